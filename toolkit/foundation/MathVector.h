@@ -1,0 +1,43 @@
+#pragma once
+
+namespace KORV {
+
+// Three doubles; a fourth, homogeneous coordinate reads as 1.0 and cannot be
+// stored. Plain value type. The tag element writer (operator<<) is declared in
+// TagStream.h.
+class MathVector {
+public:
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+
+    MathVector() = default;
+    MathVector(double x, double y, double z) : x(x), y(y), z(z) {}
+    // Unit vector along axis 0, 1 or 2; any other axis throws
+    // std::out_of_range "Axis Index".
+    explicit MathVector(int axis);
+
+    // 0, 1, 2: x, y, z; 3: 1.0; other indices throw std::out_of_range
+    // "Axis Index".
+    double operator[](int axis) const;
+    // 0, 1, 2: x, y, z. 3: a per-thread value reset to 1.0 at every call, so
+    // writes through it are lost and never change the vector.
+    double& operator[](int axis);
+
+    double dot(const MathVector& v) const;
+    MathVector cross(const MathVector& v) const;
+
+    MathVector operator+(const MathVector& v) const;
+    MathVector operator-(const MathVector& v) const;
+    MathVector& operator+=(const MathVector& v);
+    MathVector operator*(double s) const;
+    // s equal to 0.0 or NaN throws EMathDivisionByZero; the vector is unchanged.
+    MathVector& operator/=(double s);
+    MathVector operator/(double s) const;
+
+    // Scales to length 1. A length below MathTolerance::kZeroVector, or NaN,
+    // throws EMathZeroVector and leaves the vector unchanged.
+    void normalize();
+};
+
+}  // namespace KORV
