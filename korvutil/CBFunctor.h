@@ -14,13 +14,13 @@ namespace KORV {
 // Holds the target and the function as plain bytes, so that functors of every
 // signature compare the same way. An empty functor equals only an empty one.
 class CBFunctorBase {
-public:
+  public:
     explicit operator bool() const { return size_ != 0; }
 
     friend bool operator==(const CBFunctorBase& a, const CBFunctorBase& b);
     friend bool operator!=(const CBFunctorBase& a, const CBFunctorBase& b) { return !(a == b); }
 
-protected:
+  protected:
     // Room for a pointer to a member function of any class.
     static constexpr std::size_t kMaxFunctionSize = 4 * sizeof(void*);
 
@@ -35,7 +35,7 @@ protected:
         return f;
     }
 
-private:
+  private:
     const void* callee_ = nullptr;
     std::size_t size_ = 0;
     alignas(std::max_align_t) unsigned char function_[kMaxFunctionSize] = {};
@@ -48,7 +48,7 @@ class CBFunctor;
 // function (no target). Calling an empty functor throws std::bad_function_call.
 template <class R, class... Args>
 class CBFunctor<R(Args...)> : public CBFunctorBase {
-public:
+  public:
     CBFunctor() = default;
 
     template <class T, class C>
@@ -75,7 +75,7 @@ public:
         return thunk_(*this, std::forward<Args>(args)...);
     }
 
-private:
+  private:
     using Thunk = R (*)(const CBFunctor&, Args...);
 
     template <class C, class M>

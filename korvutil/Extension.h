@@ -21,18 +21,18 @@ bool operator!=(const GUID& a, const GUID& b);
 // Base of every attachable item. An item is identified by its GUID; clone()
 // makes the independent copy that a copied list holds.
 class ExtensionItem {
-public:
+  public:
     explicit ExtensionItem(const GUID& id) : id_(id) {}
     virtual ~ExtensionItem() = default;
 
     const GUID& getGUID() const { return id_; }
     virtual ExtensionItem* clone() const = 0;
 
-protected:
+  protected:
     ExtensionItem(const ExtensionItem&) = default;
     ExtensionItem& operator=(const ExtensionItem&) = default;
 
-private:
+  private:
     GUID id_;
 };
 
@@ -43,7 +43,7 @@ using ExtensionItemHandle = ExtensionItem*;
 // given to setProxy; without one it holds no items: the finders find nothing,
 // the removers do nothing and addItem throws std::logic_error.
 class ExtensionInterface {
-public:
+  public:
     // getIndex result for a GUID that is not held.
     static constexpr unsigned NO_INDEX = ~0u;
 
@@ -59,7 +59,7 @@ public:
     virtual void removeItem(const GUID& id);
     virtual unsigned getIndex(const GUID& id) const;
 
-protected:
+  protected:
     ExtensionInterface() = default;
     // A copy starts without a proxy: it never shares its source's items.
     ExtensionInterface(const ExtensionInterface&) {}
@@ -67,14 +67,14 @@ protected:
 
     void setProxy(ExtensionInterface* proxy) { proxy_ = proxy; }
 
-private:
+  private:
     ExtensionInterface* proxy_ = nullptr;
 };
 
 // Owns its items, in the order they were added. A copy holds clones of the
 // source's items and is independent of it.
 class ExtensionList : public ExtensionInterface {
-public:
+  public:
     ExtensionList() = default;
     ExtensionList(const ExtensionList& other);
     ExtensionList& operator=(const ExtensionList& other);
@@ -89,7 +89,7 @@ public:
 
     unsigned size() const { return static_cast<unsigned>(items_.size()); }
 
-private:
+  private:
     std::vector<std::unique_ptr<ExtensionItem>> items_;
 };
 

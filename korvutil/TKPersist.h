@@ -6,7 +6,7 @@ namespace KORV {
 
 // Process-wide persistence settings of the toolkit.
 class TKPersist {
-public:
+  public:
     // The one instance, created on first use and never freed.
     static TKPersist* instance();
 
@@ -19,7 +19,7 @@ public:
     TKPersist(const TKPersist&) = delete;
     TKPersist& operator=(const TKPersist&) = delete;
 
-private:
+  private:
     TKPersist() = default;
 
     std::atomic<int> extractorFormat_{0};

@@ -10,14 +10,14 @@ class MathMatrixConstRow;
 // Rigid transform: the 4x4 matrix [R T; 0 0 0 1]. Row 3 is implied and not
 // stored. Identity by default. Plain value type.
 class MathMatrix {
-public:
+  public:
     double R[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
     MathVector T;
 
     MathMatrix() = default;
     // The rotation row by row (r00 first, r22 last), then the translation.
-    MathMatrix(double r00, double r01, double r02, double r10, double r11, double r12,
-               double r20, double r21, double r22, const MathVector& t = MathVector());
+    MathMatrix(double r00, double r01, double r02, double r10, double r11, double r12, double r20,
+               double r21, double r22, const MathVector& t = MathVector());
 
     // Determinant of R.
     double det() const;
@@ -36,11 +36,11 @@ public:
 // std::out_of_range "column too large". Copies of a view stay valid while the
 // matrix lives.
 class MathMatrixRow {
-public:
+  public:
     double& column(int c);
     double column(int c) const;
 
-private:
+  private:
     friend class MathMatrix;
     MathMatrixRow(MathMatrix* m, int r) : matrix_(m), row_(r) {}
 
@@ -51,11 +51,12 @@ private:
 
 // Read-only row view; row 3 reads (0, 0, 0, 1).
 class MathMatrixConstRow {
-public:
+  public:
     double column(int c) const;
 
-private:
+  private:
     friend class MathMatrix;
+    friend class MathMatrixRow;
     MathMatrixConstRow(const MathMatrix* m, int r) : matrix_(m), row_(r) {}
 
     const MathMatrix* matrix_;

@@ -13,7 +13,7 @@ namespace KORV {
 // their checking setters, which leave the field unchanged when they throw.
 template <class T>
 class MathStat {
-public:
+  public:
     std::uint32_t SampleSize = 0;
     T MeanValue = 0;
     T MaxValue = 0;

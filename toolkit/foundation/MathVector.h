@@ -6,7 +6,7 @@ namespace KORV {
 // stored. Plain value type. The tag element writer (operator<<) is declared in
 // TagStream.h.
 class MathVector {
-public:
+  public:
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
