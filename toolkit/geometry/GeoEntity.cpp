@@ -1,0 +1,4 @@
+#include "GeoEntity.h"
+
+// The toolkit uses the geometry on double only.
+template class KORV::_GeoEntity<double>;

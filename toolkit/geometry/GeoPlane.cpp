@@ -1,0 +1,4 @@
+#include "GeoPlane.h"
+
+// The toolkit uses the geometry on double only.
+template class KORV::_GeoPlane<double>;

@@ -1,0 +1,4 @@
+#include "GeoPoint.h"
+
+// The toolkit uses the geometry on double only.
+template class KORV::_GeoPoint<double>;
