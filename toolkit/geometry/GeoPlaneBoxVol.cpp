@@ -1,0 +1,4 @@
+#include "GeoPlaneBoxVol.h"
+
+// The toolkit uses the geometry on double only.
+template class KORV::_GeoPlaneBoxVol<double>;

@@ -1,0 +1,4 @@
+#include "GeoSphereVol.h"
+
+// The toolkit uses the geometry on double only.
+template class KORV::_GeoSphereVol<double>;
