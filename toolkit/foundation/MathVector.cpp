@@ -66,33 +66,6 @@ double& MathVector::operator[](int axis) {
     }
 }
 
-double MathVector::dot(const MathVector& v) const {
-    return x * v.x + y * v.y + z * v.z;
-}
-
-MathVector MathVector::cross(const MathVector& v) const {
-    return MathVector(y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x);
-}
-
-MathVector MathVector::operator+(const MathVector& v) const {
-    return MathVector(x + v.x, y + v.y, z + v.z);
-}
-
-MathVector MathVector::operator-(const MathVector& v) const {
-    return MathVector(x - v.x, y - v.y, z - v.z);
-}
-
-MathVector& MathVector::operator+=(const MathVector& v) {
-    x += v.x;
-    y += v.y;
-    z += v.z;
-    return *this;
-}
-
-MathVector MathVector::operator*(double s) const {
-    return MathVector(x * s, y * s, z * s);
-}
-
 MathVector& MathVector::operator/=(double s) {
     if (s == 0.0 || std::isnan(s)) {
         throw EMathDivisionByZero();

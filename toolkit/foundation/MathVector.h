@@ -24,13 +24,25 @@ class MathVector {
     // writes through it are lost and never change the vector.
     double& operator[](int axis);
 
-    double dot(const MathVector& v) const;
-    MathVector cross(const MathVector& v) const;
+    // The arithmetic runs per point inside the fits: kept inline.
+    double dot(const MathVector& v) const { return x * v.x + y * v.y + z * v.z; }
+    MathVector cross(const MathVector& v) const {
+        return MathVector(y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x);
+    }
 
-    MathVector operator+(const MathVector& v) const;
-    MathVector operator-(const MathVector& v) const;
-    MathVector& operator+=(const MathVector& v);
-    MathVector operator*(double s) const;
+    MathVector operator+(const MathVector& v) const {
+        return MathVector(x + v.x, y + v.y, z + v.z);
+    }
+    MathVector operator-(const MathVector& v) const {
+        return MathVector(x - v.x, y - v.y, z - v.z);
+    }
+    MathVector& operator+=(const MathVector& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    MathVector operator*(double s) const { return MathVector(x * s, y * s, z * s); }
     // s equal to 0.0 or NaN throws EMathDivisionByZero; the vector is unchanged.
     MathVector& operator/=(double s);
     MathVector operator/(double s) const;
