@@ -4,6 +4,7 @@
 // fault injection, traces, watchdog) is in win32_control.h.
 #pragma once
 
+#include "win32_critical_section.h"
 #include "win32_file.h"
 #include "win32_memory.h"
 #include "win32_module.h"

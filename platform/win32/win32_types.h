@@ -66,7 +66,7 @@ typedef void (*FARPROC)();
 #define FALSE 0
 #endif
 
-constexpr std::size_t MAX_PATH = 260;
+constexpr int MAX_PATH = 260;
 
 // Handles that must travel through a 32-bit block field.
 inline LONG HandleToLong(const void* h) {
@@ -91,26 +91,27 @@ struct SECURITY_ATTRIBUTES {
 };
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 
-// Error codes left by the calls (GetLastError) or returned by the registry reads.
-constexpr DWORD ERROR_SUCCESS = 0;
-constexpr DWORD NO_ERROR = 0;
-constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
-constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
-constexpr DWORD ERROR_ACCESS_DENIED = 5;
-constexpr DWORD ERROR_INVALID_HANDLE = 6;
-constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
-constexpr DWORD ERROR_NO_MORE_FILES = 18;
-constexpr DWORD ERROR_GEN_FAILURE = 31;
-constexpr DWORD ERROR_NOT_SUPPORTED = 50;
-constexpr DWORD ERROR_INVALID_PARAMETER = 87;
-constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
-constexpr DWORD ERROR_INVALID_NAME = 123;
-constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
-constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
-constexpr DWORD ERROR_ALREADY_EXISTS = 183;
-constexpr DWORD ERROR_MORE_DATA = 234;
-constexpr DWORD ERROR_TOO_MANY_POSTS = 298;
-constexpr DWORD ERROR_INVALID_ADDRESS = 487;
-constexpr DWORD ERROR_MAPPED_ALIGNMENT = 1132;
-constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
-constexpr DWORD ERROR_TIMEOUT = 1460;
+// Error codes left by the calls (GetLastError) or returned by the registry reads;
+// signed, as on the platform, so that they compare with DWORD and LSTATUS alike.
+constexpr LONG ERROR_SUCCESS = 0;
+constexpr LONG NO_ERROR = 0;
+constexpr LONG ERROR_FILE_NOT_FOUND = 2;
+constexpr LONG ERROR_PATH_NOT_FOUND = 3;
+constexpr LONG ERROR_ACCESS_DENIED = 5;
+constexpr LONG ERROR_INVALID_HANDLE = 6;
+constexpr LONG ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr LONG ERROR_NO_MORE_FILES = 18;
+constexpr LONG ERROR_GEN_FAILURE = 31;
+constexpr LONG ERROR_NOT_SUPPORTED = 50;
+constexpr LONG ERROR_INVALID_PARAMETER = 87;
+constexpr LONG ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr LONG ERROR_INVALID_NAME = 123;
+constexpr LONG ERROR_MOD_NOT_FOUND = 126;
+constexpr LONG ERROR_PROC_NOT_FOUND = 127;
+constexpr LONG ERROR_ALREADY_EXISTS = 183;
+constexpr LONG ERROR_MORE_DATA = 234;
+constexpr LONG ERROR_TOO_MANY_POSTS = 298;
+constexpr LONG ERROR_INVALID_ADDRESS = 487;
+constexpr LONG ERROR_MAPPED_ALIGNMENT = 1132;
+constexpr LONG ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr LONG ERROR_TIMEOUT = 1460;
