@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ERShare.h"
+
+// The block opened and mapped for one operation of the channel; unmapped and closed
+// when the view goes. Nothing of the block is kept between operations.
+class ERShareView {
+  public:
+    ERShareView();
+    ~ERShareView();
+    ERShareView(const ERShareView&) = delete;
+    ERShareView& operator=(const ERShareView&) = delete;
+
+    // Null when the block does not exist or cannot be mapped.
+    ERShare* get() const { return block_; }
+    explicit operator bool() const { return block_ != nullptr; }
+    ERShare* operator->() const { return block_; }
+    ERShare& operator*() const { return *block_; }
+
+  private:
+    HANDLE mapping_;
+    ERShare* block_;
+};
+
+// Holds the block's lock for a scope. The lock is recursive, so an operation that holds
+// it may call another that takes it again.
+class ERShareLock {
+  public:
+    explicit ERShareLock(ERShare& block) : block_(block) { EnterCriticalSection(&block_.lock); }
+    ~ERShareLock() { LeaveCriticalSection(&block_.lock); }
+    ERShareLock(const ERShareLock&) = delete;
+    ERShareLock& operator=(const ERShareLock&) = delete;
+
+  private:
+    ERShare& block_;
+};
+
+// Stores `length` characters of `text` and a terminator in the ring by the ring rule:
+// into the slot whose index is the count, then the count grows unless it is at 99. A
+// count outside 0..99 written by someone else is taken as the nearest valid value.
+void store_in_ring(char (&ring)[ERSHARE_RING_SLOTS][ERSHARE_LINE_SIZE], std::int32_t& count,
+                   const char* text, std::size_t length);
+
+// Copies `text` into a line field, cut to 519 characters and terminated.
+void copy_line(char (&field)[ERSHARE_LINE_SIZE], const char* text);
+
+// The log ring's count as an index range: 0..99.
+int ring_count(std::int32_t count);
+
+// `size` + `bytes`, held within the range of the 32-bit size fields.
+std::int32_t add_log_size(std::int32_t size, long long bytes);

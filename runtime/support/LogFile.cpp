@@ -1,0 +1,297 @@
+#include "LogFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "ERShareView.h"
+#include "ExceptionText.h"
+
+namespace {
+
+constexpr std::size_t kCopyChunk = 64 * 1024;
+
+// Copies the log path of the block, or returns false when none is set. A field without
+// a terminator names no file.
+bool log_path(const ERShare& block, char (&path)[ERSHARE_PATH_SIZE]) {
+    const std::size_t length = strnlen(block.log_path, sizeof block.log_path);
+    if (length == 0 || length == sizeof block.log_path) {
+        return false;
+    }
+    std::memcpy(path, block.log_path, length + 1);
+    return true;
+}
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now and tells whether the close succeeded.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+// Writes slots 0 .. count-1 to `fd` in order. Returns the number of whole slots written
+// and, through `partial`, how many bytes of the next slot went out before a failure.
+int write_slots(int fd, ERShare& block, int count, std::size_t lengths[], std::size_t& partial) {
+    int slot = 0;
+    std::size_t offset = 0;
+    for (;;) {
+        while (slot < count && offset == lengths[slot]) {
+            ++slot;
+            offset = 0;
+        }
+        if (slot == count) {
+            break;
+        }
+        iovec pieces[ERSHARE_RING_SLOTS];
+        int n = 0;
+        for (int k = slot; k < count; ++k, ++n) {
+            const std::size_t skip = k == slot ? offset : 0;
+            pieces[n].iov_base = block.log_ring[k] + skip;
+            pieces[n].iov_len = lengths[k] - skip;
+        }
+        const ssize_t written = ::writev(fd, pieces, n);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            break;
+        }
+        block.log_size = add_log_size(block.log_size, written);
+        std::size_t left = static_cast<std::size_t>(written);
+        while (left > 0) {
+            const std::size_t rest = lengths[slot] - offset;
+            if (left < rest) {
+                offset += left;
+                left = 0;
+            } else {
+                left -= rest;
+                ++slot;
+                offset = 0;
+            }
+        }
+    }
+    partial = offset;
+    return slot;
+}
+
+// Moves what was not written to the front of the ring: the unwritten rest of slot
+// `done`, then the slots after it.
+void keep_unwritten(ERShare& block, int count, int done, std::size_t partial,
+                    const std::size_t lengths[]) {
+    for (int k = done; k < count; ++k) {
+        const std::size_t skip = k == done ? partial : 0;
+        std::memmove(block.log_ring[k - done], block.log_ring[k] + skip, lengths[k] - skip + 1);
+    }
+    block.log_count = count - done;
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool read_all(int fd, char* data, std::size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, data, size, offset);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        data += got;
+        size -= static_cast<std::size_t>(got);
+        offset += got;
+    }
+    return true;
+}
+
+// Where a trim starts keeping bytes of the newer half [begin, end) of the file: after
+// its first line feed, unless there is none or it is the last byte. False when the file
+// cannot be read that far.
+bool kept_start(int fd, long long begin, long long end, std::vector<char>& buffer,
+                long long& start) {
+    start = begin;
+    for (long long at = begin; at < end;) {
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<long long>(static_cast<long long>(buffer.size()), end - at));
+        if (!read_all(fd, buffer.data(), n, static_cast<off_t>(at))) {
+            return false;
+        }
+        const void* feed = std::memchr(buffer.data(), '\n', n);
+        if (feed != nullptr) {
+            const long long after = at + (static_cast<const char*>(feed) - buffer.data()) + 1;
+            if (after < end) {
+                start = after;
+            }
+            return true;
+        }
+        at += static_cast<long long>(n);
+    }
+    return true;
+}
+
+enum class Copy { Done, ReadFailed, WriteFailed };
+
+// Copies bytes [begin, end) of `fd` into a new file beside `path` with `mode` and
+// renames it over `path`. On failure the new file is removed and `path` is left as it
+// was.
+Copy replace_with_range(const std::string& path, mode_t mode, int fd, long long begin,
+                        long long end, std::vector<char>& buffer) {
+    std::string temporary = path + ".XXXXXX";
+    FileDescriptor out(::mkstemp(&temporary[0]));
+    if (out.get() < 0) {
+        return Copy::WriteFailed;
+    }
+    Copy result = ::fchmod(out.get(), mode) == 0 ? Copy::Done : Copy::WriteFailed;
+    for (long long at = begin; result == Copy::Done && at < end;) {
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<long long>(static_cast<long long>(buffer.size()), end - at));
+        if (!read_all(fd, buffer.data(), n, static_cast<off_t>(at))) {
+            result = Copy::ReadFailed;
+        } else if (!write_all(out.get(), buffer.data(), n)) {
+            result = Copy::WriteFailed;
+        }
+        at += static_cast<long long>(n);
+    }
+    if (result == Copy::Done && (::fsync(out.get()) != 0 || !out.close() ||
+                                 std::rename(temporary.c_str(), path.c_str()) != 0)) {
+        result = Copy::WriteFailed;
+    }
+    if (result != Copy::Done) {
+        ::unlink(temporary.c_str());
+    }
+    return result;
+}
+
+std::int32_t clamp_size(long long size) {
+    return add_log_size(0, size);
+}
+
+}  // namespace
+
+void flush_log() {
+    ERShareView block;
+    if (block) {
+        flush_log(*block);
+    }
+}
+
+bool trim_log_file(std::string& errorText) {
+    ERShareView block;
+    if (!block) {
+        errorText = "Error: Unable to open ERShare.";
+        return false;
+    }
+    return trim_log_file(*block, errorText);
+}
+
+void flush_log(ERShare& block) {
+    ERShareLock lock(block);
+    char path[ERSHARE_PATH_SIZE];
+    if (!log_path(block, path)) {
+        return;
+    }
+    FileDescriptor file(::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    if (file.get() < 0 || block.log_size_limit <= 0) {
+        return;
+    }
+    const int count = ring_count(block.log_count);
+    std::size_t lengths[ERSHARE_RING_SLOTS];
+    for (int k = 0; k < count; ++k) {
+        lengths[k] = strnlen(block.log_ring[k], ERSHARE_LINE_SIZE - 1);
+    }
+    std::size_t partial = 0;
+    const int done = write_slots(file.get(), block, count, lengths, partial);
+    // Nothing is buffered in the process: what write accepted is in the file, whatever
+    // close reports.
+    file.close();
+    keep_unwritten(block, count, done, partial, lengths);
+
+    if (block.log_size > block.log_size_limit) {
+        std::string ignored;
+        trim_log_file(block, ignored);
+    }
+}
+
+bool trim_log_file(ERShare& block, std::string& errorText) {
+    ERShareLock lock(block);
+    const std::int32_t limit = block.log_size_limit;
+    if (limit <= 0) {
+        block.log_size = 0;
+        return true;
+    }
+    std::string path;
+    try {
+        path.assign(block.log_path, strnlen(block.log_path, sizeof block.log_path));
+        FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat status;
+        if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
+            errorText = "Error: Unable to open log file <" + path + ">. ";
+            return false;
+        }
+        const long long size = status.st_size;
+        block.log_size = clamp_size(size);
+        if (size < limit) {
+            return true;
+        }
+        // The newer half is copied in pieces, so a large log needs no large buffer.
+        std::vector<char> buffer(kCopyChunk);
+        long long start = 0;
+        if (!kept_start(file.get(), size - size / 2, size, buffer, start)) {
+            errorText = "Error: Unable to read file " + path;
+            return false;
+        }
+        switch (replace_with_range(path, status.st_mode & 07777, file.get(), start, size, buffer)) {
+            case Copy::ReadFailed:
+                errorText = "Error: Unable to read file " + path;
+                return false;
+            case Copy::WriteFailed:
+                errorText = "Error: Unable to write log file <" + path + ">. ";
+                return false;
+            case Copy::Done:
+                break;
+        }
+        block.log_size = clamp_size(size - start);
+        return true;
+    } catch (...) {
+        try {
+            exception_text("Error: Unable to process log file <" + path + ">. ", errorText);
+        } catch (...) {
+            // Not even the description fits in memory; the result alone says it failed.
+        }
+        return false;
+    }
+}

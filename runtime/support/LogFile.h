@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+struct ERShare;
+
+// Appends the lines waiting in the log ring to the log file named in ERShare, then trims
+// the file when its running size has grown past the size limit. Without a log path, a
+// file that opens, or a positive limit, the lines keep waiting for the next flush. A slot
+// is cleared only once its line has been written whole. Holds the block's lock throughout,
+// so lines reach the file in the order they were logged.
+void flush_log();
+
+// Cuts the log file to its newer half, starting after the first line feed of that half,
+// and sets the running size to what the file keeps. A file already below the limit is
+// only measured. The kept part is written to a new file that replaces the log, so a
+// failure leaves the log as it was. Holds the block's lock throughout. On failure
+// returns false with `errorText` describing it.
+bool trim_log_file(std::string& errorText);
+
+// The same two on a block that the caller has open, and may hold locked.
+void flush_log(ERShare& block);
+bool trim_log_file(ERShare& block, std::string& errorText);
