@@ -1,0 +1,75 @@
+#include "TemporaryFile.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+namespace korvtest {
+
+namespace {
+
+std::string pattern(const char* kind) {
+    return (std::filesystem::temp_directory_path() / (std::string("korv-") + kind + "-XXXXXX"))
+        .string();
+}
+
+std::runtime_error failure(const std::string& what) {
+    return std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+TemporaryFile::TemporaryFile(const std::string& bytes) {
+    std::string name = pattern("file");
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    const int fd = ::mkstemp(buffer.data());
+    if (fd < 0) {
+        throw failure("cannot create a temporary file");
+    }
+    ::close(fd);
+    path_ = buffer.data();
+    try {
+        writeFile(path_, bytes);
+    } catch (...) {
+        std::filesystem::remove(path_);
+        throw;
+    }
+}
+
+TemporaryFile::~TemporaryFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+}
+
+TemporaryDirectory::TemporaryDirectory() {
+    std::string name = pattern("dir");
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) == nullptr) {
+        throw failure("cannot create a temporary directory");
+    }
+    path_ = buffer.data();
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace korvtest

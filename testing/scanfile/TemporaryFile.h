@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+namespace korvtest {
+
+// A file holding `bytes`, made with a unique name in the temporary directory
+// and removed with the object.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(const std::string& bytes);
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// A directory with a unique name in the temporary directory, removed with
+// everything in it when the object goes.
+class TemporaryDirectory {
+  public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+void writeFile(const std::string& path, const std::string& bytes);
+
+}  // namespace korvtest
