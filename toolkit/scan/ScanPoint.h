@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Extension.h"
+#include "GeoPoint.h"
+
+namespace KORV {
+
+// One scanned point. Not a container; it carries an item list only when a copy
+// brought one along.
+template <class T>
+class _ScanPoint : public ExtensionInterface {
+  public:
+    _GeoPoint<T> position;
+    ExtensionList* extensions = nullptr;  // owned; null until a copy brings one
+
+    _ScanPoint() = default;
+    ~_ScanPoint() override { delete extensions; }
+
+    _ScanPoint& operator=(const _ScanPoint&) = delete;
+
+    _GeoPoint<T> getPosition() const { return position; }
+
+  protected:
+    // Points are copied only as feature scan points. A source with an item list
+    // gives the copy an independent copy of it, which serves the copy's items.
+    _ScanPoint(const _ScanPoint& other)
+        : ExtensionInterface(other),
+          position(other.position),
+          extensions(other.extensions != nullptr ? new ExtensionList(*other.extensions) : nullptr) {
+        if (extensions != nullptr) {
+            this->setProxy(extensions);
+        }
+    }
+};
+
+}  // namespace KORV
