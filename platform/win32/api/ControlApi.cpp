@@ -56,9 +56,10 @@ void reset() {
     std::vector<std::shared_ptr<win32core::HandleTarget>> released;
     std::map<const void*, win32core::View> views;
     {
+        win32core::Wakes wakes;  // woken after the lock is released
         Kernel& kernel = Kernel::instance();
-        std::lock_guard<std::mutex> lock(kernel.mutex);
-        win32core::abandonBlockedWaits();
+        win32core::KernelLock lock(kernel.mutex);
+        win32core::abandonBlockedWaits(wakes);
         released = kernel.handles.clear();
         views.swap(kernel.views);
         kernel.clearNames();
@@ -163,43 +164,43 @@ void setProfileString(const std::string& section, const std::string& key,
 void failNext(Operation operation, const std::string& name, DWORD error, int times) {
     checkName("win32ctl::failNext", name);
     Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> lock(kernel.mutex);
+    win32core::KernelLock lock(kernel.mutex);
     kernel.instruments.addFault(operation, name, error, times);
 }
 
 ObjectCounts counts(const std::string& name) {
     Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> lock(kernel.mutex);
+    win32core::KernelLock lock(kernel.mutex);
     return kernel.instruments.counts(name);
 }
 
 void setTracing(bool on) {
     Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> lock(kernel.mutex);
+    win32core::KernelLock lock(kernel.mutex);
     kernel.instruments.setTracing(on);
 }
 
 std::vector<TraceEntry> trace() {
     Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> lock(kernel.mutex);
+    win32core::KernelLock lock(kernel.mutex);
     return kernel.instruments.trace();
 }
 
 bool exists(const std::string& name) {
     Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> lock(kernel.mutex);
+    win32core::KernelLock lock(kernel.mutex);
     return !name.empty() && kernel.findName(name) != nullptr;
 }
 
 int handleCount(const std::string& name) {
     Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> lock(kernel.mutex);
+    win32core::KernelLock lock(kernel.mutex);
     return name.empty() ? 0 : kernel.handles.countOf<win32core::KernelObject>(name);
 }
 
 int viewCount(const std::string& name) {
     Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> lock(kernel.mutex);
+    win32core::KernelLock lock(kernel.mutex);
     int count = 0;
     for (const auto& view : kernel.views) {
         if (!name.empty() && view.second.mapping->name() == name) {
@@ -211,7 +212,7 @@ int viewCount(const std::string& name) {
 
 void setWatchdog(std::chrono::milliseconds limit, WatchdogHandler handler) {
     Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> lock(kernel.mutex);
+    win32core::KernelLock lock(kernel.mutex);
     kernel.instruments.setWatchdog(limit, std::move(handler));
 }
 
@@ -221,7 +222,7 @@ void clearWatchdog() {
 
 std::vector<WatchdogTrip> watchdogTrips() {
     Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> lock(kernel.mutex);
+    win32core::KernelLock lock(kernel.mutex);
     return kernel.instruments.trips();
 }
 

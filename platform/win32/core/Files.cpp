@@ -141,14 +141,14 @@ Status openSearch(const char* pattern, HANDLE& search, FoundFile& first) {
     auto files = std::make_shared<FileSearch>(std::move(matches));
     first = *files->next();
     Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> lock(kernel.mutex);
+    KernelLock lock(kernel.mutex);
     search = kernel.handles.insert(files, 0);
     return kOk;
 }
 
 Status nextFound(HANDLE search, FoundFile& found) {
     Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> lock(kernel.mutex);
+    KernelLock lock(kernel.mutex);
     std::shared_ptr<FileSearch> files;
     if (Status status = kernel.lookup(search, 0, files); status != kOk) {
         return status;
@@ -164,7 +164,7 @@ Status nextFound(HANDLE search, FoundFile& found) {
 Status closeSearch(HANDLE search) {
     std::shared_ptr<HandleTarget> released;  // dies after the lock is released
     Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> lock(kernel.mutex);
+    KernelLock lock(kernel.mutex);
     std::shared_ptr<FileSearch> files;
     if (Status status = kernel.lookup(search, 0, files); status != kOk) {
         return status;

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +16,8 @@
 #include "core/Instrumentation.h"
 #include "core/Objects.h"
 #include "core/Status.h"
+#include "core/WaitQueue.h"
+#include "posix/AdaptiveMutex.h"
 
 namespace win32core {
 
@@ -25,15 +26,18 @@ struct View {
     std::size_t bytes = 0;
 };
 
+using KernelLock = std::lock_guard<win32posix::AdaptiveMutex>;
+using KernelUniqueLock = std::unique_lock<win32posix::AdaptiveMutex>;
+
 class Kernel {
   public:
     static Kernel& instance();
 
-    std::mutex mutex;
+    win32posix::AdaptiveMutex mutex;
     HandleTable handles;
     Instrumentation instruments;
     std::map<const void*, View> views;
-    std::list<WaitBlock*> blockedWaits;
+    WaitQueue blockedWaits;
 
     // The live object of a name, or null.
     std::shared_ptr<KernelObject> findName(const std::string& name);

@@ -38,7 +38,7 @@ Status mapView(HANDLE handle, DWORD access, std::uint64_t offset, std::size_t by
         return ERROR_INVALID_PARAMETER;
     }
     Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> lock(kernel.mutex);
+    KernelLock lock(kernel.mutex);
     const HandleEntry* entry = kernel.handles.find(handle);
     auto mapping =
         entry != nullptr ? std::dynamic_pointer_cast<FileMapping>(entry->target) : nullptr;
@@ -83,7 +83,7 @@ Status unmapView(const void* base) {
     View view;  // keeps the mapping until the memory is unmapped
     {
         Kernel& kernel = Kernel::instance();
-        std::lock_guard<std::mutex> lock(kernel.mutex);
+        KernelLock lock(kernel.mutex);
         auto it = kernel.views.find(base);
         if (it == kernel.views.end()) {
             return ERROR_INVALID_ADDRESS;

@@ -13,7 +13,7 @@ namespace win32core {
 template <class Make>
 Status createNamed(ObjectKind kind, const char* name, DWORD allAccess, Make make, Created& out) {
     Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> lock(kernel.mutex);
+    KernelLock lock(kernel.mutex);
     const std::string objectName = name != nullptr ? name : "";
     if (!objectName.empty()) {
         if (std::shared_ptr<KernelObject> existing = kernel.findName(objectName)) {
@@ -41,7 +41,7 @@ inline Status openNamed(ObjectKind kind, const char* name, DWORD access, HANDLE&
         return ERROR_INVALID_PARAMETER;
     }
     Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> lock(kernel.mutex);
+    KernelLock lock(kernel.mutex);
     std::shared_ptr<KernelObject> object = name[0] != '\0' ? kernel.findName(name) : nullptr;
     if (!object) {
         return ERROR_FILE_NOT_FOUND;

@@ -5,11 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/WaitQueue.h"
 #include "posix/SharedMemory.h"
 #include "win32_control.h"
 
@@ -50,8 +50,6 @@ class KernelObject : public HandleTarget {
     std::shared_ptr<NameStats> stats_;
 };
 
-struct WaitBlock;
-
 // An object that a wait can be satisfied by.
 class Waitable : public KernelObject {
   public:
@@ -62,7 +60,7 @@ class Waitable : public KernelObject {
     virtual void consume() = 0;
 
     // Blocked waits, longest waiting first.
-    std::list<WaitBlock*> waiters;
+    WaitQueue waiters;
 };
 
 class Event : public Waitable {

@@ -36,8 +36,9 @@ Status openEvent(const char* name, DWORD access, HANDLE& out) {
 }
 
 Status setEvent(HANDLE handle) {
+    Wakes wakes;  // woken after the lock is released
     Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> lock(kernel.mutex);
+    KernelLock lock(kernel.mutex);
     std::shared_ptr<Event> event;
     if (Status status = kernel.lookup(handle, EVENT_MODIFY_STATE, event); status != kOk) {
         return status;
@@ -52,13 +53,13 @@ Status setEvent(HANDLE handle) {
     }
     traceSet(win32ctl::TraceKind::Set, *event, TRUE);
     event->set();
-    dispatch(*event);
+    dispatch(*event, wakes);
     return kOk;
 }
 
 Status resetEvent(HANDLE handle) {
     Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> lock(kernel.mutex);
+    KernelLock lock(kernel.mutex);
     std::shared_ptr<Event> event;
     if (Status status = kernel.lookup(handle, EVENT_MODIFY_STATE, event); status != kOk) {
         return status;
@@ -92,8 +93,9 @@ Status releaseSemaphore(HANDLE handle, LONG units, LONG* previousCount) {
     if (units <= 0) {
         return ERROR_INVALID_PARAMETER;
     }
+    Wakes wakes;  // woken after the lock is released
     Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> lock(kernel.mutex);
+    KernelLock lock(kernel.mutex);
     std::shared_ptr<Semaphore> semaphore;
     if (Status status = kernel.lookup(handle, SEMAPHORE_MODIFY_STATE, semaphore); status != kOk) {
         return status;
@@ -114,7 +116,7 @@ Status releaseSemaphore(HANDLE handle, LONG units, LONG* previousCount) {
     }
     traceSet(win32ctl::TraceKind::Set, *semaphore, TRUE);
     semaphore->add(units);
-    dispatch(*semaphore);
+    dispatch(*semaphore, wakes);
     return kOk;
 }
 
@@ -124,8 +126,8 @@ Status wait(const HANDLE* handles, DWORD count, bool waitAll, DWORD milliseconds
     }
     const Deadline deadline = Deadline::fromMilliseconds(milliseconds);
     Kernel& kernel = Kernel::instance();
-    std::vector<std::shared_ptr<Waitable>> objects(count);
-    std::unique_lock<std::mutex> lock(kernel.mutex);
+    std::shared_ptr<Waitable> objects[MAXIMUM_WAIT_OBJECTS];
+    KernelUniqueLock lock(kernel.mutex);
     for (DWORD i = 0; i < count; ++i) {
         if (Status status = kernel.lookup(handles[i], SYNCHRONIZE, objects[i]); status != kOk) {
             return status;
@@ -135,14 +137,14 @@ Status wait(const HANDLE* handles, DWORD count, bool waitAll, DWORD milliseconds
         return ERROR_NOT_SUPPORTED;
     }
     Status error = kOk;
-    result = waitAny(lock, objects, deadline, error);
+    result = waitAny(lock, objects, count, deadline, error);
     return result == WAIT_FAILED ? error : kOk;
 }
 
 Status closeHandle(HANDLE handle) {
     std::shared_ptr<HandleTarget> released;  // dies after the lock is released
     Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> lock(kernel.mutex);
+    KernelLock lock(kernel.mutex);
     const HandleEntry* entry = kernel.handles.find(handle);
     if (entry == nullptr || dynamic_cast<KernelObject*>(entry->target.get()) == nullptr) {
         return ERROR_INVALID_HANDLE;
