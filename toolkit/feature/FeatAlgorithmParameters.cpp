@@ -1,0 +1,12 @@
+#include "FeatAlgorithmParameters.h"
+
+namespace KORV {
+
+// A function-local static whose initialiser throws is tried again on the next
+// call, which is the retry after a failed allocation.
+FeatAlgorithmParameters* FeatAlgorithmParameters::instance() {
+    static FeatAlgorithmParameters* const record = new FeatAlgorithmParameters();
+    return record;
+}
+
+}  // namespace KORV

@@ -1,0 +1,51 @@
+#pragma once
+
+// The walk shared by the level operations and the fits: every point of a
+// working copy in container order (surfaces in order; the frames of each
+// surface through its frame iterator; the points of each frame's scan line in
+// order). Frames without a scan line are skipped.
+//
+// Precondition: every point reached is a _FeatScanPoint (the set or line is a
+// working copy). It is not checked.
+
+#include "FeatScanPoint.h"
+#include "ScanFrame.h"
+#include "ScanLine.h"
+#include "ScanSet.h"
+#include "ScanSurface.h"
+
+namespace KORV {
+namespace feat_detail {
+
+template <class T, class F>
+inline void forEachLinePoint(const _ScanLine<T>& line, F&& f) {
+    for (_ScanPoint<T>* point : line.points) {
+        if (point != nullptr) {
+            f(*static_cast<_FeatScanPoint<T>*>(point));
+        }
+    }
+}
+
+// The frame count is read afresh before every step, so a surface that is still
+// being filled is walked up to its frame count of the moment.
+template <class T, class F>
+inline void forEachSurfacePoint(const _ScanSurface<T>& surface, F&& f) {
+    for (auto it = surface.begin(); !(it == surface.end()); ++it) {
+        const _ScanFrame<T>* frame = surface.getFrame(it.index);
+        if (frame != nullptr && frame->scanLine != nullptr) {
+            forEachLinePoint(*frame->scanLine, f);
+        }
+    }
+}
+
+template <class T, class F>
+inline void forEachPoint(const _ScanSet<T>& set, F&& f) {
+    for (const _ScanSurface<T>* surface : set.surfaces) {
+        if (surface != nullptr) {
+            forEachSurfacePoint(*surface, f);
+        }
+    }
+}
+
+}  // namespace feat_detail
+}  // namespace KORV

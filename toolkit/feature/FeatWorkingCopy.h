@@ -1,0 +1,75 @@
+#pragma once
+
+// Working copies: the fits never touch the caller's scan data. A working copy
+// has its own surfaces, frames, lines and synchronisation objects, and every
+// point is a _FeatScanPoint at the requested level with deviation 0. Frames
+// without a scan line are left out; frame transforms are not copied (the copy's
+// frames carry the identity). The source is only read: its frames through the
+// guarded frame access of the surface, its lines and points directly.
+
+#include <memory>
+
+#include "FeatScanPoint.h"
+#include "ScanFrame.h"
+#include "ScanFrameSync.h"
+#include "ScanLine.h"
+#include "ScanSet.h"
+#include "ScanSurface.h"
+
+namespace KORV {
+
+// Producer kind that a working copy reports when it attaches a frame's line.
+constexpr int kWorkingCopyLineSource = 1;
+
+// The copy of one surface, not completed (the caller completes it). The walk
+// reads a fresh end() before every step, so frames appended to an incomplete
+// source after the walk reached the end are not in the copy.
+template <class T>
+std::unique_ptr<_ScanSurface<T>> makeWorkingSurface(const _ScanSurface<T>& source, int level) {
+    auto copy = std::make_unique<_ScanSurface<T>>(0u);
+    for (auto it = source.begin(); !(it == source.end()); ++it) {
+        const _ScanFrame<T>* frame = source.getFrame(it.index);
+        if (frame == nullptr || frame->scanLine == nullptr) {
+            continue;
+        }
+        const _ScanLine<T>& sourceLine = *frame->scanLine;
+
+        auto line = std::make_unique<_ScanLine<T>>(0u);
+        line->completed = sourceLine.completed;
+        line->points.reserve(sourceLine.points.size());
+        for (const _ScanPoint<T>* point : sourceLine.points) {
+            if (point == nullptr) {
+                continue;
+            }
+            auto featPoint = std::make_unique<_FeatScanPoint<T>>(*point);
+            featPoint->level = level;
+            line->points.push_back(featPoint.release());  // capacity reserved: cannot throw
+        }
+
+        auto copyFrame = std::make_unique<_ScanFrame<T>>();
+        copyFrame->setScanLine(line.release());
+        copyFrame->syncInterface->lineAttached(kWorkingCopyLineSource);
+        copy->addFrame(copyFrame.get());  // on failure the frame stays ours
+        copyFrame.release();
+    }
+    return copy;
+}
+
+// The copy of a scan set: one completed working surface per source surface, in
+// the source's order.
+template <class T>
+std::unique_ptr<_ScanSet<T>> makeWorkingSet(const _ScanSet<T>& source, int level) {
+    auto copy = std::make_unique<_ScanSet<T>>(0);
+    copy->surfaces.reserve(source.surfaces.size());
+    for (const _ScanSurface<T>* surface : source.surfaces) {
+        if (surface == nullptr) {
+            continue;
+        }
+        std::unique_ptr<_ScanSurface<T>> workingSurface = makeWorkingSurface(*surface, level);
+        workingSurface->completed = 1;
+        copy->surfaces.push_back(workingSurface.release());  // capacity reserved: cannot throw
+    }
+    return copy;
+}
+
+}  // namespace KORV

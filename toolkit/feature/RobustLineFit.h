@@ -1,0 +1,210 @@
+#pragma once
+
+// Robust line fit.
+//
+// Model: a line through the centroid c of the selected points of one scan
+// line, along the axis of least inertia, taken from the signed cofactors of
+// the inertia tensor about c: the adjugate column of the axis whose diagonal
+// cofactor is largest in magnitude (x only when strictly the largest, then y
+// when it beats z, then z when non-zero), scaled so that axis' component is
+// 1.0 and normalised.
+//
+// Input: a scan line of a working copy (every point a _FeatScanPoint), the fit
+// level L and the threshold t (> 0; otherwise the current system line
+// threshold, 100 unless changed). Residual: the distance of a point from the
+// line, as float.
+//
+// The fit works on its own copy of the line's points; the line itself (its
+// levels and deviations too) never changes. The number of passes is at most
+// half the number of points of the line (all levels counted). A pass fits the
+// copy's points of level >= L, then measures them: those within t (inclusive)
+// give the statistics, and A, their average distance, when more than one point
+// is within t (otherwise A and stat keep their values). The pass then removes
+// from the copy the last point that raised either the in-band or the overall
+// maximum distance (none when every distance is zero). Passes run while A > t;
+// A starts at t + 1.
+//
+// On success `result` holds the last pass's line and `stat` the statistics of
+// the last pass that had two points within t (SampleSize, MeanValue = 0,
+// MaxValue, MinValue, AverageError = A, OneSigmaError with divisor j - 1,
+// MaxError). Failures, all EFeatExceededFitThreshold:
+//   "Line-fit failed after data points exhausted. Minimal of two (2) data
+//    points are needed."       fewer than two points of level >= L in a pass
+//   "Line-fit failed because of singularity in point data."
+//                              every diagonal cofactor zero (one position)
+//   "Line not found after maximal iterations."
+//                              A still above t after the last pass (also a
+//                              line of fewer than two points: no pass at all)
+// `result` is rewritten in every pass (location, then direction), so after a
+// failure it holds what the last pass got to. A NaN distance in the statistics
+// raises the MathStat setter's error. A variance that rounding takes below zero
+// counts as 0.
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "FeatScanPoint.h"
+#include "FeatThreshold.h"
+#include "GeoLine.h"
+#include "GeoOperations.h"
+#include "GeoPoint.h"
+#include "MathMatrix.h"
+#include "MathStat.h"
+#include "MathVector.h"
+#include "ScanLine.h"
+#include "TKExceptions.h"
+
+namespace KORV {
+
+template <class T>
+void _robustLineFit(const _ScanLine<T>& line, _GeoLine<T>& result, MathStat<T>& stat, int level,
+                    double threshold) {
+    struct CopiedPoint {
+        _GeoPoint<T> position;
+        int level;
+    };
+
+    const std::size_t passLimit = line.points.size() / 2;
+    // The private copy: positions and levels, in line order.
+    std::vector<CopiedPoint> copy;
+    copy.reserve(line.points.size());
+    for (const _ScanPoint<T>* point : line.points) {
+        if (point != nullptr) {
+            copy.push_back(CopiedPoint{point->getPosition(),
+                                       static_cast<const _FeatScanPoint<T>*>(point)->level});
+        }
+    }
+
+    const double t =
+        threshold > 0.0 ? threshold : FeatSystemLineFitThreshold::instance()->getValue();
+    double average = t + 1.0;
+    for (std::size_t pass = 0; pass < passLimit && average > t; ++pass) {
+        // Gather, with the moments about the first gathered point.
+        std::size_t n = 0;
+        MathVector origin;
+        double sx = 0, sy = 0, sz = 0;
+        double sxx = 0, syy = 0, szz = 0, sxy = 0, sxz = 0, syz = 0;
+        for (const CopiedPoint& point : copy) {
+            if (point.level < level) {
+                continue;
+            }
+            const MathVector& p = point.position.coordinates();
+            if (n == 0) {
+                origin = p;
+            }
+            const double x = p.x - origin.x;
+            const double y = p.y - origin.y;
+            const double z = p.z - origin.z;
+            ++n;
+            sx += x;
+            sy += y;
+            sz += z;
+            sxx += x * x;
+            syy += y * y;
+            szz += z * z;
+            sxy += x * y;
+            sxz += x * z;
+            syz += y * z;
+        }
+        if (n < 2) {
+            // "Line-fit failed because number of points < 2."
+            throw EFeatExceededFitThreshold(
+                "Line-fit failed after data points exhausted. Minimal of two (2) data points "
+                "are needed.");
+        }
+        const double count = static_cast<double>(n);
+        const double cx = sx / count;
+        const double cy = sy / count;
+        const double cz = sz / count;
+        result.setLocation(_GeoPoint<T>(MathVector(origin.x + cx, origin.y + cy, origin.z + cz)));
+
+        const double dxx = sxx - count * cx * cx;
+        const double dyy = syy - count * cy * cy;
+        const double dzz = szz - count * cz * cz;
+        const double ixx = dyy + dzz;
+        const double iyy = dxx + dzz;
+        const double izz = dxx + dyy;
+        const double ixy = -(sxy - count * cx * cy);
+        const double ixz = -(sxz - count * cx * cz);
+        const double iyz = -(syz - count * cy * cz);
+        const MathMatrix inertia(ixx, ixy, ixz, ixy, iyy, iyz, ixz, iyz, izz);
+        const double c00 = cofactor(inertia, 0, 0);
+        const double c11 = cofactor(inertia, 1, 1);
+        const double c22 = cofactor(inertia, 2, 2);
+        MathVector direction;
+        if (std::fabs(c00) > std::fabs(c22) && std::fabs(c00) > std::fabs(c11)) {
+            direction =
+                MathVector(1.0, cofactor(inertia, 0, 1) / c00, cofactor(inertia, 0, 2) / c00);
+        } else if (std::fabs(c11) > std::fabs(c22)) {
+            direction =
+                MathVector(cofactor(inertia, 1, 0) / c11, 1.0, cofactor(inertia, 1, 2) / c11);
+        } else if (std::fabs(c22) > 0.0) {
+            direction =
+                MathVector(cofactor(inertia, 2, 0) / c22, cofactor(inertia, 2, 1) / c22, 1.0);
+        } else {
+            throw EFeatExceededFitThreshold(
+                "Line-fit failed because of singularity in point data.");
+        }
+        result.setDirection(direction);
+
+        // Statistics and the point to remove.
+        std::size_t inBand = 0;
+        double sum = 0.0;
+        double sumSquares = 0.0;
+        float bandMax = 0.0f;
+        float bandMin = 0.0f;
+        float bandMaxForRemoval = 0.0f;
+        float overallMax = 0.0f;
+        std::size_t candidate = copy.size();
+        for (std::size_t i = 0; i < copy.size(); ++i) {
+            const CopiedPoint& point = copy[i];
+            if (point.level < level) {
+                continue;
+            }
+            const float d = static_cast<float>(
+                pointDistance(point.position, projectOntoLine(point.position, result)));
+            if (d <= t) {
+                if (inBand == 0) {
+                    bandMax = d;
+                    bandMin = d;
+                } else if (d > bandMax) {
+                    bandMax = d;
+                } else if (d < bandMin) {
+                    bandMin = d;
+                }
+                ++inBand;
+                sum += d;
+                sumSquares += static_cast<double>(d) * d;
+                if (d > bandMaxForRemoval) {
+                    bandMaxForRemoval = d;
+                    candidate = i;
+                }
+            }
+            if (d > overallMax) {
+                overallMax = d;
+                candidate = i;
+            }
+        }
+        if (inBand > 1) {
+            const double j = static_cast<double>(inBand);
+            average = sum / j;
+            stat.setSampleSize(static_cast<unsigned>(inBand));
+            stat.MeanValue = 0.0;
+            stat.MaxValue = bandMax;
+            stat.MinValue = bandMin;
+            stat.setAverageError(average);
+            const double variance = (sumSquares - j * average * average) / (j - 1.0);
+            stat.setOneSigmaError(std::sqrt(variance < 0.0 ? 0.0 : variance));
+            stat.setMaxError(bandMax);
+        }
+        if (candidate < copy.size()) {
+            copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(candidate));
+        }
+    }
+    if (average > t) {
+        throw EFeatExceededFitThreshold("Line not found after maximal iterations.");
+    }
+}
+
+}  // namespace KORV

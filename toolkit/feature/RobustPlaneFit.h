@@ -1,0 +1,185 @@
+#pragma once
+
+// Robust plane fit.
+//
+// Model: a plane through the centroid c of the selected points, with the unit
+// normal of the least-squares regression of the dominant axis (the axis of the
+// largest diagonal cofactor of the centred moment matrix; the normal's
+// component along that axis is positive).
+//
+// Input: a working copy (every point a _FeatScanPoint), the fit level L and
+// the threshold t (> 0; otherwise the current system plane threshold, 500
+// unless changed). Residual: the distance of a point from the plane, stored
+// as float in the point's deviation.
+//
+// At most five passes. A pass gathers the points of level >= L whose
+// |deviation| on entry to the pass is < t (0 for a fresh working copy), fits
+// the plane to them and measures every point of level >= L against it. The
+// statistics cover the distances within the band 3 t (inclusive); s is their
+// one-sigma value (sample deviation, divisor n - 1).
+//   - fewer than three points gathered: t doubles, next pass;
+//   - at most one point in the band: not accepted, next pass (no demotion);
+//   - 3 s <= t: accepted; every point of level >= L - 1 gets level L again;
+//   - otherwise the points of level >= L with deviation > 1.5 s drop to
+//     level L - 1 and the next pass follows.
+//
+// On success `plane` holds the accepted plane and `stat` the band statistics
+// of that pass (SampleSize, MaxValue, MinValue, MeanValue = 0, AverageError,
+// OneSigmaError, MaxError). Failures:
+//   - no dominant diagonal cofactor (two equal largest, or all zero):
+//     EFeatPlaneVectorNoSolution "Plane normal vector cannot be solved.", at once;
+//   - no pass accepted: EFeatExceededFitThreshold "Plane not found after
+//     maximal iterations."; plane and stat hold what the last completed pass
+//     wrote and the demoted points keep level L - 1;
+//   - a NaN distance in the statistics raises the MathStat setter's error.
+// Only deviations and levels of the working copy change; positions never.
+//
+// Each pass walks the set twice (gather, statistics), plus once for a demotion
+// or the final reset, in place and without allocation. The moments are summed
+// about the first gathered point and centred afterwards, which equals the raw
+// sums in exact arithmetic and keeps scans far from the origin exact.
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "FeatPointLevels.h"
+#include "FeatPointWalk.h"
+#include "FeatScanPoint.h"
+#include "FeatThreshold.h"
+#include "GeoOperations.h"
+#include "GeoPlane.h"
+#include "GeoPoint.h"
+#include "MathStat.h"
+#include "MathVector.h"
+#include "ScanSet.h"
+#include "TKExceptions.h"
+
+namespace KORV {
+
+// The unit-less normal of the least-squares plane from the six centred moments:
+// the adjugate column of the axis whose diagonal cofactor is strictly the
+// largest in magnitude (tried z, x, y), scaled so that axis' component is 1.0.
+// Without such an axis throws EFeatPlaneVectorNoSolution.
+void solvePlaneNormal(double Sxx, double Syy, double Szz, double Sxy, double Sxz, double Syz,
+                      MathVector& normal);
+
+// Stores the distance from the plane of every point of level >= level in its
+// deviation and writes the statistics of the distances d <= band into stat.
+// Returns the one-sigma error, or -1.0 (stat untouched) when fewer than two
+// points lie in the band. A variance that rounding takes below zero counts as 0.
+template <class T>
+double planeResidualStats(const _ScanSet<T>& set, int level, double band, const _GeoPlane<T>& plane,
+                          MathStat<T>& stat) {
+    unsigned count = 0;
+    double sum = 0.0;
+    double sumSquares = 0.0;
+    float maxDistance = 0.0f;
+    float minDistance = 0.0f;
+    feat_detail::forEachPoint(set, [&](_FeatScanPoint<T>& point) {
+        if (point.level < level) {
+            return;
+        }
+        const _GeoPoint<T> position = point.getPosition();
+        const float d =
+            static_cast<float>(pointDistance(position, projectOntoPlane(position, plane)));
+        point.deviation = d;
+        if (!(d <= band)) {
+            return;
+        }
+        if (count == 0) {
+            maxDistance = d;
+            minDistance = d;
+        } else if (d > maxDistance) {
+            maxDistance = d;
+        } else if (d < minDistance) {
+            minDistance = d;
+        }
+        ++count;
+        sum += d;
+        sumSquares += static_cast<double>(d) * d;
+    });
+    if (count <= 1) {
+        return -1.0;
+    }
+    stat.setSampleSize(count);
+    stat.MaxValue = maxDistance;
+    stat.MinValue = minDistance;
+    stat.MeanValue = 0.0;
+    const double average = sum / count;
+    stat.setAverageError(average);
+    const double variance = (sumSquares - count * average * average) / (count - 1);
+    const double oneSigma = std::sqrt(variance < 0.0 ? 0.0 : variance);
+    stat.setOneSigmaError(oneSigma);
+    stat.setMaxError(maxDistance);
+    return oneSigma;
+}
+
+template <class T>
+void _robustPlaneFit(const _ScanSet<T>& set, _GeoPlane<T>& plane, MathStat<T>& stat, int level,
+                     double threshold) {
+    constexpr int kMaxPasses = 5;
+    if (level == std::numeric_limits<int>::min()) {
+        throw EFeatInvalidParameter("Plane-fit level leaves no level for outliers");
+    }
+    const int outlierLevel = level - 1;
+    double t = threshold > 0.0 ? threshold : FeatSystemPlaneFitThreshold::instance()->getValue();
+
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        std::size_t n = 0;
+        MathVector origin;  // the first gathered point
+        double sx = 0, sy = 0, sz = 0;
+        double sxx = 0, syy = 0, szz = 0, sxy = 0, sxz = 0, syz = 0;
+        feat_detail::forEachPoint(set, [&](_FeatScanPoint<T>& point) {
+            if (point.level < level || !(std::fabs(point.deviation) < t)) {
+                return;
+            }
+            const MathVector& p = point.position.coordinates();
+            if (n == 0) {
+                origin = p;
+            }
+            const double x = p.x - origin.x;
+            const double y = p.y - origin.y;
+            const double z = p.z - origin.z;
+            ++n;
+            sx += x;
+            sy += y;
+            sz += z;
+            sxx += x * x;
+            syy += y * y;
+            szz += z * z;
+            sxy += x * y;
+            sxz += x * z;
+            syz += y * z;
+        });
+        if (n < 3) {
+            // "Plane-fit failed because number of points < 3.": widen the band.
+            t *= 2.0;
+            continue;
+        }
+        const double count = static_cast<double>(n);
+        const double cx = sx / count;
+        const double cy = sy / count;
+        const double cz = sz / count;
+        MathVector normal;
+        solvePlaneNormal(sxx - count * cx * cx, syy - count * cy * cy, szz - count * cz * cz,
+                         sxy - count * cx * cy, sxz - count * cx * cz, syz - count * cy * cz,
+                         normal);
+        plane.setNormal(normal);
+        plane.setLocation(_GeoPoint<T>(MathVector(origin.x + cx, origin.y + cy, origin.z + cz)));
+
+        const double s = planeResidualStats(set, level, 3.0 * t, plane, stat);
+        if (s < 0.0) {
+            // At most one point in the band: no statistics, so no acceptance.
+            continue;
+        }
+        if (3.0 * s <= t) {
+            resetLevels(set, outlierLevel, level);
+            return;
+        }
+        demoteOutliers(set, level, static_cast<float>(1.5 * s), outlierLevel);
+    }
+    throw EFeatExceededFitThreshold("Plane not found after maximal iterations.");
+}
+
+}  // namespace KORV
