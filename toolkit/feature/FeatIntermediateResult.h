@@ -35,11 +35,12 @@ class _FeatIntermediateResult : public Subject<_GeoEntity<T>*, unsigned short> {
     ~_FeatIntermediateResult() override { clear(); }
 
     // Takes ownership of the entity (also when appending fails), appends it and
-    // notifies (entity, kEntityAdded). A null entity throws EFeatInvalidParameter.
+    // notifies (entity, kEntityAdded). A null entity adds nothing and notifies
+    // nobody.
     void add(_GeoEntity<T>* entity) {
         std::unique_ptr<_GeoEntity<T>> owned(entity);
         if (!owned) {
-            throw EFeatInvalidParameter("Cannot add a null entity to an intermediate result");
+            return;
         }
         entities.push_back(std::move(owned));
         this->notify(entity, kEntityAdded);

@@ -102,8 +102,8 @@ void demoteOutliers(const _ScanSet<T>& set, int minLevel, float limit, int newLe
 
 // The position of the line's point nearest to the plane (the first one of
 // several at the same least distance). Levels take no part; the points need
-// not be feature scan points. A line without
-// points has no nearest point and throws EFeatInvalidParameter.
+// not be feature scan points. A line without points has no nearest point and
+// throws EFeatFeatureNotFound.
 template <class T>
 _GeoPoint<T> nearestLinePoint(const _ScanLine<T>& line, const _GeoPlane<T>& plane) {
     bool found = false;
@@ -125,19 +125,9 @@ _GeoPoint<T> nearestLinePoint(const _ScanLine<T>& line, const _GeoPlane<T>& plan
         }
     }
     if (!found) {
-        result = position;
-        found = true;
+        throw EFeatFeatureNotFound("Cannot find the nearest point of an empty scan line");
     }
-    const double distance = pointDistance(position, projectOntoPlane(position, plane));
-    if (distance < best) {
-        best = distance;
-        result = position;
-    }
-});
-if (!found) {
-    throw EFeatInvalidParameter("Cannot find the nearest point of an empty scan line");
-}
-return result;
+    return result;
 }
 
 }  // namespace KORV

@@ -120,7 +120,7 @@ void _robustPlaneFit(const _ScanSet<T>& set, _GeoPlane<T>& plane, MathStat<T>& s
                      double threshold) {
     constexpr int kMaxPasses = 5;
     if (level == std::numeric_limits<int>::min()) {
-        throw EFeatInvalidParameter("Plane-fit level leaves no level for outliers");
+        throw EFeatFeatureNotFound("Plane-fit level leaves no level for outliers");
     }
     const int outlierLevel = level - 1;
     double t = threshold > 0.0 ? threshold : FeatSystemPlaneFitThreshold::instance()->getValue();

@@ -1,0 +1,145 @@
+#pragma once
+
+// Helpers of the feature tests: exception checks and small scan sets.
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FeatScanPoint.h"
+#include "GeoPoint.h"
+#include "MathVector.h"
+#include "NoWhat.h"
+#include "ScanFrame.h"
+#include "ScanLine.h"
+#include "ScanPoint.h"
+#include "ScanSet.h"
+#include "ScanSurface.h"
+
+namespace KORV {
+namespace feat_test {
+
+// The what() text of a toolkit exception: one class line per level, root
+// first, then the message line where the last level adds it.
+inline std::string whatText(std::initializer_list<const char*> classes,
+                            const std::string& message) {
+    std::string text;
+    for (const char* c : classes) {
+        text += std::string("class KORV::") + c + "\n\t";
+    }
+    if (!message.empty()) {
+        text += message + "\n\t";
+    }
+    return text;
+}
+
+// Runs f and checks that it throws exactly E (or a class derived from it) with
+// the given what() text.
+template <class E, class F>
+void expectThrowWhat(F&& f, const std::string& expected) {
+    try {
+        f();
+    } catch (const E& e) {
+        EXPECT_EQ(std::string(e.what()), expected);
+        return;
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "unexpected exception: " << e.what();
+        return;
+    }
+    ADD_FAILURE() << "no exception thrown";
+}
+
+inline std::string featWhat(const char* leaf, const std::string& message) {
+    return whatText({"ETKException", "EFeatException", leaf}, message);
+}
+
+inline std::string featParameterWhat(const char* leaf, const std::string& message) {
+    return whatText({"ETKException", "EFeatException", "EFeatInvalidParameter", leaf}, message);
+}
+
+inline std::string mathWhat(const char* leaf) {
+    return whatText({"ETKException", "EMathException", leaf}, NO_WHAT);
+}
+
+using Points = std::vector<MathVector>;
+
+// A scan line of plain scan points at the given positions.
+inline _ScanLine<double>* newLine(const Points& points) {
+    auto line = std::make_unique<_ScanLine<double>>(0u);
+    for (const MathVector& p : points) {
+        auto point = std::make_unique<_ScanPoint<double>>();
+        point->position = _GeoPoint<double>(p);
+        line->points.push_back(point.release());
+    }
+    line->completed = true;
+    return line.release();
+}
+
+// One frame of a test surface: its line's points, or no line at all.
+struct FrameSpec {
+    Points points;
+    bool withLine = true;
+};
+
+// A surface with one frame per entry, completed unless told otherwise.
+inline _ScanSurface<double>* newSurface(const std::vector<FrameSpec>& frames,
+                                        bool complete = true) {
+    auto surface = std::make_unique<_ScanSurface<double>>(0u);
+    for (const FrameSpec& spec : frames) {
+        auto frame = std::make_unique<_ScanFrame<double>>();
+        if (spec.withLine) {
+            frame->setScanLine(newLine(spec.points));
+        }
+        surface->addFrame(frame.get());
+        frame.release();
+    }
+    if (complete) {
+        surface->completed = 1;
+    }
+    return surface.release();
+}
+
+// A scan set of plain scan points: surfaces of frames of lines.
+inline std::unique_ptr<_ScanSet<double>> makeSet(
+    const std::vector<std::vector<FrameSpec>>& surfaces) {
+    auto set = std::make_unique<_ScanSet<double>>(0);
+    for (const auto& frames : surfaces) {
+        set->surfaces.push_back(newSurface(frames));
+    }
+    return set;
+}
+
+// One surface, one frame per line of points.
+inline std::unique_ptr<_ScanSet<double>> makeSetOfLines(const std::vector<Points>& lines) {
+    std::vector<FrameSpec> frames;
+    for (const Points& line : lines) {
+        frames.push_back(FrameSpec{line, true});
+    }
+    return makeSet({frames});
+}
+
+// Every feature scan point of a working copy, in container order.
+inline std::vector<_FeatScanPoint<double>*> featPoints(const _ScanSet<double>& set) {
+    std::vector<_FeatScanPoint<double>*> result;
+    for (const _ScanSurface<double>* surface : set.surfaces) {
+        for (const _ScanFrame<double>* frame : surface->frames) {
+            if (frame->scanLine == nullptr) {
+                continue;
+            }
+            for (_ScanPoint<double>* point : frame->scanLine->points) {
+                result.push_back(static_cast<_FeatScanPoint<double>*>(point));
+            }
+        }
+    }
+    return result;
+}
+
+inline MathVector coordinates(const _ScanPoint<double>& point) {
+    return point.getPosition().coordinates();
+}
+
+}  // namespace feat_test
+}  // namespace KORV
