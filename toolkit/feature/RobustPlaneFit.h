@@ -80,7 +80,7 @@ double planeResidualStats(const _ScanSet<T>& set, int level, double band, const 
         if (point.level < level) {
             return;
         }
-        const _GeoPoint<T> position = point.getPosition();
+        const _GeoPoint<T>& position = point.position;
         const float d =
             static_cast<float>(pointDistance(position, projectOntoPlane(position, plane)));
         point.deviation = d;
