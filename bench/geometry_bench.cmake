@@ -1,0 +1,1 @@
+korv_add_benchmark(geometry_bench SOURCES geometry_bench.cpp LIBS toolkit_geometry)

@@ -1,0 +1,1 @@
+korv_add_benchmark(plane_fit_bench SOURCES plane_fit_bench.cpp LIBS toolkit_feature)
