@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "DBShare.h"
+
+// The paths of the model files. The root folder, copied once from DBShare when the task
+// starts, is a plain prefix: a path is the root, the folder ("config" or "data"), "/"
+// and the file name.
+constexpr const char* CONFIG_FOLDER = "config";
+constexpr const char* DATA_FOLDER = "data";
+constexpr const char* MODEL_INDEX_NAME = "models.dat";
+
+// Takes the root folder from the block's field, cut to the field and terminated.
+void set_root_folder(const char (&root)[ROOT_FOLDER_SIZE]);
+const char* root_folder();
+
+// root + folder + "/" + file name.
+std::string folder_file_path(const char* folder, const char* file_name);
+// The same, but when no file has that exact name and one in the folder has it in
+// another case, that file's path: on the cell's platform file names are compared
+// without regard to case, so "DefaultScan.mod" names the file "defaultscan.mod".
+std::string model_folder_path(const char* folder, const char* file_name);
+// root + folder + "/*.mod": the search pattern of the model files.
+std::string model_search_pattern(const char* folder);
+
+// A model name that is safe to turn into a file name: it holds no folder separator, so
+// the file it names lies in the folder. Model names come from the model index, from
+// requestors and from the dialogs.
+bool is_plain_model_name(const char* name);

@@ -1,0 +1,88 @@
+#include "ModelTable.h"
+
+#include <cctype>
+#include <cstring>
+
+ModelRecord model_table[MAX_MODELS];
+int model_count = 0;
+SensorInfo sensor_info;
+int sensor_info_count = 0;
+
+bool is_free_name(const char (&name)[NAME_SIZE]) {
+    return std::memcmp(name, INVALID_NAME, sizeof INVALID_NAME) == 0;
+}
+
+void mark_free(char (&name)[NAME_SIZE]) {
+    std::memcpy(name, INVALID_NAME, sizeof INVALID_NAME);
+}
+
+void free_model_contents(ModelRecord& model) {
+    mark_free(model.phase.name);
+    for (PointRecord& point : model.points) {
+        mark_free(point.name);
+    }
+}
+
+ModelRecord* find_model(std::int32_t number) {
+    for (ModelRecord& model : model_table) {
+        if (is_used_name(model.name) && model.number == number) {
+            return &model;
+        }
+    }
+    return nullptr;
+}
+
+PointRecord* find_point(ModelRecord& model, std::int32_t number, int slots) {
+    const int limit = bounded_count(slots, MAX_POINTS);
+    for (int k = 0; k < limit; ++k) {
+        PointRecord& point = model.points[k];
+        if (is_used_name(point.name) && point.number == number) {
+            return &point;
+        }
+    }
+    return nullptr;
+}
+
+ModelRecord* first_free_model() {
+    for (ModelRecord& model : model_table) {
+        if (is_free_name(model.name)) {
+            return &model;
+        }
+    }
+    return nullptr;
+}
+
+void copy_text(char* target, std::size_t targetSize, const char* source, std::size_t sourceSize) {
+    if (targetSize == 0) {
+        return;
+    }
+    std::size_t length = 0;
+    if (source != nullptr) {
+        while (length < sourceSize && length + 1 < targetSize && source[length] != '\0') {
+            ++length;
+        }
+        // Overlapping fields are never copied onto each other; memmove keeps a
+        // self-copy harmless all the same.
+        std::memmove(target, source, length);
+    }
+    std::memset(target + length, 0, targetSize - length);
+}
+
+bool equal_ignoring_case(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        const int ca = std::tolower(static_cast<unsigned char>(*a));
+        const int cb = std::tolower(static_cast<unsigned char>(*b));
+        if (ca != cb) {
+            return false;
+        }
+        if (ca == 0) {
+            return true;
+        }
+    }
+}
+
+void update_sensor_info_count() {
+    char name[NAME_SIZE];
+    copy_name(name, sensor_info.name);
+    sensor_info_count = equal_ignoring_case(name, INVALID_NAME) ? 0 : 1;
+}
