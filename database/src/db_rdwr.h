@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ErrorCode.h"
+
+// The model files of a database folder ("config" or "data" below the root folder): the
+// index models.dat, one <name>.mod per model, and their backups. Failures are reported
+// and their codes returned.
+
+// Rebuilds models.dat of the folder from the model files found there (the three
+// built-in models numbered 0, 1, 2, the others from 3 in directory order, all with
+// fixed codes) and loads it into the model table, replacing the whole table.
+// Returns 0, 3000 or 3006.
+ErrorCode read_model_index(const char* folder);
+// Writes the used models of the table into models.dat of the folder. Returns 0 or 3000.
+ErrorCode write_model_index(const char* folder);
+
+// Reads the model file of every model in slots 0 to model_count - 1 into its phase and
+// point slots; stops at the first failure. Returns 0, 3000, 3006 or 3008.
+ErrorCode read_model_files(const char* folder);
+// Writes the model file of the first used model with the number; the built-in models'
+// files are kept read-only. Returns 0, 3000 or 3003.
+ErrorCode write_model_parameters(std::int32_t model_number, const char* folder);
+
+// 0 when the folder holds at least one model file, else 3006; reports nothing.
+ErrorCode find_model_files(const char* folder);
+// Renames every model file X.mod of the folder to X.mod.bak, replacing an older backup.
+// Returns 3006 when there is no model file, 3000 when a rename failed, else 0.
+ErrorCode backup_model_files(const char* folder);

@@ -1,0 +1,442 @@
+#include "db_rdwr.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ModelFileText.h"
+#include "TableFixture.h"
+
+namespace {
+
+using dbtest::crlf;
+using dbtest::TableTest;
+
+bool writable(const std::string& path) {
+    struct stat state;
+    return ::stat(path.c_str(), &state) == 0 && (state.st_mode & S_IWUSR) != 0;
+}
+
+class IndexTest : public TableTest {
+  protected:
+    void touch(const char* folder, const std::string& name) {
+        cellhost::writeFile(path(folder, name), dbtest::empty_model());
+    }
+    std::string index(const char* folder = "config") const {
+        return cellhost::readFile(path(folder, "models.dat"));
+    }
+};
+
+TEST_F(IndexTest, RebuildNumbersTheBuiltInsThenTheOthersInDirectoryOrder) {
+    touch("config", "DEFAULTSCAN.MOD");
+    touch("config", "CaliBration.mod");
+    touch("config", "Zeta.mod");
+    touch("config", "Alpha.mod");
+    touch("config", "notes.txt");
+    cellhost::writeFile(path("config", "models.dat"), "stale");
+    ASSERT_EQ(read_model_index("config"), 0);
+    EXPECT_EQ(index(), crlf("version 2.00\n"
+                            "5\t\t\t\t\t\t\t\t// number of models\n"
+                            "0\tDefaultScan         \tb000\t1000\tefff\t\t// model data\n"
+                            "1\tCalibration         \ta000\t2000\tefff\t\t// model data\n"
+                            "2\tShinyBlack          \tb000\t1000\tefff\t\t// model data\n"
+                            "3\tAlpha               \tb000\t1000\tefff\t\t// model data\n"
+                            "4\tZeta                \tb000\t1000\tefff\t\t// model data\n"));
+    EXPECT_EQ(model_count, 5);
+    EXPECT_STREQ(model_table[4].name, "Zeta");
+    EXPECT_EQ(model_table[4].number, 4);
+    EXPECT_EQ(model_table[1].control_mode, CYCLE);
+    EXPECT_EQ(model_table[1].process_type, 0x2000);
+    EXPECT_EQ(model_table[1].output, OUTPUT_INTERNAL);
+    EXPECT_TRUE(is_free_name(model_table[5].name));
+    EXPECT_TRUE(is_free_name(model_table[0].phase.name));
+    EXPECT_TRUE(is_free_name(model_table[0].points[511].name));
+    EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(IndexTest, OnlyTheCalibrationFileGivesTheThreeBuiltIns) {
+    touch("config", "calibration.mod");
+    ASSERT_EQ(read_model_index("config"), 0);
+    EXPECT_EQ(model_count, 3);
+    EXPECT_STREQ(model_table[2].name, "ShinyBlack");
+    // The default-scan model has no file: reading the model files fails on it.
+    EXPECT_EQ(read_model_files("config"), 3000);
+    EXPECT_EQ(texts(), std::vector<std::string>{"File I/O error (can't open " +
+                                                path("config", "DefaultScan.mod") + ")"});
+}
+
+TEST_F(IndexTest, NoModelFileFailsAndLeavesTheIndexAlone) {
+    cellhost::writeFile(path("config", "models.dat"), "kept");
+    useModel(0, 1, "Old");
+    EXPECT_EQ(read_model_index("config"), 3000);
+    EXPECT_EQ(index(), "kept");
+    EXPECT_EQ(model_count, 0);
+    EXPECT_TRUE(is_free_name(model_table[0].name));
+    EXPECT_EQ(texts(), (std::vector<std::string>{
+                           "File I/O error (Model files in the folder " + host.folder() +
+                               "/\\config could not be found.)",
+                           "File I/O error (Check to insure the application is properly "
+                           "installed.)"}));
+    EXPECT_EQ(dbtest::reports(host)[0].source, "db_rdwr.cpp");
+}
+
+TEST_F(IndexTest, ReadOnlyIndexIsMadeWritableByTheRebuildButNotByTheWrite) {
+    touch("config", "Door.mod");
+    cellhost::writeFile(path("config", "models.dat"), "kept");
+    ::chmod(path("config", "models.dat").c_str(), 0444);
+    ASSERT_EQ(read_model_index("config"), 0);
+    EXPECT_EQ(model_count, 4);
+
+    ::chmod(path("config", "models.dat").c_str(), 0444);
+    const std::string before = index();
+    EXPECT_EQ(write_model_index("config"), 3000);
+    EXPECT_EQ(index(), before);
+    EXPECT_EQ(texts(), std::vector<std::string>{"File I/O error (can't open " +
+                                                path("config", "models.dat") + ")"});
+}
+
+TEST_F(IndexTest, NameWithABlankIsWrittenButDoesNotReadBack) {
+    touch("config", "My Model.mod");
+    EXPECT_EQ(read_model_index("config"), 3006);
+    EXPECT_NE(index().find("3\tMy Model            \tb000"), std::string::npos);
+    EXPECT_EQ(texts(),
+              std::vector<std::string>{"Database error (Error reading logical model 3 info.)"});
+    EXPECT_EQ(model_count, 4);
+}
+
+TEST_F(IndexTest, LongNameIsWrittenWhole) {
+    touch("config", "ABCDEFGHIJKLMNOPQRSTUVWXY.mod");
+    ASSERT_EQ(read_model_index("config"), 0);
+    EXPECT_NE(index().find("3\tABCDEFGHIJKLMNOPQRSTUVWXY\tb000"), std::string::npos);
+    EXPECT_STREQ(model_table[3].name, "ABCDEFGHIJKLMNOPQRSTUVWXY");
+}
+
+TEST_F(IndexTest, NoMoreThanHundredModelsAreTaken) {
+    for (int k = 0; k < 99; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "M%03d.mod", k);
+        touch("config", name);
+    }
+    ASSERT_EQ(read_model_index("config"), 0);
+    EXPECT_EQ(model_count, 100);
+    EXPECT_STREQ(model_table[99].name, "M096");
+    const std::vector<std::string> reported = texts();
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[0], "Database error (more than 100 models in the folder " + host.folder() +
+                               "/config: M097.mod is left out)");
+}
+
+TEST_F(IndexTest, WriteListsTheUsedSlots) {
+    freeTable();
+    ModelRecord& door = useModel(0, 12, "Door");
+    door.control_mode = CYCLE;
+    door.process_type = 0x1234;
+    door.output = OUTPUT_FILE;
+    useModel(1, -3, "Hood").output = NONE_OR_ALL;
+    ASSERT_EQ(write_model_index("config"), 0);
+    EXPECT_EQ(index(), crlf("version 2.00\n"
+                            "2\t\t\t\t\t\t\t\t// number of models\n"
+                            "12\tDoor                \ta000\t1234\te000\t\t// model data\n"
+                            "-3\tHood                \tb000\t1000\tfffffffd\t\t// model data\n"));
+    EXPECT_EQ(write_model_index("nofolder"), 3000);
+}
+
+class ModelFileTest : public TableTest {
+  protected:
+    ModelFileTest() {
+        freeTable();
+        ModelRecord& model = useModel(0, 3, "Bracket");
+        copy_string(model.phase.name, "Run");
+        model.phase.number = 1;
+        model.phase.number_of_points = 2;
+        model.phase.point_numbers[0] = 20;
+        model.phase.point_numbers[1] = 10;
+        model.number_of_phases = 1;
+        usePoint(model, 0, 10, "P10");
+        PointRecord& second = usePoint(model, 1, 20, "P20");
+        second.acquisition_mode = SNGL_2D;
+        second.column_step = 1;
+        second.display_sensor = NONE_OR_ALL;
+        second.display_mode = DISPLAY_NONE;
+    }
+    std::string file(const std::string& name = "Bracket.mod") const {
+        return cellhost::readFile(path("config", name));
+    }
+};
+
+TEST_F(ModelFileTest, WritesTheLayout) {
+    ASSERT_EQ(write_model_parameters(3, "config"), 0);
+    EXPECT_EQ(file(), dbtest::two_point_model());
+}
+
+TEST_F(ModelFileTest, ReadsBackIntoTheSameRecord) {
+    ModelRecord& model = model_table[0];
+    model.points[1].sensors[0].filters[0].values[0] = 1.004f;
+    usePoint(model, 7, 70, "P70");  // a used slot past a free one comes back packed
+    ASSERT_EQ(write_model_parameters(3, "config"), 0);
+    EXPECT_NE(file().find("5\t1.00\t-0.25\t"), std::string::npos);
+
+    std::memset(&model.phase, 0x11, sizeof model.phase);
+    std::memset(model.points, 0x11, sizeof model.points);
+    ASSERT_EQ(read_model_files("config"), 0);
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(model.number_of_phases, 1);
+    EXPECT_STREQ(model.phase.name, "Run");
+    EXPECT_EQ(model.phase.point_numbers[1], 10);
+    EXPECT_EQ(model.number_of_points, 3);
+    EXPECT_STREQ(model.points[2].name, "P70");
+    EXPECT_TRUE(is_free_name(model.points[3].name));
+    const PointRecord& point = model.points[1];
+    EXPECT_EQ(point.number, 20);
+    EXPECT_EQ(point.acquisition_mode, SNGL_2D);
+    EXPECT_EQ(point.display_sensor, -3);
+    const SensorRecord& sensor = point.sensors[0];
+    EXPECT_STREQ(sensor.id, "12");
+    EXPECT_EQ(sensor.id_value_1, 7);
+    EXPECT_EQ(sensor.process_mode_type, 0x31);
+    EXPECT_EQ(sensor.number_of_acquisition_values, 3);
+    EXPECT_EQ(sensor.acquisition_values[1], -20);
+    EXPECT_EQ(sensor.number_of_filters, 1);
+    EXPECT_EQ(sensor.filters[0].number_of_values, 2);
+    EXPECT_FLOAT_EQ(sensor.filters[0].values[0], 1.0f);
+    EXPECT_EQ(sensor.algorithm_type, 0x1000);
+    EXPECT_EQ(sensor.number_of_algorithm_values, 2);
+    EXPECT_FLOAT_EQ(sensor.algorithm_values[1], 100.0f);
+}
+
+TEST_F(ModelFileTest, FullAcquisitionLineHasNoPaddingAndAPointWithoutSensorHasNoLines) {
+    SensorRecord& sensor = model_table[0].points[0].sensors[0];
+    sensor.number_of_acquisition_values = 25;  // beyond the array: 20 are written
+    for (int v = 0; v < 20; ++v) {
+        sensor.acquisition_values[v] = v;
+    }
+    model_table[0].points[1].number_of_sensors = 0;
+    ASSERT_EQ(write_model_parameters(3, "config"), 0);
+    EXPECT_NE(file().find("0031\t0\t1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\t15\t16\t17\t18"
+                          "\t19\t// acquisition parameters\r\n"),
+              std::string::npos);
+    const std::string end = "0100\t2\t1\t// point data\r\n0\t-3\t0000\r\n";  // the last lines
+    EXPECT_EQ(file().substr(file().size() - end.size()), end);
+    ASSERT_EQ(read_model_files("config"), 0);
+    EXPECT_EQ(model_table[0].points[0].sensors[0].number_of_acquisition_values, 20);
+    EXPECT_STREQ(model_table[0].points[1].sensors[0].id, "INVALID");
+}
+
+TEST_F(ModelFileTest, IdLineWithTheIdAloneGivesTheDefaultValues) {
+    std::string text = dbtest::two_point_model();
+    const std::string id_line = "12\t7\t8\t\t\t\t\t\t\t// sensor id\r\n";
+    text.replace(text.find(id_line), id_line.size(), "12\r\n");
+    cellhost::writeFile(path("config", "Bracket.mod"), text);
+    ASSERT_EQ(read_model_files("config"), 0);
+    EXPECT_EQ(model_table[0].points[0].sensors[0].id_value_1, 482);
+    EXPECT_EQ(model_table[0].points[0].sensors[0].id_value_2, 682);
+    EXPECT_EQ(model_table[0].points[1].sensors[0].id_value_1, 7);
+}
+
+TEST_F(ModelFileTest, CountLinesAgreeWithTheBlocksWritten) {
+    // A phase count without a used phase slot, and a point count without used points.
+    ModelRecord& model = model_table[0];
+    mark_free(model.phase.name);
+    model.number_of_phases = 1;
+    model.number_of_points = 5;
+    ASSERT_EQ(write_model_parameters(3, "config"), 0);
+    EXPECT_NE(file().find("[phase_info]\r\n0\t"), std::string::npos);
+    EXPECT_NE(file().find("[point_info]\r\n2\t"), std::string::npos);
+    ASSERT_EQ(read_model_files("config"), 0);
+    EXPECT_EQ(model.number_of_phases, 0);
+    EXPECT_EQ(model.number_of_points, 2);
+}
+
+TEST_F(ModelFileTest, EmptySensorIdDoesNotReadBack) {
+    model_table[0].points[0].sensors[0].id[0] = '\0';
+    ASSERT_EQ(write_model_parameters(3, "config"), 0);
+    EXPECT_EQ(read_model_files("config"), 3006);
+    EXPECT_EQ(texts(),
+              std::vector<std::string>{"Database error (" + path("config", "Bracket.mod") +
+                                       ", P10: Error reading logical sensor for sensor 0.)"});
+}
+
+TEST_F(ModelFileTest, ReadFailuresNameTheLine) {
+    const std::string good = dbtest::two_point_model();
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    auto cut_after = [&](const std::string& line) {
+        return good.substr(0, good.find(line) + line.size());
+    };
+    struct Case {
+        std::string text;
+        ErrorCode code;
+        std::string message;  // after the path
+    } cases[] = {
+        {"", 3006, ": Can't read version header."},
+        {crlf("version\n"), 3006, ": Error reading version header."},
+        {replaced("version 2.00", "Version 2.00"), 3006, ": Wrong file version (2.00)"},
+        {replaced("version 2.00", "version 2.01"), 3006, ": Wrong file version (2.01)"},
+        {cut_after("version 2.00\r\n"), 3006, ": Can't phase_info header."},
+        {replaced("[phase_info]", " "), 3006, ": Error reading phase_info header."},
+        {replaced("[phase_info]", "[phase]"), 3006, ": Improper phase_info header."},
+        {cut_after("[phase_info]\r\n"), 3006, ": Can't read the number of phases."},
+        {replaced("1\t\t\t\t\t\t\t\t// number of phases", "one"), 3008,
+         ": Error reading the number of phases."},
+        {replaced("1\t\t\t\t\t\t\t\t// number of phases", "2"), 3006,
+         ": 2 phases, but a model holds at most 1."},  // beyond the one phase slot
+        {replaced("1\tRun  ", "1\t"), 3006, ": Error reading logical phase 0 info."},
+        {cut_after("// point numbers\r\n"), 3006, ": Can't read logical phase 0 logical point 1."},
+        {replaced("\r\n10\r\n", "\r\nten\r\n"), 3006,
+         ": Error reading logical phase 0 logical point 1."},
+        {replaced("[point_info]", "[points]"), 3006, ": Improper point_info header."},
+        {replaced("2\t\t\t\t\t\t\t\t// number of points", "x"), 3006,
+         ": Error reading the number of points."},
+        {replaced("2\t\t\t\t\t\t\t\t// number of points", "513"), 3006,
+         ": 513 points, but a model holds at most 512."},
+        {cut_after("// number of points\r\n"), 3006, ": Can't read logical point 0 info."},
+        {replaced("\t0400\t", "\tx\t"), 3006, ": Error reading logical point 0 info."},
+        {replaced("1\t0\t0002", "1\t0"), 3006, ": Error reading logical point 0 info."},
+        {replaced("1\t0\t0002", "2\t0\t0002"), 3006,
+         ", P10: 2 sensors, but a point holds at most 1."},
+        {cut_after("1\t0\t0002\r\n"), 3006, ", P10: Can't read logical sensor for sensor 0."},
+        {replaced("12\t7\t8", "12\t7"), 3006, ", P10: Error reading logical sensor for sensor 0."},
+        {cut_after("// sensor id\r\n"), 3006,
+         ", P10: Can't read acquisition parameters for sensor 0."},
+        {cut_after("// acquisition parameters\r\n"), 3006,
+         ", P10: Can't read number of filters for sensor 0."},
+        {replaced("1\t\t\t\t\t\t\t\t\t// number of filters", "f"), 3006,
+         ", P10: Error reading number of filters for sensor 0."},
+        {replaced("1\t\t\t\t\t\t\t\t\t// number of filters", "5"), 3006,
+         ", P10: 5 filters for sensor 0, but a sensor holds at most 4."},
+        {cut_after("// number of filters\r\n"), 3006,
+         ", P10: Can't read filter 0 info for sensor 0."},
+        {cut_after("// filter parameters\r\n"), 3006,
+         ", P10: Can't read algorithm type for sensor 0."},
+    };
+    for (const Case& c : cases) {
+        win32ctl::reset();
+        cellhost::CellHost local;
+        local.createERShare();
+        cellhost::writeFile(path("config", "Bracket.mod"), c.text);
+        EXPECT_EQ(read_model_files("config"), c.code) << c.message;
+        EXPECT_EQ(dbtest::report_texts(local),
+                  std::vector<std::string>{
+                      std::string(c.code == 3008 ? "Master error (" : "Database error (") +
+                      path("config", "Bracket.mod") + c.message + ")"});
+    }
+}
+
+TEST_F(ModelFileTest, VersionWrittenAs2Or2000IsAccepted) {
+    for (const char* version : {"version 2", "version 2.0", "version 2.000"}) {
+        std::string text = dbtest::two_point_model();
+        text.replace(0, 12, version);
+        cellhost::writeFile(path("config", "Bracket.mod"), text);
+        EXPECT_EQ(read_model_files("config"), 0) << version;
+    }
+}
+
+TEST_F(ModelFileTest, LinesThatGiveNoTypeCountNoValues) {
+    std::string text = dbtest::two_point_model();
+    const std::string line = "1000\t3.75\t100.00\t\t\t\t\t\t\t\t  // algorithm parameters\r\n";
+    text.replace(text.find(line), line.size(), "none\r\n");
+    model_table[0].points[0].sensors[0].algorithm_type = 0x777;
+    cellhost::writeFile(path("config", "Bracket.mod"), text);
+    ASSERT_EQ(read_model_files("config"), 0);
+    EXPECT_EQ(model_table[0].points[0].sensors[0].number_of_algorithm_values, 0);
+    EXPECT_EQ(model_table[0].points[0].sensors[0].algorithm_type, 0x777);
+}
+
+TEST_F(ModelFileTest, ReadingStopsAtTheFirstMissingFile) {
+    useModel(1, 4, "Missing");
+    ModelRecord& last = useModel(2, 5, "Last");
+    cellhost::writeFile(path("config", "Bracket.mod"), dbtest::two_point_model());
+    cellhost::writeFile(path("config", "Last.mod"), dbtest::two_point_model());
+    copy_string(last.phase.name, "Stale");  // must stay as it is: not read
+    EXPECT_EQ(read_model_files("config"), 3000);
+    EXPECT_STREQ(model_table[0].points[1].name, "P20");
+    EXPECT_STREQ(last.phase.name, "Stale");
+}
+
+TEST_F(ModelFileTest, BuiltInModelFilesStayReadOnly) {
+    copy_string(model_table[0].name, "calibration");  // any case
+    ASSERT_EQ(write_model_parameters(3, "config"), 0);
+    EXPECT_FALSE(writable(path("config", "calibration.mod")));
+    ASSERT_EQ(write_model_parameters(3, "config"), 0);  // and can be saved again
+    EXPECT_FALSE(writable(path("config", "calibration.mod")));
+
+    // The file of an ordinary model keeps its attributes: read-only is not written.
+    copy_string(model_table[0].name, "Door");
+    ASSERT_EQ(write_model_parameters(3, "config"), 0);
+    EXPECT_TRUE(writable(path("config", "Door.mod")));
+    ::chmod(path("config", "Door.mod").c_str(), 0444);
+    EXPECT_EQ(write_model_parameters(3, "config"), 3000);
+    EXPECT_EQ(texts(), std::vector<std::string>{"File I/O error (can't open " +
+                                                path("config", "Door.mod") + ")"});
+}
+
+TEST_F(ModelFileTest, ExistingFileInAnotherCaseIsTheModelsFile) {
+    cellhost::writeFile(path("config", "BRACKET.MOD"), "old");
+    ASSERT_EQ(write_model_parameters(3, "config"), 0);
+    EXPECT_EQ(file("BRACKET.MOD"), dbtest::two_point_model());
+    EXPECT_FALSE(cellhost::fileExists(path("config", "Bracket.mod")));
+    ASSERT_EQ(read_model_files("config"), 0);
+}
+
+TEST_F(ModelFileTest, UnknownModelAndNamesThatLeaveTheFolder) {
+    EXPECT_EQ(write_model_parameters(99, "config"), 3003);
+    copy_string(model_table[0].name, "../escaped");
+    EXPECT_EQ(write_model_parameters(3, "config"), 3000);
+    copy_string(model_table[0].name, "..\\escaped");
+    EXPECT_EQ(read_model_files("config"), 3000);
+    EXPECT_FALSE(cellhost::fileExists(host.path("escaped.mod")));
+    EXPECT_EQ(texts(), (std::vector<std::string>{
+                           "Parameter error (unknown model sent to write_model_parameters)",
+                           "File I/O error (can't open " + path("config", "../escaped.mod") +
+                               ": a model name must not hold a folder separator)",
+                           "File I/O error (can't open " + path("config", "..\\escaped.mod") +
+                               ": a model name must not hold a folder separator)"}));
+}
+
+using BackupTest = IndexTest;
+
+TEST_F(BackupTest, NoModelFilesGive3006WithoutReport) {
+    touch("data", "models.dat");
+    EXPECT_EQ(find_model_files("data"), 3006);
+    EXPECT_EQ(backup_model_files("data"), 3006);
+    EXPECT_EQ(find_model_files("none"), 3006);
+    EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(BackupTest, ModelFilesGetTheirBackupNames) {
+    touch("data", "A.mod");
+    cellhost::writeFile(path("data", "A.mod.bak"), "older");
+    ::chmod(path("data", "A.mod.bak").c_str(), 0444);
+    touch("data", "B.mod");
+    EXPECT_EQ(find_model_files("data"), 0);
+    EXPECT_EQ(backup_model_files("data"), 0);
+    EXPECT_EQ(cellhost::readFile(path("data", "A.mod.bak")), dbtest::empty_model());
+    EXPECT_TRUE(cellhost::fileExists(path("data", "B.mod.bak")));
+    EXPECT_FALSE(cellhost::fileExists(path("data", "A.mod")));
+    EXPECT_EQ(find_model_files("data"), 3006);
+    EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(BackupTest, AFailedRenameDoesNotStopTheOthers) {
+    touch("data", "A.mod");
+    touch("data", "B.mod");
+    touch("data", "C.mod");
+    // B's backup name is taken by a folder that cannot be removed.
+    std::filesystem::create_directories(path("data", "B.mod.bak/inside"));
+    EXPECT_EQ(backup_model_files("data"), 3000);
+    EXPECT_TRUE(cellhost::fileExists(path("data", "A.mod.bak")));
+    EXPECT_TRUE(cellhost::fileExists(path("data", "C.mod.bak")));
+    EXPECT_TRUE(cellhost::fileExists(path("data", "B.mod")));
+    EXPECT_EQ(texts(), (std::vector<std::string>{
+                           "File I/O error (Unable to rename file " + path("data", "B.mod") + ")",
+                           "File I/O error (Destination file for rename " +
+                               path("data", "B.mod.bak") + ")"}));
+}
+
+}  // namespace
