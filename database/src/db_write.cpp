@@ -1,0 +1,293 @@
+#include "db_write.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "ErrorReporter.h"
+#include "ModelTable.h"
+
+namespace {
+
+// The models whose new points take their sensor ids from the SensorInfo entry.
+bool takes_sensor_ids(const char (&model_name)[NAME_SIZE]) {
+    char name[NAME_SIZE];
+    copy_name(name, model_name);
+    return equal_ignoring_case(name, "Duskwell") || equal_ignoring_case(name, "Tessiv") ||
+           equal_ignoring_case(name, "Calibration");
+}
+
+bool sensor_matches(const SensorRecord& sensor, const SensorInfo& info) {
+    return std::strncmp(sensor.id, info.name, NAME_SIZE) == 0;
+}
+
+// The model, point and sensor that a write of sensor or algorithm parameters names;
+// reports with the messages of `operation` and returns null on a failure.
+SensorRecord* target_sensor(const DBShare& share, const char* operation, ErrorCode& failure) {
+    ModelRecord* model = find_model(share.model_number);
+    if (model == nullptr) {
+        failure = report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                               "invalid model (#%d) sent to %s", share.model_number, operation);
+        return nullptr;
+    }
+    PointRecord* point = model->number_of_points < 1
+                             ? nullptr
+                             : find_point(*model, share.point_number, model->number_of_points);
+    if (point == nullptr) {
+        failure = report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                               "invalid model (#%d) and point (#%d) combo sent to %s",
+                               share.model_number, share.point_number, operation);
+        return nullptr;
+    }
+    if (share.logical_sensor == 0 && sensor_info.flag == 1) {
+        const int sensors = bounded_count(point->number_of_sensors, MAX_SENSORS);
+        for (int s = 0; s < sensors; ++s) {
+            if (sensor_matches(point->sensors[s], sensor_info)) {
+                return &point->sensors[s];
+            }
+        }
+    }
+    failure = report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                           "invalid model (#%d), point (#%d), logical_sensor (#%d) combo sent "
+                           "to %s",
+                           share.model_number, share.point_number, share.logical_sensor, operation);
+    return nullptr;
+}
+
+}  // namespace
+
+ErrorCode add_model(ModelInfo entry) {
+    ModelRecord* model = first_free_model();
+    if (model == nullptr) {
+        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                            "all available models are in use.");
+    }
+    model->number = entry.number;
+    copy_name(model->name, entry.name);
+    model->control_mode = entry.control_mode;
+    model->process_type = entry.process_type;
+    model->output = entry.output;
+    model->number_of_phases = entry.number_of_phases;
+    model->number_of_points = entry.number_of_points;
+    ++model_count;
+    model->phase.number = NONE_OR_ALL;
+    mark_free(model->phase.name);
+    for (PointRecord& point : model->points) {
+        point.number = NONE_OR_ALL;
+        mark_free(point.name);
+    }
+    return no_error();
+}
+
+ErrorCode copy_model(std::int32_t model_number, std::int32_t new_number, const char* new_name) {
+    const ModelRecord* source = find_model(model_number);
+    if (source == nullptr) {
+        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                            "invalid model (#%d) sent to copy_model.", model_number);
+    }
+    ModelRecord* model = first_free_model();
+    if (model == nullptr) {
+        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                            "all available models are in use.");
+    }
+    std::memcpy(model, source, sizeof *model);
+    model->number = new_number;
+    copy_string(model->name, new_name);
+    ++model_count;
+    return no_error();
+}
+
+ErrorCode add_phase(std::int32_t model_number, PhaseInfo entry) {
+    ModelRecord* model = find_model(model_number);
+    if (model == nullptr) {
+        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                            "invalid model (#%d) sent to add_phase.", model_number);
+    }
+    PhaseInfo& phase = model->phase;
+    if (is_used_name(phase.name)) {
+        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                            "all available phases are in use for model #%d.", model_number);
+    }
+    phase.number = entry.number;
+    copy_name(phase.name, entry.name);
+    const int points = bounded_count(entry.number_of_points, MAX_PHASE_POINTS);
+    phase.number_of_points = points;
+    for (int j = 0; j < points; ++j) {
+        phase.point_numbers[j] = entry.point_numbers[j];
+    }
+    ++model->number_of_phases;
+    return no_error();
+}
+
+ErrorCode copy_phase(std::int32_t model_number, std::int32_t phase_number, std::int32_t new_number,
+                     const char* new_name) {
+    ModelRecord* model = find_model(model_number);
+    if (model == nullptr) {
+        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                            "invalid model (#%d) sent to copy_phase.", model_number);
+    }
+    PhaseInfo& phase = model->phase;
+    if (is_free_name(phase.name) || phase.number != phase_number) {
+        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                            "invalid model (#%d) phase (#%d) combo sent to copy_phase.",
+                            model_number, phase_number);
+    }
+    // The model's one phase slot holds the phase found, so no slot is free for a copy.
+    (void)new_number;
+    (void)new_name;
+    return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                        "all available phases are in use for model #%d.", model_number);
+}
+
+ErrorCode add_point(std::int32_t model_number, PointInfo entry) {
+    ModelRecord* model = find_model(model_number);
+    if (model == nullptr) {
+        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                            "invalid model (#%d) sent to add_point.", model_number);
+    }
+    PointRecord* point = nullptr;
+    for (PointRecord& slot : model->points) {
+        if (is_free_name(slot.name)) {
+            point = &slot;
+            break;
+        }
+    }
+    if (point == nullptr) {
+        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                            "all available points are in use for model #%d.", model_number);
+    }
+    point->number = entry.number;
+    copy_name(point->name, entry.name);
+    point->acquisition_mode = entry.acquisition_mode;
+    point->rate_code = entry.rate_code;
+    point->column_step = entry.column_step;
+    point->number_of_sensors = bounded_count(entry.number_of_matching_sensors, MAX_SENSORS);
+    point->display_sensor = entry.display_sensor;
+    point->display_mode = entry.display_mode;
+    if (takes_sensor_ids(model->name)) {
+        for (int s = 0; s < point->number_of_sensors; ++s) {
+            // The flag names a SensorInfo entry by index; only entry 0 exists.
+            if (entry.sensor_flags[s] == 0) {
+                copy_name(point->sensors[s].id, sensor_info.name);
+            }
+        }
+    }
+    ++model->number_of_points;
+    return no_error();
+}
+
+ErrorCode copy_point(std::int32_t model_number, std::int32_t point_number, std::int32_t new_number,
+                     const char* new_name) {
+    ModelRecord* model = find_model(model_number);
+    if (model == nullptr) {
+        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                            "invalid model (#%d) sent to copy_point.", model_number);
+    }
+    const PointRecord* source = find_point(*model, point_number);
+    if (source == nullptr) {
+        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                            "invalid model (#%d) point (#%d) combo sent to copy_point.",
+                            model_number, point_number);
+    }
+    PointRecord* point = nullptr;
+    for (PointRecord& slot : model->points) {
+        if (is_free_name(slot.name)) {
+            point = &slot;
+            break;
+        }
+    }
+    if (point == nullptr) {
+        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                            "all available points are in use for model #%d.", model_number);
+    }
+    std::memcpy(point, source, sizeof *point);
+    point->number = new_number;
+    copy_string(point->name, new_name);
+    ++model->number_of_points;
+    return no_error();
+}
+
+ErrorCode write_sensor_list(DBShare& share) {
+    copy_name(sensor_info.name, share.sensor_info.name);
+    sensor_info.flag = share.sensor_info.flag;
+    sensor_info.id_value_1 = share.sensor_info.id_value_1;
+    sensor_info.id_value_2 = share.sensor_info.id_value_2;
+    update_sensor_info_count();
+    return no_error();
+}
+
+ErrorCode write_Sensor_info(DBShare& share) {
+    ErrorCode failure = 0;
+    SensorRecord* sensor = target_sensor(share, "write_Sensor_info", failure);
+    if (sensor == nullptr) {
+        return failure;
+    }
+    const SensorParamInfo& in = share.sensor_params;
+    copy_name(sensor->id, sensor_info.name);
+    sensor->id_value_1 = sensor_info.id_value_1;
+    sensor->id_value_2 = sensor_info.id_value_2;
+    sensor->process_mode_type = in.process_mode_type;
+    const int values = bounded_count(in.number_of_acquisition_values, MAX_ACQUISITION_VALUES);
+    sensor->number_of_acquisition_values = values;
+    for (int v = 0; v < values; ++v) {
+        sensor->acquisition_values[v] = in.acquisition_values[v];
+    }
+    const int filters = bounded_count(in.number_of_filters, MAX_FILTERS);
+    sensor->number_of_filters = filters;
+    for (int f = 0; f < filters; ++f) {
+        FilterRecord& filter = sensor->filters[f];
+        filter.type = in.filters[f].type;
+        const int filter_values = bounded_count(in.filters[f].number_of_values, MAX_FILTER_VALUES);
+        filter.number_of_values = filter_values;
+        for (int v = 0; v < filter_values; ++v) {
+            filter.values[v] = in.filters[f].values[v];
+        }
+    }
+    return no_error();
+}
+
+ErrorCode write_Algorithm_info(DBShare& share) {
+    ErrorCode failure = 0;
+    SensorRecord* sensor = target_sensor(share, "write_Algorithm_info", failure);
+    if (sensor == nullptr) {
+        return failure;
+    }
+    const AlgorithmParamInfo& in = share.algorithm_params;
+    sensor->algorithm_type = in.algorithm_type;
+    const int values = bounded_count(in.number_of_values, MAX_ALGORITHM_VALUES);
+    sensor->number_of_algorithm_values = values;
+    for (int v = 0; v < values; ++v) {
+        sensor->algorithm_values[v] = in.values[v];
+    }
+    return no_error();
+}
+
+ErrorCode update_sensor_ids(std::int32_t sensor_number) {
+    char text[NAME_SIZE];
+    std::snprintf(text, sizeof text, "%d", sensor_number);
+    if (std::strncmp(sensor_info.name, text, NAME_SIZE) != 0) {
+        return report_error(SENSOR_ERROR, __FILE__, __LINE__,
+                            "Could not find Sensor %d in SensorInfo list", sensor_number);
+    }
+    for (int m = 0; m < MAX_MODELS; ++m) {
+        for (int p = 0; p < MAX_POINTS; ++p) {
+            for (int s = 0; s < MAX_SENSORS; ++s) {
+                SensorRecord& sensor = model_table[m].points[p].sensors[s];
+                if (std::strncmp(sensor.id, text, NAME_SIZE) == 0 || sensor.id[0] == '\0' ||
+                    is_free_name(sensor.id)) {
+                    continue;
+                }
+                copy_string(sensor.id, text);
+                sensor.id_value_1 = sensor_info.id_value_1;
+                sensor.id_value_2 = sensor_info.id_value_2;
+                const std::int32_t type = sensor.process_mode_type;
+                if (type != 0x30 && type != 0x31 && type != 0x32) {
+                    return report_error(
+                        SENSOR_ERROR, __FILE__, __LINE__,
+                        "Invalid process_mode_type (%x), Model: %d, Point: %d, Sensor: %d",
+                        static_cast<unsigned>(type), m, p, s);
+                }
+            }
+        }
+    }
+    return no_error();
+}

@@ -1,0 +1,330 @@
+#include "db_write.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "TableFixture.h"
+
+namespace {
+
+using dbtest::TableTest;
+
+class EditTest : public TableTest {
+  protected:
+    EditTest() { freeTable(); }
+
+    static ModelInfo modelEntry(std::int32_t number, const char* name) {
+        ModelInfo entry{};
+        entry.number = number;
+        copy_string(entry.name, name);
+        entry.control_mode = CYCLE;
+        entry.process_type = 0x1234;
+        entry.output = OUTPUT_TCPIP_FENNIC;
+        entry.number_of_phases = 0;
+        entry.number_of_points = 3;
+        return entry;
+    }
+
+    static PointInfo pointEntry(std::int32_t number, const char* name, std::int32_t flag) {
+        PointInfo entry{};
+        entry.number = number;
+        copy_string(entry.name, name);
+        entry.acquisition_mode = SNGL_3D;
+        entry.rate_code = 2;
+        entry.column_step = 3;
+        entry.number_of_matching_sensors = 1;
+        entry.sensor_flags[0] = flag;
+        entry.display_sensor = 0;
+        entry.display_mode = DISPLAY_RAW;
+        return entry;
+    }
+
+    std::unique_ptr<DBShare> share = std::make_unique<DBShare>();
+};
+
+TEST_F(EditTest, AddModelTakesTheFirstFreeSlot) {
+    useModel(0, 1, "First");
+    ASSERT_EQ(add_model(modelEntry(1, "Twin")), 0);  // numbers are not compared
+    ModelRecord& model = model_table[1];
+    EXPECT_STREQ(model.name, "Twin");
+    EXPECT_EQ(model.control_mode, CYCLE);
+    EXPECT_EQ(model.process_type, 0x1234);
+    EXPECT_EQ(model.output, OUTPUT_TCPIP_FENNIC);
+    EXPECT_EQ(model.number_of_points, 3);  // as claimed, with every point slot free
+    EXPECT_EQ(model_count, 2);
+    EXPECT_EQ(model.phase.number, -3);
+    EXPECT_TRUE(is_free_name(model.phase.name));
+    EXPECT_EQ(model.points[511].number, -3);
+    EXPECT_TRUE(is_free_name(model.points[511].name));
+    EXPECT_STREQ(find_model(1)->name, "First");  // the lower slot wins
+}
+
+TEST_F(EditTest, AddModelToAFullTableChangesNothing) {
+    for (int slot = 0; slot < MAX_MODELS; ++slot) {
+        useModel(slot, slot, "M");
+    }
+    EXPECT_EQ(add_model(modelEntry(100, "Extra")), 3003);
+    EXPECT_EQ(model_count, 100);
+    EXPECT_EQ(copy_model(5, 101, "Extra"), 3003);
+    EXPECT_EQ(texts(),
+              std::vector<std::string>(2, "Parameter error (all available models are in use.)"));
+    EXPECT_EQ(dbtest::reports(host)[0].source, "db_write.cpp");
+}
+
+TEST_F(EditTest, CopyModelCopiesTheWholeRecord) {
+    ModelRecord& source = useModel(0, 7, "Seven");
+    usePoint(source, 4, 40, "P40");
+    copy_string(source.phase.name, "Run");
+    ASSERT_EQ(copy_model(7, 8, "Eight"), 0);
+    const ModelRecord& copy = model_table[1];
+    EXPECT_EQ(copy.number, 8);
+    EXPECT_STREQ(copy.name, "Eight");
+    EXPECT_STREQ(copy.phase.name, "Run");
+    EXPECT_STREQ(copy.points[4].name, "P40");
+    EXPECT_EQ(copy.points[4].sensors[0].acquisition_values[2], 30);
+    EXPECT_EQ(model_count, 2);
+    EXPECT_EQ(copy_model(9, 10, "Ten"), 3003);
+    EXPECT_EQ(texts(),
+              std::vector<std::string>{"Parameter error (invalid model (#9) sent to copy_model.)"});
+}
+
+TEST_F(EditTest, PhasesAddOnlyIntoTheFreeSlotAndNeverCopy) {
+    ModelRecord& model = useModel(0, 3, "Three");
+    auto entry = std::make_unique<PhaseInfo>();
+    entry->number = 1;
+    copy_string(entry->name, "Run");
+    entry->number_of_points = 600;  // more than a phase holds
+    for (int j = 0; j < MAX_PHASE_POINTS; ++j) {
+        entry->point_numbers[j] = j;
+    }
+    ASSERT_EQ(add_phase(3, *entry), 0);
+    EXPECT_EQ(model.number_of_phases, 1);
+    EXPECT_STREQ(model.phase.name, "Run");
+    EXPECT_EQ(model.phase.number_of_points, 512);
+    EXPECT_EQ(model.phase.point_numbers[511], 511);
+
+    EXPECT_EQ(add_phase(3, *entry), 3003);
+    EXPECT_EQ(copy_phase(3, 1, 2, "Copy"), 3003);
+    EXPECT_EQ(copy_phase(3, 2, 2, "Copy"), 3003);
+    EXPECT_EQ(copy_phase(4, 1, 2, "Copy"), 3003);
+    EXPECT_EQ(add_phase(4, *entry), 3003);
+    EXPECT_EQ(model.number_of_phases, 1);
+    EXPECT_EQ(texts(), (std::vector<std::string>{
+                           "Parameter error (all available phases are in use for model #3.)",
+                           "Parameter error (all available phases are in use for model #3.)",
+                           "Parameter error (invalid model (#3) phase (#2) combo sent to "
+                           "copy_phase.)",
+                           "Parameter error (invalid model (#4) sent to copy_phase.)",
+                           "Parameter error (invalid model (#4) sent to add_phase.)"}));
+}
+
+TEST_F(EditTest, AddPointSetsSensorIdsOnlyForTheNamedModels) {
+    knowSensor("12");
+    struct Case {
+        const char* model;
+        std::int32_t flag;
+        const char* id;  // the id the point's sensor ends with
+    } cases[] = {
+        {"calibration", 0, "12"},  // the name in any case
+        {"Duskwell", 0, "12"},          {"TESSIV", 0, "12"},
+        {"Tessiv", NONE_OR_ALL, "old"},  // no entry named
+        {"Tessiv", 1, "old"},            // no entry 1
+        {"Bracket", 0, "old"},           // an ordinary model
+    };
+    for (const Case& c : cases) {
+        freeTable();
+        ModelRecord& model = useModel(0, 3, c.model);
+        copy_string(model.points[0].sensors[0].id, "old");
+        ASSERT_EQ(add_point(3, pointEntry(10, "P10", c.flag)), 0);
+        EXPECT_STREQ(model.points[0].sensors[0].id, c.id) << c.model << " " << c.flag;
+        EXPECT_EQ(model.number_of_points, 1);
+        EXPECT_EQ(model.points[0].number_of_sensors, 1);
+        EXPECT_EQ(model.points[0].acquisition_mode, SNGL_3D);
+        EXPECT_EQ(model.points[0].display_mode, DISPLAY_RAW);
+    }
+}
+
+TEST_F(EditTest, PointsAddAndCopyIntoFreeSlots) {
+    ModelRecord& model = useModel(0, 3, "Three");
+    usePoint(model, 0, 10, "P10");
+    ASSERT_EQ(copy_point(3, 10, 11, "P11"), 0);
+    EXPECT_STREQ(model.points[1].name, "P11");
+    EXPECT_EQ(model.points[1].number, 11);
+    EXPECT_EQ(model.points[1].sensors[0].number_of_filters, 1);
+    EXPECT_EQ(model.number_of_points, 2);
+
+    for (int slot = 2; slot < MAX_POINTS; ++slot) {
+        usePoint(model, slot, 100 + slot, "P");
+    }
+    EXPECT_EQ(add_point(3, pointEntry(1, "X", 0)), 3003);
+    EXPECT_EQ(copy_point(3, 10, 12, "X"), 3003);
+    EXPECT_EQ(copy_point(3, 9, 12, "X"), 3003);
+    EXPECT_EQ(copy_point(4, 10, 12, "X"), 3003);
+    EXPECT_EQ(add_point(4, pointEntry(1, "X", 0)), 3003);
+    EXPECT_EQ(texts(), (std::vector<std::string>{
+                           "Parameter error (all available points are in use for model #3.)",
+                           "Parameter error (all available points are in use for model #3.)",
+                           "Parameter error (invalid model (#3) point (#9) combo sent to "
+                           "copy_point.)",
+                           "Parameter error (invalid model (#4) sent to copy_point.)",
+                           "Parameter error (invalid model (#4) sent to add_point.)"}));
+}
+
+TEST_F(EditTest, SensorListIsStoredAndCounted) {
+    std::strcpy(share->sensor_info.name, "21");
+    share->sensor_info.flag = 1;
+    share->sensor_info.id_value_1 = 5;
+    share->sensor_info.id_value_2 = 6;
+    ASSERT_EQ(write_sensor_list(*share), 0);
+    EXPECT_STREQ(sensor_info.name, "21");
+    EXPECT_EQ(sensor_info.id_value_2, 6);
+    EXPECT_EQ(sensor_info_count, 1);
+    std::memset(share->sensor_info.name, 'a', sizeof share->sensor_info.name);  // unterminated
+    ASSERT_EQ(write_sensor_list(*share), 0);
+    EXPECT_EQ(std::strlen(sensor_info.name), 259u);
+}
+
+class SensorWriteTest : public EditTest {
+  protected:
+    SensorWriteTest() {
+        ModelRecord& model = useModel(0, 3, "Three");
+        usePoint(model, 0, 10, "P10");
+        knowSensor("12");
+        share->model_number = 3;
+        share->point_number = 10;
+        share->logical_sensor = 0;
+        SensorParamInfo& in = share->sensor_params;
+        in = SensorParamInfo{};
+        in.process_mode_type = 0x30;
+        in.number_of_acquisition_values = 50;  // more than the array holds
+        for (int v = 0; v < MAX_ACQUISITION_VALUES; ++v) {
+            in.acquisition_values[v] = 100 + v;
+        }
+        in.number_of_filters = 2;
+        in.filters[1].type = 9;
+        in.filters[1].number_of_values = 1;
+        in.filters[1].values[0] = 2.5f;
+        share->algorithm_params = AlgorithmParamInfo{};
+        share->algorithm_params.algorithm_type = 0x1001;
+        share->algorithm_params.number_of_values = 1;
+        share->algorithm_params.values[0] = 6.5f;
+    }
+    SensorRecord& sensor() { return model_table[0].points[0].sensors[0]; }
+};
+
+TEST_F(SensorWriteTest, SensorParametersGoIntoTheMatchingSensor) {
+    ASSERT_EQ(write_Sensor_info(*share), 0);
+    EXPECT_EQ(sensor().id_value_1, 111);
+    EXPECT_EQ(sensor().id_value_2, 222);
+    EXPECT_EQ(sensor().process_mode_type, 0x30);
+    EXPECT_EQ(sensor().number_of_acquisition_values, 20);
+    EXPECT_EQ(sensor().acquisition_values[19], 119);
+    EXPECT_EQ(sensor().number_of_filters, 2);
+    EXPECT_EQ(sensor().filters[1].type, 9);
+    EXPECT_FLOAT_EQ(sensor().filters[1].values[0], 2.5f);
+    ASSERT_EQ(write_Algorithm_info(*share), 0);
+    EXPECT_EQ(sensor().algorithm_type, 0x1001);
+    EXPECT_EQ(sensor().number_of_algorithm_values, 1);
+    EXPECT_FLOAT_EQ(sensor().algorithm_values[0], 6.5f);
+}
+
+TEST_F(SensorWriteTest, FailuresNameModelPointAndSensor) {
+    struct Case {
+        std::int32_t model, point, logical, flag;
+        const char* id;
+        std::string message;  // before " sent to <operation>"
+    } cases[] = {
+        {4, 10, 0, 1, "12", "invalid model (#4)"},
+        {3, 11, 0, 1, "12", "invalid model (#3) and point (#11) combo"},
+        {3, 10, 0, 0, "12", "invalid model (#3), point (#10), logical_sensor (#0) combo"},
+        {3, 10, 1, 1, "12", "invalid model (#3), point (#10), logical_sensor (#1) combo"},
+        {3, 10, 0, 1, "13", "invalid model (#3), point (#10), logical_sensor (#0) combo"},
+    };
+    for (const Case& c : cases) {
+        win32ctl::reset();
+        cellhost::CellHost local;
+        local.createERShare();
+        share->model_number = c.model;
+        share->point_number = c.point;
+        share->logical_sensor = c.logical;
+        sensor_info.flag = c.flag;
+        copy_string(sensor().id, c.id);
+        sensor().process_mode_type = 0x31;
+        EXPECT_EQ(write_Sensor_info(*share), 3003);
+        EXPECT_EQ(write_Algorithm_info(*share), 3003);
+        EXPECT_EQ(sensor().process_mode_type, 0x31);
+        EXPECT_EQ(sensor().algorithm_type, 0x1000);
+        EXPECT_EQ(dbtest::report_texts(local),
+                  (std::vector<std::string>{
+                      "Parameter error (" + c.message + " sent to write_Sensor_info)",
+                      "Parameter error (" + c.message + " sent to write_Algorithm_info)"}));
+    }
+}
+
+TEST_F(SensorWriteTest, PointBeyondTheFirstNSlotsIsNotFound) {
+    usePoint(model_table[0], 6, 60, "P60");
+    model_table[0].number_of_points = 2;
+    share->point_number = 60;
+    EXPECT_EQ(write_Sensor_info(*share), 3003);
+    EXPECT_EQ(texts(), std::vector<std::string>{
+                           "Parameter error (invalid model (#3) and point (#60) combo sent to "
+                           "write_Sensor_info)"});
+}
+
+class SensorIdTest : public EditTest {
+  protected:
+    SensorIdTest() {
+        std::memset(model_table, 0, sizeof model_table);
+        knowSensor("12");
+    }
+    static SensorRecord& at(int model, int point) {
+        return model_table[model].points[point].sensors[0];
+    }
+    static void setSensor(int model, int point, const char* id, std::int32_t type = 0x30) {
+        copy_string(at(model, point).id, id);
+        at(model, point).process_mode_type = type;
+        at(model, point).id_value_1 = 1;
+    }
+};
+
+TEST_F(SensorIdTest, EverySensorSlotOfTheTableTakesTheNumber) {
+    setSensor(0, 0, "7");
+    setSensor(0, 1, "12");  // already the number: values untouched
+    setSensor(0, 2, "");    // empty: skipped (as every zero-filled slot)
+    setSensor(1, 3, "INVALID");
+    setSensor(99, 511, "8", 0x32);  // a model slot counts whether used or not
+    ASSERT_EQ(update_sensor_ids(12), 0);
+    EXPECT_STREQ(at(0, 0).id, "12");
+    EXPECT_EQ(at(0, 0).id_value_1, 111);
+    EXPECT_EQ(at(0, 0).id_value_2, 222);
+    EXPECT_EQ(at(0, 1).id_value_1, 1);
+    EXPECT_STREQ(at(0, 2).id, "");
+    EXPECT_STREQ(at(1, 3).id, "INVALID");
+    EXPECT_STREQ(at(99, 511).id, "12");
+}
+
+TEST_F(SensorIdTest, UnknownSensorChangesNothing) {
+    setSensor(0, 0, "7");
+    knowSensor("INVALID");
+    EXPECT_EQ(update_sensor_ids(12), 3009);
+    EXPECT_STREQ(at(0, 0).id, "7");
+    EXPECT_EQ(texts(), std::vector<std::string>{
+                           "Sensor error (Could not find Sensor 12 in SensorInfo list)"});
+}
+
+TEST_F(SensorIdTest, InvalidProcessModeTypeStopsAfterChangingThatSensor) {
+    setSensor(0, 0, "7");
+    setSensor(2, 5, "7", 0x33);
+    setSensor(3, 0, "7");
+    EXPECT_EQ(update_sensor_ids(12), 3009);
+    EXPECT_STREQ(at(0, 0).id, "12");
+    EXPECT_STREQ(at(2, 5).id, "12");
+    EXPECT_STREQ(at(3, 0).id, "7");  // not visited
+    EXPECT_EQ(texts(), std::vector<std::string>{
+                           "Sensor error (Invalid process_mode_type (33), Model: 2, Point: 5, "
+                           "Sensor: 0)"});
+}
+
+}  // namespace
