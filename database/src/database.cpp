@@ -1,0 +1,333 @@
+#include "database.h"
+
+#include <cstring>
+
+#include "ConfigDialog.h"
+#include "DBShare.h"
+#include "ErrorReporter.h"
+#include "ModelPaths.h"
+#include "ModelTable.h"
+#include "ThreadName.h"
+#include "db_rdwr.h"
+#include "db_read.h"
+#include "db_write.h"
+#include "win32.h"
+
+namespace {
+
+// The ten events, in the order in which the task opens them.
+enum EventIndex {
+    DB_EVENT,
+    DB_RETURN,
+    AL_EVENT,
+    AL_RETURN,
+    MN_TO_DB,
+    DB_TO_MN,
+    AL_TO_DB,
+    DB_TO_AL,
+    SR_TO_DB,
+    DB_TO_SR,
+    EVENT_COUNT
+};
+
+constexpr const char* EVENT_NAMES[EVENT_COUNT] = {"DBEvent", "DBReturn", "ALEvent", "ALReturn",
+                                                  "MNtoDB",  "DBtoMN",   "ALtoDB",  "DBtoAL",
+                                                  "SRtoDB",  "DBtoSR"};
+
+// Requestors in the order of the wait: the general client, the main task, the algorithm
+// task, the sensor task.
+constexpr int REQUESTOR_COUNT = 4;
+constexpr EventIndex REQUEST_EVENTS[REQUESTOR_COUNT] = {DB_EVENT, MN_TO_DB, AL_TO_DB, SR_TO_DB};
+constexpr EventIndex REPLY_EVENTS[REQUESTOR_COUNT] = {DB_RETURN, DB_TO_MN, DB_TO_AL, DB_TO_SR};
+
+// Task state: the two blocks and the events, opened at the start.
+HANDLE g_db_mapping = nullptr;
+DBShare* g_db_share = nullptr;
+HANDLE g_al_mapping = nullptr;
+ALShareHeader* g_al_share = nullptr;
+HANDLE g_events[EVENT_COUNT] = {};
+int g_running = 0;
+
+void close_handle(HANDLE& handle) {
+    if (handle != nullptr) {
+        CloseHandle(handle);
+        handle = nullptr;
+    }
+}
+
+template <class Block>
+void unmap(Block*& view) {
+    if (view != nullptr) {
+        UnmapViewOfFile(view);
+        view = nullptr;
+    }
+}
+
+// Closes whatever of the task's blocks and events is still open.
+void close_task_objects() {
+    terminate_database();
+    unmap(g_db_share);
+    close_handle(g_db_mapping);
+    for (HANDLE& event : g_events) {
+        close_handle(event);
+    }
+}
+
+// Opens the blocks and events; reports and returns 3006 on the first failure.
+ErrorCode open_task_objects() {
+    g_db_mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, DBSHARE_NAME);
+    if (g_db_mapping == nullptr) {
+        return report_error(DATABASE_ERROR, __FILE__, __LINE__, "can't open DBShare");
+    }
+    // A view of the block's full size: a block that the host made too small is refused
+    // here instead of being overrun later.
+    g_db_share =
+        static_cast<DBShare*>(MapViewOfFile(g_db_mapping, FILE_MAP_WRITE, 0, 0, sizeof(DBShare)));
+    if (g_db_share == nullptr) {
+        return report_error(DATABASE_ERROR, __FILE__, __LINE__, "can't map DBShare");
+    }
+    {
+        BlockLock lock(g_db_share->lock);
+        set_root_folder(g_db_share->root_folder);
+    }
+    g_al_mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, ALSHARE_NAME);
+    if (g_al_mapping == nullptr) {
+        return report_error(DATABASE_ERROR, __FILE__, __LINE__, "can't open ALShare");
+    }
+    g_al_share = static_cast<ALShareHeader*>(
+        MapViewOfFile(g_al_mapping, FILE_MAP_WRITE, 0, 0, sizeof(ALShareHeader)));
+    if (g_al_share == nullptr) {
+        return report_error(DATABASE_ERROR, __FILE__, __LINE__, "can't map ALShare");
+    }
+    for (int k = 0; k < EVENT_COUNT; ++k) {
+        g_events[k] = OpenEventA(EVENT_ALL_ACCESS, FALSE, EVENT_NAMES[k]);
+        if (g_events[k] == nullptr) {
+            return report_error(DATABASE_ERROR, __FILE__, __LINE__, "can't open %s",
+                                EVENT_NAMES[k]);
+        }
+    }
+    return no_error();
+}
+
+// Runs `operation` on the block with the lock held and stores its result as the status.
+template <class Operation>
+void run_locked(Operation operation) {
+    BlockLock lock(g_db_share->lock);
+    g_db_share->status = operation(*g_db_share);
+}
+
+// After the configuration dialog: the algorithm task learns that the cell has models
+// now, and acknowledges.
+void notify_models_changed() {
+    {
+        BlockLock lock(g_al_share->lock);
+        g_al_share->instruction = MODELS_CHANGED;
+    }
+    SetEvent(g_events[AL_EVENT]);
+    WaitForSingleObject(g_events[AL_RETURN], INFINITE);
+}
+
+void run_initialization(ErrorCode (*initialize)(), const char* failure) {
+    if (initialize() == 0) {
+        return;
+    }
+    BlockLock lock(g_db_share->lock);
+    g_db_share->status = report_error(DATABASE_ERROR, __FILE__, __LINE__, "%s", failure);
+}
+
+void assign_sensor(const char* folder) {
+    {
+        BlockLock lock(g_db_share->lock);
+        update_sensor_ids(g_db_share->new_number);
+    }
+    // Every model is saved, whatever the assignment or an earlier save gave.
+    const int models = bounded_count(model_count, MAX_MODELS);
+    for (int slot = 0; slot < models; ++slot) {
+        write_model_parameters(model_table[slot].number, folder);
+    }
+}
+
+ErrorCode save_model(DBShare& share) {
+    share.status = write_model_parameters(share.model_number, CONFIG_FOLDER);
+    return write_model_index(CONFIG_FOLDER);
+}
+
+ErrorCode update_model(DBShare& share) {
+    if (ModelRecord* model = find_model(share.model_number)) {
+        const PointInfo& point = share.points[0];
+        if (point.rate_code != NONE_OR_ALL) {
+            model->points[0].rate_code = point.rate_code;
+        }
+        if (point.column_step != NONE_OR_ALL) {
+            model->points[0].column_step = point.column_step;
+        }
+        if (share.models[0].output != NONE_OR_ALL) {
+            model->output = share.models[0].output;
+        }
+    }
+    return save_model(share);
+}
+
+// Runs one command; false when the command sets no reply event.
+bool run_command(std::int32_t command) {
+    switch (command) {
+        case DB_ALIVE:
+            return true;
+        case DB_INITIALIZE:
+            run_initialization(initialize_database, "error initializing");
+            return true;
+        case DB_INITIALIZE_VERSION5:
+            run_initialization(initialize_version5_database,
+                               "error initializing version 5 database files");
+            return true;
+        case DB_SHOW_CONFIG: {
+            const bool had_no_models = model_count == 0;
+            run_config_dialog();
+            if (had_no_models && model_count > 0) {
+                notify_models_changed();
+            }
+            return false;
+        }
+        case DB_GET_MODELS:
+            run_locked(read_model_list);
+            return true;
+        case DB_GET_PHASES:
+            run_locked(read_phase_list);
+            return true;
+        case DB_GET_POINTS:
+            run_locked(read_Model_Phase_Point_info);
+            return true;
+        case DB_ADD_MODEL:
+            run_locked([](DBShare& share) { return add_model(share.models[0]); });
+            return true;
+        case DB_COPY_MODEL:
+            run_locked([](DBShare& share) {
+                char name[NAME_SIZE];
+                copy_name(name, share.new_name);
+                return copy_model(share.model_number, share.new_number, name);
+            });
+            return true;
+        case DB_ADD_PHASE:
+            run_locked([](DBShare& share) { return add_phase(share.model_number, share.phase); });
+            return true;
+        case DB_ADD_POINT:
+            run_locked(
+                [](DBShare& share) { return add_point(share.model_number, share.points[0]); });
+            return true;
+        case DB_GET_SENSOR_LIST:
+            run_locked(read_sensor_list);
+            return true;
+        case DB_GET_SENSOR_INFO:
+            run_locked(read_Sensor_info);
+            return true;
+        case DB_SET_SENSOR_LIST:
+            run_locked(write_sensor_list);
+            return true;
+        case DB_SET_SENSOR_INFO:
+            run_locked(write_Sensor_info);
+            return true;
+        case DB_ASSIGN_SENSOR:
+            assign_sensor(CONFIG_FOLDER);
+            return true;
+        case DB_UPDATE_MODEL:
+            run_locked(update_model);
+            return true;
+        case DB_FIND_VERSION5_FILES:
+            run_locked([](DBShare&) { return find_model_files(DATA_FOLDER); });
+            return true;
+        case DB_BACKUP_VERSION5_FILES:
+            run_locked([](DBShare&) { return backup_model_files(DATA_FOLDER); });
+            return true;
+        case DB_ASSIGN_SENSOR_VERSION5:
+            assign_sensor(DATA_FOLDER);
+            return true;
+        case DB_GET_ALGORITHM_INFO:
+            run_locked(read_Algorithm_info);
+            return true;
+        case DB_SET_ALGORITHM_INFO:
+            run_locked(write_Algorithm_info);
+            return true;
+        case DB_SAVE_MODEL:
+            run_locked(save_model);
+            return true;
+        case DB_TERMINATE:
+            run_locked([](DBShare&) { return terminate_database(); });
+            g_running = 0;
+            return true;
+        default:
+            run_locked([](DBShare&) {
+                return report_error(DATABASE_ERROR, __FILE__, __LINE__, "unknown");
+            });
+            return true;
+    }
+}
+
+// Serves requests until DB_TERMINATE; returns the code of a failure that ends the task.
+ErrorCode serve_requests() {
+    static constexpr const char* REPLY_FAILURES[REQUESTOR_COUNT] = {
+        "can't set hDBReturn", "can't set hDBtoMN", "can't set hDBtoAL", "can't set hDBtoSR"};
+    HANDLE requests[REQUESTOR_COUNT];
+    for (int r = 0; r < REQUESTOR_COUNT; ++r) {
+        requests[r] = g_events[REQUEST_EVENTS[r]];
+    }
+    while (g_running == 1) {
+        const DWORD result = WaitForMultipleObjects(REQUESTOR_COUNT, requests, FALSE, INFINITE);
+        if (result == WAIT_FAILED) {
+            return report_error(LOCATOR_ERROR, __FILE__, __LINE__, "error waiting on event");
+        }
+        const DWORD requestor = result - WAIT_OBJECT_0;
+        if (requestor >= static_cast<DWORD>(REQUESTOR_COUNT)) {
+            report_error(DATABASE_ERROR, __FILE__, __LINE__, "unknown requestor to database");
+            continue;
+        }
+        std::int32_t command = 0;
+        {
+            BlockLock lock(g_db_share->lock);
+            command = g_db_share->command;
+        }
+        if (!run_command(command)) {
+            continue;
+        }
+        if (!SetEvent(g_events[REPLY_EVENTS[requestor]])) {
+            return report_error(DATABASE_ERROR, __FILE__, __LINE__, "%s",
+                                REPLY_FAILURES[requestor]);
+        }
+    }
+    return no_error();
+}
+
+}  // namespace
+
+ErrorCode initialize_database() {
+    if (ErrorCode code = read_model_index(CONFIG_FOLDER)) {
+        return code;
+    }
+    return read_model_files(CONFIG_FOLDER);
+}
+
+ErrorCode initialize_version5_database() {
+    if (ErrorCode code = read_model_index(DATA_FOLDER)) {
+        return code;
+    }
+    return read_model_files(DATA_FOLDER);
+}
+
+ErrorCode terminate_database() {
+    unmap(g_al_share);
+    close_handle(g_al_mapping);
+    close_handle(g_events[AL_EVENT]);
+    close_handle(g_events[AL_RETURN]);
+    return no_error();
+}
+
+unsigned int DBmain(void* /*parameter*/) {
+    name_thread(CALLING_THREAD, "DatabaseThread");
+    g_running = 1;
+    ErrorCode code = open_task_objects();
+    if (code == 0) {
+        code = serve_requests();
+    }
+    g_running = 0;
+    close_task_objects();
+    return static_cast<unsigned int>(code);
+}

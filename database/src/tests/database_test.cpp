@@ -1,0 +1,496 @@
+#include "database.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CellHost.h"
+#include "DBShare.h"
+#include "ModelFileText.h"
+#include "PeerKit.h"
+#include "ReportLines.h"
+#include "win32_control.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr const char* EVENTS[] = {"DBEvent", "DBReturn", "ALEvent", "ALReturn", "MNtoDB",
+                                  "DBtoMN",  "ALtoDB",   "DBtoAL",  "SRtoDB",   "DBtoSR"};
+constexpr std::size_t ALSHARE_SIZE = 0xc84;
+
+enum Requestor { GENERAL, MAIN, ALGORITHM, SENSOR };
+
+// The host of the database task: the blocks, the events and the model folders, the
+// task on its thread and one requestor per request pair.
+class TaskTest : public ::testing::Test {
+  protected:
+    TaskTest() {
+        host.createERShare();
+        std::filesystem::create_directory(host.path("config"));
+        std::filesystem::create_directory(host.path("data"));
+    }
+
+    ~TaskTest() override {
+        if (task != nullptr && !task->finished()) {
+            send(DB_TERMINATE);
+        }
+        requestors.clear();
+        task.reset();
+    }
+
+    // Creates every named object but `missing`, as the host does before it starts the
+    // task.
+    void createObjects(const std::string& missing = "", std::size_t shareSize = sizeof(DBShare)) {
+        if (missing != "DBShare") {
+            share = static_cast<DBShare*>(win32ctl::createBlock(DBSHARE_NAME, shareSize));
+            const std::string root = host.folder() + "/";
+            std::memcpy(share->root_folder, root.data(), root.size());
+        }
+        if (missing != "ALShare") {
+            al = static_cast<ALShareHeader*>(win32ctl::createBlock(ALSHARE_NAME, ALSHARE_SIZE));
+        }
+        for (const char* name : EVENTS) {
+            if (missing != name) {
+                win32ctl::createEvent(name);
+            }
+        }
+    }
+
+    void start() {
+        if (share == nullptr) {
+            createObjects();
+        }
+        requestors.push_back(std::make_unique<peerkit::Requestor>(share, "DBEvent", "DBReturn"));
+        requestors.push_back(std::make_unique<peerkit::Requestor>(share, "MNtoDB", "DBtoMN"));
+        requestors.push_back(std::make_unique<peerkit::Requestor>(share, "ALtoDB", "DBtoAL"));
+        requestors.push_back(std::make_unique<peerkit::Requestor>(share, "SRtoDB", "DBtoSR"));
+        task = std::make_unique<peerkit::TaskThread>(DBmain);
+    }
+
+    // Sends a command with its arguments and returns the status word after the reply.
+    std::int32_t send(std::int32_t command, const std::function<void(DBShare&)>& arguments = {},
+                      Requestor from = GENERAL) {
+        const bool replied = requestors[from]->request([&] {
+            share->command = command;
+            if (arguments) {
+                arguments(*share);
+            }
+        });
+        EXPECT_TRUE(replied) << "no reply to command " << command;
+        std::int32_t status = 0;
+        requestors[from]->read([&] { status = share->status; });
+        return status;
+    }
+
+    void writeModel(const char* folder, const std::string& file, const std::string& text) {
+        cellhost::writeFile(host.path(std::string(folder) + "/" + file), text);
+    }
+
+    // The three built-in models and Bracket in "config".
+    void writeConfig() {
+        writeModel("config", "defaultscan.mod", dbtest::empty_model());
+        writeModel("config", "calibration.mod", dbtest::empty_model());
+        writeModel("config", "shinyblack.mod", dbtest::empty_model());
+        writeModel("config", "Bracket.mod", dbtest::two_point_model());
+    }
+
+    std::vector<std::string> texts() const { return dbtest::report_texts(host); }
+
+    cellhost::CellHost host;
+    DBShare* share = nullptr;
+    ALShareHeader* al = nullptr;
+    std::vector<std::unique_ptr<peerkit::Requestor>> requestors;
+    std::unique_ptr<peerkit::TaskThread> task;
+};
+
+TEST_F(TaskTest, AliveRepliesAndLeavesTheStatus) {
+    start();
+    EXPECT_EQ(send(DB_ALIVE, [](DBShare& s) { s.status = 1234; }), 1234);
+    EXPECT_EQ(send(DB_ALIVE, {}, SENSOR), 1234);
+    EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(TaskTest, InitializeLoadsTheModelFilesAndLeavesTheStatus) {
+    writeConfig();
+    start();
+    EXPECT_EQ(send(DB_INITIALIZE, [](DBShare& s) { s.status = 77; }), 77);
+    EXPECT_TRUE(texts().empty());
+
+    ASSERT_EQ(send(
+                  DB_GET_MODELS, [](DBShare& s) { s.model_number = NONE_OR_ALL; }, MAIN),
+              0);
+    ASSERT_EQ(share->entry_count, 4);
+    const char* names[] = {"DefaultScan", "Calibration", "ShinyBlack", "Bracket"};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(share->models[k].number, k);
+        EXPECT_STREQ(share->models[k].name, names[k]);
+    }
+    EXPECT_EQ(share->models[1].control_mode, CYCLE);
+    EXPECT_EQ(share->models[1].process_type, 0x2000);
+    EXPECT_EQ(share->models[3].number_of_points, 2);
+
+    ASSERT_EQ(send(DB_GET_POINTS,
+                   [](DBShare& s) {
+                       s.point_query_mode = ALL_SENSORS_MODE;
+                       s.model_number = 3;
+                       s.phase_number = 1;
+                       s.point_number = NONE_OR_ALL;
+                   }),
+              0);
+    ASSERT_EQ(share->entry_count, 2);
+    EXPECT_STREQ(share->points[0].name, "P20");
+    EXPECT_STREQ(share->points[1].name, "P10");
+    EXPECT_EQ(share->points[1].acquisition_mode, CONT_3D);
+}
+
+TEST_F(TaskTest, FailedInitializeWrites3006WhateverTheFileCode) {
+    start();
+    EXPECT_EQ(send(DB_INITIALIZE, [](DBShare& s) { s.status = 0; }), 3006);
+    const std::string root = host.folder() + "/";
+    EXPECT_EQ(texts(), (std::vector<std::string>{
+                           "File I/O error (Model files in the folder " + root +
+                               "\\config could not be found.)",
+                           "File I/O error (Check to insure the application is properly "
+                           "installed.)",
+                           "Database error (error initializing)"}));
+    EXPECT_EQ(dbtest::reports(host).back().source, "database.cpp");
+
+    EXPECT_EQ(send(DB_INITIALIZE_VERSION5, [](DBShare& s) { s.status = 0; }), 3006);
+    EXPECT_EQ(texts().back(), "Database error (error initializing version 5 database files)");
+}
+
+TEST_F(TaskTest, InitializeVersion5ReadsTheDataFolder) {
+    writeModel("data", "defaultscan.mod", dbtest::empty_model());
+    writeModel("data", "calibration.mod", dbtest::empty_model());
+    writeModel("data", "shinyblack.mod", dbtest::empty_model());
+    start();
+    EXPECT_EQ(send(DB_INITIALIZE_VERSION5, [](DBShare& s) { s.status = 5; }), 5);
+    EXPECT_TRUE(cellhost::fileExists(host.path("data/models.dat")));
+    EXPECT_FALSE(cellhost::fileExists(host.path("config/models.dat")));
+    ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = NONE_OR_ALL; }), 0);
+    EXPECT_EQ(share->entry_count, 3);
+}
+
+TEST_F(TaskTest, UnknownCommandsGet3006AndAReply) {
+    start();
+    const std::int32_t codes[] = {0x000, 0x1FF, 0x202, 0x211, 0x2FE, 0x300, -1};
+    for (std::int32_t code : codes) {
+        EXPECT_EQ(send(code, [](DBShare& s) { s.status = 0; }), 3006) << code;
+    }
+    EXPECT_EQ(texts(), std::vector<std::string>(std::size(codes), "Database error (unknown)"));
+}
+
+TEST_F(TaskTest, PendingRequestsAreServedLowestRequestorFirst) {
+    createObjects();
+    share->command = DB_ALIVE;
+    win32ctl::setTracing(true);
+    SetEvent(OpenEventA(EVENT_ALL_ACCESS, FALSE, "SRtoDB"));
+    SetEvent(OpenEventA(EVENT_ALL_ACCESS, FALSE, "MNtoDB"));
+    SetEvent(OpenEventA(EVENT_ALL_ACCESS, FALSE, "DBEvent"));
+    start();
+    EXPECT_TRUE(requestors[SENSOR]->waitReply(milliseconds(5000)));
+    EXPECT_TRUE(requestors[MAIN]->waitReply(milliseconds(5000)));
+    EXPECT_TRUE(requestors[GENERAL]->waitReply(milliseconds(5000)));
+    std::vector<std::string> replies;
+    for (const win32ctl::TraceEntry& entry : win32ctl::trace()) {
+        if (entry.kind == win32ctl::TraceKind::Set && entry.name.rfind("DBto", 0) == 0) {
+            replies.push_back(entry.name);
+        }
+        if (entry.kind == win32ctl::TraceKind::Set && entry.name == "DBReturn") {
+            replies.push_back(entry.name);
+        }
+    }
+    EXPECT_EQ(replies, (std::vector<std::string>{"DBReturn", "DBtoMN", "DBtoSR"}));
+}
+
+TEST_F(TaskTest, TerminateRepliesThenClosesEverything) {
+    start();
+    EXPECT_EQ(send(
+                  DB_TERMINATE, [](DBShare& s) { s.status = 99; }, ALGORITHM),
+              0);
+    ASSERT_TRUE(task->waitFinished());
+    EXPECT_EQ(task->result(), 0u);
+    // Only the host's handles and views are left; the requestors hold their events.
+    EXPECT_EQ(win32ctl::handleCount("DBShare"), 1);
+    EXPECT_EQ(win32ctl::viewCount("DBShare"), 1);
+    EXPECT_EQ(win32ctl::handleCount("ALShare"), 1);
+    EXPECT_EQ(win32ctl::viewCount("ALShare"), 1);
+    EXPECT_EQ(win32ctl::handleCount("ALEvent"), 1);
+    EXPECT_EQ(win32ctl::handleCount("DBEvent"), 2);
+    EXPECT_EQ(win32ctl::handleCount("DBtoSR"), 2);
+    EXPECT_FALSE(
+        requestors[GENERAL]->request([&] { share->command = DB_ALIVE; }, milliseconds(100)));
+}
+
+TEST_F(TaskTest, StartFailuresEndTheTaskWith3006) {
+    struct Case {
+        std::string missing;
+        std::size_t shareSize;
+        std::string report;
+    } cases[] = {
+        {"DBShare", sizeof(DBShare), "can't open DBShare"},
+        {"", sizeof(DBShare) - 4, "can't map DBShare"},  // the block is too small
+        {"ALShare", sizeof(DBShare), "can't open ALShare"},
+        {"DBEvent", sizeof(DBShare), "can't open DBEvent"},
+        {"ALReturn", sizeof(DBShare), "can't open ALReturn"},
+        {"DBtoSR", sizeof(DBShare), "can't open DBtoSR"},
+    };
+    for (const Case& c : cases) {
+        win32ctl::reset();
+        cellhost::CellHost local;
+        local.createERShare();
+        share = nullptr;
+        createObjects(c.missing, c.shareSize);
+        {
+            peerkit::TaskThread thread(DBmain);
+            ASSERT_TRUE(thread.waitFinished());
+            EXPECT_EQ(thread.result(), 3006u) << c.report;
+        }
+        EXPECT_EQ(dbtest::report_texts(local),
+                  std::vector<std::string>{"Database error (" + c.report + ")"});
+        // Whatever was opened is closed again.
+        for (const char* name : EVENTS) {
+            if (c.missing != name) {
+                EXPECT_EQ(win32ctl::handleCount(name), 1) << name;
+            }
+        }
+        if (c.missing != "DBShare") {
+            EXPECT_EQ(win32ctl::viewCount("DBShare"), 1);
+        }
+    }
+    share = nullptr;
+}
+
+TEST_F(TaskTest, MapFailureOfALShareEndsTheTask) {
+    createObjects();
+    win32ctl::failNext(win32ctl::Operation::Map, "ALShare");
+    peerkit::TaskThread thread(DBmain);
+    ASSERT_TRUE(thread.waitFinished());
+    EXPECT_EQ(thread.result(), 3006u);
+    EXPECT_EQ(texts(), std::vector<std::string>{"Database error (can't map ALShare)"});
+}
+
+TEST_F(TaskTest, FailedWaitEndsTheTaskWith3007) {
+    createObjects();
+    win32ctl::failNext(win32ctl::Operation::Wait, "DBEvent");
+    peerkit::TaskThread thread(DBmain);
+    ASSERT_TRUE(thread.waitFinished());
+    EXPECT_EQ(thread.result(), 3007u);
+    EXPECT_EQ(texts(), std::vector<std::string>{"Locator error (error waiting on event)"});
+}
+
+TEST_F(TaskTest, FailedReplyEndsTheTask) {
+    start();
+    win32ctl::failNext(win32ctl::Operation::Set, "DBtoMN");
+    EXPECT_FALSE(requestors[MAIN]->request([&] { share->command = DB_ALIVE; }, milliseconds(300)));
+    ASSERT_TRUE(task->waitFinished());
+    EXPECT_EQ(task->result(), 3006u);
+    EXPECT_EQ(texts(), std::vector<std::string>{"Database error (can't set hDBtoMN)"});
+}
+
+TEST_F(TaskTest, ShowConfigSetsNoReplyAndReportsThatTheDialogsAreMissing) {
+    start();
+    EXPECT_FALSE(requestors[GENERAL]->request(
+        [&] {
+            share->command = DB_SHOW_CONFIG;
+            share->status = 41;
+        },
+        milliseconds(300)));
+    EXPECT_EQ(send(DB_ALIVE), 41);  // still serving, status untouched
+    EXPECT_EQ(texts(), std::vector<std::string>{
+                           "Database error (the configuration dialogs are not available in "
+                           "this build)"});
+    EXPECT_EQ(win32ctl::counts("ALEvent").sets, 0);
+}
+
+TEST_F(TaskTest, SaveModelAnswersWithTheIndexWrite) {
+    writeConfig();
+    start();
+    send(DB_INITIALIZE);
+    std::filesystem::remove(host.path("config/Bracket.mod"));
+    EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 3; }), 0);
+    EXPECT_EQ(cellhost::readFile(host.path("config/Bracket.mod")), dbtest::two_point_model());
+
+    // No model 42: the model file write fails, the index write decides the status.
+    EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 42; }), 0);
+    EXPECT_EQ(texts(), std::vector<std::string>{
+                           "Parameter error (unknown model sent to write_model_parameters)"});
+}
+
+TEST_F(TaskTest, UpdateModelStoresTheThreeFieldsUnlessMinusThree) {
+    writeConfig();
+    start();
+    send(DB_INITIALIZE);
+    EXPECT_EQ(send(DB_UPDATE_MODEL,
+                   [](DBShare& s) {
+                       s.model_number = 3;
+                       s.points[0].rate_code = 5;
+                       s.points[0].column_step = NONE_OR_ALL;
+                       s.models[0].output = OUTPUT_FILE;
+                   }),
+              0);
+    send(DB_GET_MODELS, [](DBShare& s) { s.model_number = 3; });
+    EXPECT_EQ(share->models[0].output, OUTPUT_FILE);
+    send(DB_GET_POINTS, [](DBShare& s) {
+        s.point_query_mode = ALL_SENSORS_MODE;
+        s.phase_number = NONE_OR_ALL;
+        s.point_number = 10;
+    });
+    EXPECT_EQ(share->points[0].rate_code, 5);
+    EXPECT_EQ(share->points[0].column_step, 4);
+    const std::string index = cellhost::readFile(host.path("config/models.dat"));
+    EXPECT_NE(index.find("3\tBracket             \tb000\t1000\te000\t\t// model data\r\n"),
+              std::string::npos)
+        << index;
+    EXPECT_NE(cellhost::readFile(host.path("config/Bracket.mod"))
+                  .find("10\tP10                 \t0400\t5\t4\t// point data\r\n"),
+              std::string::npos);
+}
+
+TEST_F(TaskTest, AssignSensorSavesEveryModelAndLeavesTheStatus) {
+    writeConfig();
+    start();
+    send(DB_INITIALIZE);
+    EXPECT_EQ(send(DB_SET_SENSOR_LIST,
+                   [](DBShare& s) {
+                       std::strcpy(s.sensor_info.name, "21");
+                       s.sensor_info.flag = 1;
+                       s.sensor_info.id_value_1 = 1;
+                       s.sensor_info.id_value_2 = 2;
+                   }),
+              0);
+    EXPECT_EQ(send(DB_ASSIGN_SENSOR,
+                   [](DBShare& s) {
+                       s.status = 55;
+                       s.new_number = 21;
+                   }),
+              55);
+    const std::string bracket = cellhost::readFile(host.path("config/Bracket.mod"));
+    EXPECT_NE(bracket.find("21\t1\t2\t\t\t\t\t\t\t// sensor id\r\n"), std::string::npos) << bracket;
+
+    // A sensor number that SensorInfo does not hold: nothing changes, the files are
+    // still written.
+    std::filesystem::remove(host.path("config/Bracket.mod"));
+    EXPECT_EQ(send(DB_ASSIGN_SENSOR, [](DBShare& s) { s.new_number = 22; }), 55);
+    EXPECT_EQ(cellhost::readFile(host.path("config/Bracket.mod")), bracket);
+    EXPECT_EQ(texts(), std::vector<std::string>{
+                           "Sensor error (Could not find Sensor 22 in SensorInfo list)"});
+    EXPECT_FALSE(cellhost::fileExists(host.path("data/Bracket.mod")));
+    send(DB_ASSIGN_SENSOR_VERSION5, [](DBShare& s) { s.new_number = 21; });
+    EXPECT_TRUE(cellhost::fileExists(host.path("data/Bracket.mod")));
+}
+
+TEST_F(TaskTest, EditsThroughTheBlock) {
+    writeConfig();
+    start();
+    send(DB_INITIALIZE);
+    EXPECT_EQ(send(DB_COPY_MODEL,
+                   [](DBShare& s) {
+                       s.model_number = 3;
+                       s.new_number = 9;
+                       std::memset(s.new_name, 'x', sizeof s.new_name);  // no terminator
+                   }),
+              0);
+    EXPECT_EQ(send(DB_ADD_MODEL,
+                   [](DBShare& s) {
+                       s.models[0] = ModelInfo{};
+                       s.models[0].number = 12;
+                       std::strcpy(s.models[0].name, "Hood");
+                       s.models[0].control_mode = CYCLE;
+                       s.models[0].process_type = 0x1000;
+                       s.models[0].output = OUTPUT_TCPIP_QX;
+                   }),
+              0);
+    ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = NONE_OR_ALL; }), 0);
+    ASSERT_EQ(share->entry_count, 6);
+    EXPECT_EQ(share->models[4].number, 9);
+    EXPECT_EQ(std::string(share->models[4].name), std::string(259, 'x'));
+    EXPECT_EQ(share->models[4].number_of_points, 2);
+    EXPECT_STREQ(share->models[5].name, "Hood");
+    EXPECT_EQ(share->models[5].output, OUTPUT_TCPIP_QX);
+
+    EXPECT_EQ(send(DB_ADD_PHASE,
+                   [](DBShare& s) {
+                       s.model_number = 3;
+                       s.phase = PhaseInfo{};
+                   }),
+              3003);
+    EXPECT_EQ(texts(), std::vector<std::string>{
+                           "Parameter error (all available phases are in use for model #3.)"});
+}
+
+TEST_F(TaskTest, SensorAndAlgorithmParametersRoundTrip) {
+    writeConfig();
+    start();
+    send(DB_INITIALIZE);
+    send(DB_SET_SENSOR_LIST, [](DBShare& s) {
+        std::strcpy(s.sensor_info.name, "12");
+        s.sensor_info.flag = 1;
+    });
+    auto select = [](DBShare& s) {
+        s.model_number = 3;
+        s.point_number = 20;
+        s.logical_sensor = 0;
+    };
+    EXPECT_EQ(send(DB_SET_SENSOR_INFO,
+                   [&](DBShare& s) {
+                       select(s);
+                       s.sensor_params = SensorParamInfo{};
+                       s.sensor_params.process_mode_type = 0x32;
+                       s.sensor_params.number_of_acquisition_values = 1;
+                       s.sensor_params.acquisition_values[0] = 444;
+                   }),
+              0);
+    EXPECT_EQ(send(DB_SET_ALGORITHM_INFO,
+                   [&](DBShare& s) {
+                       select(s);
+                       s.algorithm_params = AlgorithmParamInfo{};
+                       s.algorithm_params.algorithm_type = 0x2000;
+                       s.algorithm_params.number_of_values = 1;
+                       s.algorithm_params.values[0] = 0.5f;
+                   }),
+              0);
+    ASSERT_EQ(send(DB_GET_SENSOR_INFO, select), 0);
+    EXPECT_EQ(share->sensor_params.process_mode_type, 0x32);
+    EXPECT_EQ(share->sensor_params.acquisition_values[0], 444);
+    EXPECT_EQ(share->sensor_params.number_of_filters, 0);
+    ASSERT_EQ(send(DB_GET_ALGORITHM_INFO, select), 0);
+    EXPECT_EQ(share->algorithm_params.algorithm_type, 0x2000);
+    EXPECT_FLOAT_EQ(share->algorithm_params.values[0], 0.5f);
+    ASSERT_EQ(send(DB_GET_SENSOR_LIST), 0);
+    EXPECT_STREQ(share->sensor_info.name, "12");
+}
+
+TEST_F(TaskTest, Version5FilesAreFoundAndBackedUp) {
+    start();
+    EXPECT_EQ(send(DB_FIND_VERSION5_FILES), 3006);
+    EXPECT_EQ(send(DB_BACKUP_VERSION5_FILES), 3006);
+    EXPECT_TRUE(texts().empty());
+    writeModel("data", "Old.mod", dbtest::empty_model());
+    EXPECT_EQ(send(DB_FIND_VERSION5_FILES), 0);
+    EXPECT_EQ(send(DB_BACKUP_VERSION5_FILES), 0);
+    EXPECT_TRUE(cellhost::fileExists(host.path("data/Old.mod.bak")));
+    EXPECT_EQ(send(DB_FIND_VERSION5_FILES), 3006);
+}
+
+TEST_F(TaskTest, TheThreadIsNamed) {
+    win32ctl::setTracing(true);
+    start();
+    send(DB_ALIVE);
+    DWORD task_thread = 0;
+    for (const win32ctl::TraceEntry& entry : win32ctl::trace()) {
+        if (entry.kind == win32ctl::TraceKind::Set && entry.name == "DBReturn") {
+            task_thread = entry.threadId;  // the reply comes from the task's thread
+        }
+    }
+    ASSERT_NE(task_thread, 0u);
+    EXPECT_EQ(win32ctl::threadName(task_thread), "DatabaseThread");
+}
+
+}  // namespace

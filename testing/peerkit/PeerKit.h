@@ -1,0 +1,110 @@
+#pragma once
+
+// Plays the peers of a run-time task in a test: the thread the host starts the task
+// on, a requestor that sends requests to the task through a shared block and its two
+// events, and a responder that answers the task's own requests as a peer task would.
+// Every block begins with the critical section that guards it. Waits are bounded, so a
+// task that does not answer fails the test instead of hanging it.
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "win32.h"
+
+namespace peerkit {
+
+using std::chrono::milliseconds;
+constexpr milliseconds DEFAULT_WAIT{10000};
+
+// Holds the lock at the start of a shared block for a scope.
+class BlockLock {
+  public:
+    explicit BlockLock(void* block) : lock_(static_cast<CRITICAL_SECTION*>(block)) {
+        EnterCriticalSection(lock_);
+    }
+    ~BlockLock() { LeaveCriticalSection(lock_); }
+    BlockLock(const BlockLock&) = delete;
+    BlockLock& operator=(const BlockLock&) = delete;
+
+  private:
+    CRITICAL_SECTION* lock_;
+};
+
+// A task entry point, started on a thread of its own as the host starts it.
+class TaskThread {
+  public:
+    using Entry = unsigned int (*)(void*);
+    explicit TaskThread(Entry entry, void* parameter = nullptr);
+    // Waits for the task to end; a task still running after DEFAULT_WAIT ends the
+    // process with a message, since its thread could not be joined.
+    ~TaskThread();
+    TaskThread(const TaskThread&) = delete;
+    TaskThread& operator=(const TaskThread&) = delete;
+
+    // True once the entry point has returned, waiting up to `wait` for it.
+    bool waitFinished(milliseconds wait = DEFAULT_WAIT);
+    bool finished() const { return finished_.load(); }
+    // The entry point's result; valid once finished.
+    unsigned int result() const { return result_.load(); }
+
+  private:
+    std::atomic<bool> finished_{false};
+    std::atomic<unsigned int> result_{0};
+    std::thread thread_;
+};
+
+// The requestor's side of a request: write under the block's lock, set the request
+// event, wait for the reply event, read under the lock.
+class Requestor {
+  public:
+    // The events must exist (the host creates them).
+    Requestor(void* block, const std::string& requestEvent, const std::string& replyEvent);
+    ~Requestor();
+    Requestor(const Requestor&) = delete;
+    Requestor& operator=(const Requestor&) = delete;
+
+    // Runs `write` under the lock, sets the request event and waits up to `wait` for
+    // the reply; true when the reply came.
+    bool request(const std::function<void()>& write, milliseconds wait = DEFAULT_WAIT);
+    // Only sets the request event, for a request that expects no reply.
+    void notify(const std::function<void()>& write);
+    // Waits for a reply event set later; true when it was set within `wait`.
+    bool waitReply(milliseconds wait);
+    // Runs `read` under the lock.
+    void read(const std::function<void()>& read) const;
+
+  private:
+    void* block_;
+    HANDLE request_;
+    HANDLE reply_;
+};
+
+// A peer task that answers requests: each time the request event is set it runs the
+// handler under the block's lock and then sets the reply event.
+class Responder {
+  public:
+    Responder(void* block, const std::string& requestEvent, const std::string& replyEvent,
+              std::function<void()> handler = {});
+    ~Responder();
+    Responder(const Responder&) = delete;
+    Responder& operator=(const Responder&) = delete;
+
+    // Requests answered so far.
+    int answered() const { return answered_.load(); }
+
+  private:
+    void run();
+
+    void* block_;
+    HANDLE request_;
+    HANDLE reply_;
+    std::function<void()> handler_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> answered_{0};
+    std::thread thread_;
+};
+
+}  // namespace peerkit
