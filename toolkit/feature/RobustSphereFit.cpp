@@ -1,0 +1,286 @@
+#include "RobustSphereFit.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "FeatAlgorithmParameters.h"
+#include "FeatPointLevels.h"
+#include "FeatPointWalk.h"
+#include "FeatScanPoint.h"
+#include "FeatThreshold.h"
+#include "GeoSphereVol.h"
+#include "MathVector.h"
+#include "ScanFrame.h"
+#include "ScanLine.h"
+#include "ScanSurface.h"
+
+namespace KORV {
+namespace {
+
+// A pivot at most this fraction of the largest magnitude in its row is the
+// rounding noise of a matrix that is singular in exact arithmetic (coplanar
+// points give about 1e-16); the pivots of a real sphere scan are of the order
+// of their row.
+constexpr double kNegligiblePivot = 1e-10;
+
+// Levels of the shell marking.
+constexpr int kShellLevel = 100;  // within the shell
+constexpr int kInnerLevel = 1;    // inside the inner ball
+constexpr int kOuterLevel = 0;    // beyond the outer sphere
+
+constexpr const char* kSingular = "Sphere-fit failed because of singularity in point data.";
+
+bool inBand(const _FeatScanPoint<double>& point, int level, double band) {
+    return point.level >= level && std::fabs(static_cast<double>(point.deviation)) <= band;
+}
+
+// The fit writes through feature scan point pointers: refuse any other point
+// before touching one. Walks the set as the fit does; null points are skipped
+// there too.
+void requireFeatureScanPoints(const _ScanSet<double>& set) {
+    for (const _ScanSurface<double>* surface : set.surfaces) {
+        if (surface == nullptr) {
+            continue;
+        }
+        for (auto it = surface->begin(); !(it == surface->end()); ++it) {
+            const _ScanFrame<double>* frame = surface->getFrame(it.index);
+            if (frame == nullptr || frame->scanLine == nullptr) {
+                continue;
+            }
+            for (const _ScanPoint<double>* point : frame->scanLine->points) {
+                if (point != nullptr &&
+                    dynamic_cast<const _FeatScanPoint<double>*>(point) == nullptr) {
+                    throw EFeatNotFeatureScanPoint(
+                        "Sphere-fit needs the feature scan points of a working copy.");
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int invertGaussJordan(int n, const double M[4][4], double Inv[4][4]) {
+    if (n < 1 || n > 4) {
+        return -1;
+    }
+    double W[4][4];
+    double rowScale[4];
+    for (int i = 0; i < n; ++i) {
+        rowScale[i] = 0.0;
+        for (int j = 0; j < n; ++j) {
+            W[i][j] = M[i][j];
+            Inv[i][j] = i == j ? 1.0 : 0.0;
+            rowScale[i] = std::fmax(rowScale[i], std::fabs(M[i][j]));
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        const double d = W[i][i];
+        // Also false for a zero or NaN pivot, and for a NaN row.
+        if (!(std::fabs(d) > kNegligiblePivot * rowScale[i])) {
+            return -1;
+        }
+        for (int j = 0; j < n; ++j) {
+            W[i][j] /= d;
+            Inv[i][j] /= d;
+        }
+        for (int r = 0; r < n; ++r) {
+            if (r == i) {
+                continue;
+            }
+            const double f = W[r][i];
+            for (int j = 0; j < n; ++j) {
+                W[r][j] -= f * W[i][j];
+                Inv[r][j] -= f * Inv[i][j];
+            }
+        }
+    }
+    return 0;
+}
+
+int sphereLeastSquares(const _ScanSet<double>& set, double band, int level,
+                       _GeoPoint<double>& centre, double& radius) {
+    // First walk: the moments of the included points about the first of them.
+    std::size_t n = 0;
+    MathVector origin;
+    double sx = 0, sy = 0, sz = 0;
+    double sxx = 0, syy = 0, szz = 0, sxy = 0, sxz = 0, syz = 0;
+    feat_detail::forEachPoint(set, [&](_FeatScanPoint<double>& point) {
+        if (!inBand(point, level, band)) {
+            return;
+        }
+        const MathVector& p = point.position.coordinates();
+        if (n == 0) {
+            origin = p;
+        }
+        const double x = p.x - origin.x;
+        const double y = p.y - origin.y;
+        const double z = p.z - origin.z;
+        ++n;
+        sx += x;
+        sy += y;
+        sz += z;
+        sxx += x * x;
+        syy += y * y;
+        szz += z * z;
+        sxy += x * y;
+        sxz += x * z;
+        syz += y * z;
+    });
+    if (n < 4) {
+        return -1;
+    }
+    // Normal equations in coordinates about the mean m, where the first-order
+    // sums vanish; coefficients in the order A, B, C, D.
+    const double count = static_cast<double>(n);
+    const double mx = sx / count;
+    const double my = sy / count;
+    const double mz = sz / count;
+    const double M[4][4] = {
+        {sxx - count * mx * mx, sxy - count * mx * my, sxz - count * mx * mz, 0.0},
+        {sxy - count * mx * my, syy - count * my * my, syz - count * my * mz, 0.0},
+        {sxz - count * mx * mz, syz - count * my * mz, szz - count * mz * mz, 0.0},
+        {0.0, 0.0, 0.0, count},
+    };
+    double Inv[4][4];
+    if (invertGaussJordan(4, M, Inv) != 0) {
+        return -1;
+    }
+
+    // Second walk: the right-hand side, w = -|p - m|^2 times (x, y, z, 1).
+    double r[4] = {0.0, 0.0, 0.0, 0.0};
+    feat_detail::forEachPoint(set, [&](_FeatScanPoint<double>& point) {
+        if (!inBand(point, level, band)) {
+            return;
+        }
+        const MathVector& p = point.position.coordinates();
+        const double x = (p.x - origin.x) - mx;
+        const double y = (p.y - origin.y) - my;
+        const double z = (p.z - origin.z) - mz;
+        const double w = -(x * x + y * y + z * z);
+        r[0] += w * x;
+        r[1] += w * y;
+        r[2] += w * z;
+        r[3] += w;
+    });
+    double coefficient[4];
+    for (int i = 0; i < 4; ++i) {
+        coefficient[i] = Inv[i][0] * r[0] + Inv[i][1] * r[1] + Inv[i][2] * r[2] + Inv[i][3] * r[3];
+    }
+    const double cx = -0.5 * coefficient[0];
+    const double cy = -0.5 * coefficient[1];
+    const double cz = -0.5 * coefficient[2];
+    radius = std::sqrt(cx * cx + cy * cy + cz * cz - coefficient[3]);
+    centre = _GeoPoint<double>(
+        MathVector(origin.x + (mx + cx), origin.y + (my + cy), origin.z + (mz + cz)));
+    return 0;
+}
+
+void _robustFit(const _ScanSet<double>& set, _GeoSphere<double>& sphere, MathStat<double>& stat,
+                int level, double threshold) {
+    requireFeatureScanPoints(set);
+    const FeatAlgorithmParameters* parameters = FeatAlgorithmParameters::instance();
+    const int maxIterations = parameters->getMaxSphereFitIterations();
+    const double convergeTol = parameters->getSphereCenterConvergeTol();
+    const double t =
+        threshold > 0.0 ? threshold : FeatSystemSphereFitThreshold::instance()->getValue();
+    double band = t;
+    if (maxIterations <= 0) {
+        return;
+    }
+
+    MathVector c;         // current centre
+    double R = 0.0;       // current radius
+    MathVector previous;  // centre of the last shell
+    for (int k = 0; k < maxIterations; ++k) {
+        // Deviations against the current sphere, and their statistics.
+        std::size_t n = 0;
+        double sumDeviation = 0.0;
+        double sumAbsolute = 0.0;
+        double sumSquares = 0.0;
+        double minDistance = 0.0;
+        double maxDistance = 0.0;
+        double maxAbsolute = 0.0;
+        feat_detail::forEachPoint(set, [&](_FeatScanPoint<double>& point) {
+            if (point.level < level) {
+                return;
+            }
+            if (k == 0) {
+                point.deviation = 0.0f;
+                return;
+            }
+            const MathVector& p = point.position.coordinates();
+            const double dx = p.x - c.x;
+            const double dy = p.y - c.y;
+            const double dz = p.z - c.z;
+            const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+            const float deviation = static_cast<float>(R - distance);
+            point.deviation = deviation;
+            const double d = deviation;
+            const double a = std::fabs(d);
+            if (!(a <= band)) {
+                return;
+            }
+            if (n == 0) {
+                minDistance = distance;
+                maxDistance = distance;
+            } else if (distance < minDistance) {
+                minDistance = distance;
+            } else if (distance > maxDistance) {
+                maxDistance = distance;
+            }
+            ++n;
+            sumDeviation += d;
+            sumAbsolute += a;
+            sumSquares += d * d;
+            if (a > maxAbsolute) {
+                maxAbsolute = a;
+            }
+        });
+        if (k >= 1 && n >= 2) {
+            const double count = static_cast<double>(n);
+            stat.setSampleSize(static_cast<unsigned>(n));
+            stat.MaxValue = maxDistance;
+            stat.MinValue = minDistance;
+            stat.MeanValue = R;
+            stat.setAverageError(sumAbsolute / count);
+            const double mean = sumDeviation / count;
+            const double variance = (sumSquares - count * mean * mean) / (count - 1.0);
+            stat.setOneSigmaError(std::sqrt(variance < 0.0 ? 0.0 : variance));
+            stat.setMaxError(maxAbsolute);
+        }
+        band = 2.0 * stat.OneSigmaError >= t ? 2.0 * stat.OneSigmaError : t;
+
+        _GeoPoint<double> fittedCentre;
+        double fittedRadius = 0.0;
+        const int solved = sphereLeastSquares(set, band, level, fittedCentre, fittedRadius);
+        if (solved == 0) {
+            c = fittedCentre.coordinates();
+            R = fittedRadius;
+        }
+        sphere = _GeoSphere<double>(_GeoPoint<double>(c), sphere.getRadius());
+        sphere = _GeoSphere<double>(_GeoPoint<double>(c), R);  // NaN: EGeoNegativeRadius
+        if (solved != 0) {
+            throw EFeatExceededFitThreshold(kSingular);
+        }
+
+        const double mx = c.x - previous.x;
+        const double my = c.y - previous.y;
+        const double mz = c.z - previous.z;
+        if (std::sqrt(mx * mx + my * my + mz * mz) <= convergeTol) {
+            return;
+        }
+
+        // The shell about the new sphere for the next iteration.
+        const double inner = R - band >= 0.0 ? R - band : 0.0;
+        const double outer = R + band;
+        const _GeoPoint<double> centre(c);
+        markByVolume(set, _GeoSphereVol<double>(_GeoSphere<double>(centre, outer)), 0, kOuterLevel,
+                     kShellLevel, kOuterLevel, false);
+        markByVolume(set, _GeoSphereVol<double>(_GeoSphere<double>(centre, inner)), 1, kInnerLevel,
+                     kShellLevel, kInnerLevel, false);
+        previous = c;
+    }
+}
+
+}  // namespace KORV
