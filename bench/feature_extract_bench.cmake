@@ -1,0 +1,1 @@
+korv_add_benchmark(feature_extract_bench SOURCES feature_extract_bench.cpp LIBS toolkit_feature)
