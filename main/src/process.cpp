@@ -1,0 +1,333 @@
+#include "process.h"
+
+#include <algorithm>
+
+#include "Acquisition.h"
+#include "ErrorReporter.h"
+#include "MessageChannel.h"
+#include "TaskChannel.h"
+
+namespace {
+
+ErrorCode fail(int line, const char* message) {
+    return report_error(MAIN_ERROR, PROCESS_SOURCE, line, "%s", message);
+}
+
+// Reports `message`, answers the master-communication task with the report's result and
+// returns 3005 (also when the answer could not be sent).
+ErrorCode refuse_to_master(int line, const char* message) {
+    answer_master(fail(line, message), PROCESS_SOURCE);
+    return MAIN_ERROR;
+}
+
+// Sends an instruction to the algorithm task that is already written into its block and
+// gives the result. 3005 when the set or the wait failed.
+ErrorCode exchange_with_algorithm(const char* setFailure, const char* waitFailure,
+                                  std::int32_t& result) {
+    switch (exchange(task_channel.mn_to_al, task_channel.al_to_mn)) {
+        case Exchange::SetFailed:
+            return fail(__LINE__, setFailure);
+        case Exchange::WaitFailed:
+            return fail(__LINE__, waitFailure);
+        case Exchange::Done:
+            break;
+    }
+    Locked<ALShare> al(task_channel.al);
+    result = al->result;
+    return no_error();
+}
+
+// The algorithm task's signal that it has finished with a point; nothing is read.
+ErrorCode await_point_finished() {
+    if (!await(task_channel.al_to_mn)) {
+        return fail(__LINE__, "error waiting on hALtoMN");
+    }
+    return no_error();
+}
+
+std::int32_t override_mode(std::int32_t origin, PointInfo& point) {
+    if (origin == ORIGIN_ACQUIRE_CONTINUOUS) {
+        if (point.acquisition_mode == SNGL_2D || point.acquisition_mode == SNGL_3D) {
+            point.acquisition_mode = point.acquisition_mode == SNGL_2D ? CONT_2D : CONT_3D;
+            point.rate_code = RATE_10_HZ;
+        }
+    } else if (origin == ORIGIN_ACQUIRE_SINGLE) {
+        if (point.acquisition_mode == CONT_2D) {
+            point.acquisition_mode = SNGL_2D;
+        } else if (point.acquisition_mode == CONT_3D) {
+            point.acquisition_mode = SNGL_3D;
+        }
+    }
+    return point.acquisition_mode;
+}
+
+bool continuous(std::int32_t mode) {
+    return mode == CONT_2D || mode == CONT_3D;
+}
+
+// The points of a cycle phase in order. Returns 3005 for a failure that ends the phase
+// at once, else 0 with `pointFailed` telling whether MAIN_DONE is to be skipped.
+ErrorCode run_cycle_points(std::int32_t model, const PhaseInfo& phase, std::int32_t parameter,
+                           bool& pointFailed) {
+    pointFailed = false;
+    // The count comes from the database task's entry: never past the point map.
+    const std::int32_t count = std::clamp<std::int32_t>(phase.number_of_points, 0, MAX_PHASE_POINTS);
+    for (std::int32_t k = 0; k < count; ++k) {
+        std::int32_t mode = NONE_OR_ALL;
+        if (run_point(ORIGIN_PHASE, model, phase.point_numbers[k], parameter, mode) != 0) {
+            pointFailed = true;
+            return no_error();
+        }
+        if (count > 1 && continuous(mode)) {
+            write_message(PROCESS_SOURCE, "Model #%d, Phase #%d has illegal mix of acquisition_modes",
+                          model, phase.number);
+            return no_error();
+        }
+        if (const ErrorCode error = await_point_finished()) {
+            return error;
+        }
+    }
+    return no_error();
+}
+
+}  // namespace
+
+ErrorCode send_main_done(std::int32_t& result) {
+    {
+        Locked<MSShare> ms(task_channel.ms);
+        ms->instruction = MAIN_DONE;
+    }
+    switch (exchange(task_channel.mn_to_ms, task_channel.ms_to_mn)) {
+        case Exchange::SetFailed:
+            return fail(__LINE__, "can't set event");
+        case Exchange::WaitFailed:
+            return fail(__LINE__, "error waiting on return event");
+        case Exchange::Done:
+            break;
+    }
+    {
+        Locked<MSShare> ms(task_channel.ms);
+        result = ms->result;
+    }
+    if (result != 0) {
+        report_error(GENERAL_ERROR, PROCESS_SOURCE, __LINE__,
+                     "did not successfully send MAIN_DONE to Master Comm task");
+    }
+    return no_error();
+}
+
+ErrorCode run_phase(std::int32_t model, std::int32_t phase, std::int32_t controlMode,
+                    std::int32_t parameter) {
+    TaskChannel& c = task_channel;
+    {
+        Locked<DBShare> db(c.db);
+        db->command = DB_GET_PHASES;
+        db->model_number = model;
+        db->phase_number = phase;
+        db->point_number = NONE_OR_ALL;
+    }
+    switch (exchange(c.mn_to_db, c.db_to_mn)) {
+        case Exchange::SetFailed:
+            return fail(__LINE__, "can't set return event");
+        case Exchange::WaitFailed:
+            return fail(__LINE__, "error waiting on return event");
+        case Exchange::Done:
+            break;
+    }
+    PhaseInfo entry;
+    std::int32_t status = 0;
+    {
+        Locked<DBShare> db(c.db);
+        status = db->status;
+        entry = db->phase;
+    }
+    if (status != 0) {
+        return refuse_to_master(__LINE__, "did not receive valid phase information");
+    }
+
+    {
+        Locked<ALShare> al(c.al);
+        al->instruction = PHASE_START;
+        al->parameter = parameter;
+        al->phase = entry;
+    }
+    std::int32_t result = 0;
+    if (const ErrorCode error =
+            exchange_with_algorithm("can't set hMNtoAL", "error waiting on hALtoMN", result)) {
+        return error;
+    }
+    if (result != 0) {
+        return refuse_to_master(__LINE__, "did not successfully send PHASE_START to algorithm");
+    }
+
+    if (controlMode == CYCLE) {
+        write_message(PROCESS_SOURCE, "Model #%d, Phase #%d being run in Cycle Mode", model, phase);
+        bool pointFailed = false;
+        if (const ErrorCode error = run_cycle_points(model, entry, parameter, pointFailed)) {
+            return error;
+        }
+        if (!pointFailed) {
+            std::int32_t done = 0;
+            if (const ErrorCode error = send_main_done(done)) {
+                return error;
+            }
+        }
+    } else if (controlMode == FMS) {
+        if (const ErrorCode error = answer_master(0, FMS_PHASE_ACCEPTED, PROCESS_SOURCE)) {
+            return error;
+        }
+        if (run_FMS_mode(model) != 0) {
+            report_error(MAIN_ERROR, PROCESS_SOURCE, __LINE__,
+                         "error in run_FMS_mode processing Model #%d, Phase #%d", model, phase);
+        }
+        std::int32_t done = 0;
+        if (const ErrorCode error = send_main_done(done)) {
+            return error;
+        }
+    } else {
+        const ErrorCode refused = report_error(MAIN_ERROR, PROCESS_SOURCE, __LINE__,
+                                               "unknown control mode (%04x) for model #%d",
+                                               static_cast<unsigned>(controlMode), model);
+        if (const ErrorCode error = answer_master(refused, PROCESS_SOURCE)) {
+            return error;
+        }
+    }
+
+    {
+        Locked<ALShare> al(c.al);
+        al->instruction = PHASE_FINISHED;
+        al->model.number = model;
+        al->phase.number = phase;
+    }
+    if (const ErrorCode error = exchange_with_algorithm(
+            "can't set return event", "error waiting on return event", result)) {
+        return error;
+    }
+    if (result != 0) {
+        return report_error(GENERAL_ERROR, PROCESS_SOURCE, __LINE__,
+                            "did not successfully send PHASE_FINISHED to algorithm");
+    }
+    return no_error();
+}
+
+ErrorCode run_FMS_mode(std::int32_t model) {
+    TaskChannel& c = task_channel;
+    for (;;) {
+        if (!await(c.ms_to_mn)) {
+            return fail(__LINE__, "error waiting on return event");
+        }
+        std::int32_t status = 0;
+        std::int32_t parameter = 0;
+        std::int32_t instruction = 0;
+        std::int32_t point = 0;
+        {
+            Locked<MSShare> ms(c.ms);
+            status = ms->result;
+            parameter = ms->parameter;
+            instruction = ms->instruction;
+            point = ms->point_number;
+        }
+        if (instruction == MS_END) {
+            Locked<MSShare> ms(c.ms);
+            ms->result = 0;
+            return status;
+        }
+        if (instruction != MS_RUN_POINT || status != 0) {
+            if (const ErrorCode error = answer_master(0, PROCESS_SOURCE)) {
+                return error;
+            }
+            continue;
+        }
+        Sleep(0);
+        std::int32_t mode = NONE_OR_ALL;
+        run_point(ORIGIN_PHASE, model, point, parameter, mode);
+        std::int32_t done = 0;
+        if (const ErrorCode error = send_main_done(done)) {
+            return error;
+        }
+        if (done != 0) {
+            Sleep(0);
+            return done;
+        }
+        if (!await(c.al_to_mn)) {
+            return fail(__LINE__, "error waiting on return event");
+        }
+        Sleep(0);
+    }
+}
+
+ErrorCode run_point(std::int32_t origin, std::int32_t model, std::int32_t point,
+                    std::int32_t parameter, std::int32_t& acquisitionMode) {
+    TaskChannel& c = task_channel;
+    {
+        Locked<DBShare> db(c.db);
+        db->command = DB_GET_POINTS;
+        db->point_query_mode = ACTIVE_SENSOR_MODE;
+        db->model_number = model;
+        db->phase_number = NONE_OR_ALL;
+        db->point_number = point;
+    }
+    switch (exchange(c.mn_to_db, c.db_to_mn)) {
+        case Exchange::SetFailed:
+            return fail(__LINE__, "can't set return event");
+        case Exchange::WaitFailed:
+            return fail(__LINE__, "error waiting on return event");
+        case Exchange::Done:
+            break;
+    }
+    PointInfo entry;
+    std::int32_t status = 0;
+    {
+        Locked<DBShare> db(c.db);
+        status = db->status;
+        entry = db->points[0];
+    }
+    if (status != 0) {
+        return refuse_to_master(__LINE__, "did not receive valid point information");
+    }
+    const std::int32_t mode = override_mode(origin, entry);
+    acquisitionMode = mode;
+
+    {
+        Locked<ALShare> al(c.al);
+        al->instruction = RECEIVE_DATA;
+        al->parameter = parameter;
+        al->point = entry;
+    }
+    std::int32_t result = 0;
+    if (const ErrorCode error =
+            exchange_with_algorithm("can't set hMNtoAL", "error waiting on hALtoMN", result)) {
+        return error;
+    }
+    if (result != 0) {
+        return refuse_to_master(__LINE__, "did not successfully send RECEIVE_DATA to algorithm");
+    }
+
+    const std::int32_t sensors = entry.number_of_matching_sensors;
+    if (mode == SNGL_2D || mode == SNGL_3D) {
+        if (origin == ORIGIN_PHASE) {
+            {
+                Locked<MSShare> ms(c.ms);
+                ms->instruction = SINGLE_ACQUISITION;
+                ms->argument = mode;
+                ms->result = 0;
+            }
+            if (!signal(c.mn_to_ms)) {
+                return fail(__LINE__, "can't set event");
+            }
+        }
+        if (single_frame_acquisition(mode, model, point, parameter, sensors) != 0) {
+            report_error(MAIN_ERROR, PROCESS_SOURCE, __LINE__,
+                         "error in single_frame_acquisition while processing Model #%d Point #%d",
+                         model, point);
+        }
+        return no_error();
+    }
+    if (continuous(mode)) {
+        return continuous_acquisition(origin == ORIGIN_PHASE, mode, model, point, parameter,
+                                      sensors);
+    }
+    const ErrorCode refused = report_error(MAIN_ERROR, PROCESS_SOURCE, __LINE__,
+                                           "unknown acquisition mode for model #%d", model);
+    return answer_master(refused, PROCESS_SOURCE);
+}

@@ -1,0 +1,222 @@
+#include "Cell.h"
+
+#include "CellTask.h"
+#include "win32_control.h"
+
+namespace cellpeers {
+
+namespace {
+
+cellhost::ERShareSettings host_settings() {
+    cellhost::ERShareSettings settings;
+    settings.hostWindow = true;
+    return settings;
+}
+
+}  // namespace
+
+// The host (and with it a reset platform layer) comes first: the members after it
+// open the objects it created.
+Cell::Cell(const std::string& mainLibraryPath)
+    : host(),
+      objects(),
+      db(objects.db, journal),
+      sensor(objects.sr, journal),
+      al("AL", objects.al, MN_TO_AL, AL_TO_MN, journal),
+      ms("MS", objects.ms, MN_TO_MS, MS_TO_MN, journal),
+      lr("LR", objects.lr, MN_TO_LR, LR_TO_MN, journal),
+      driver(std::make_unique<FakeDriver>()),
+      main(mainLibraryPath) {
+    host.createERShare(host_settings());
+    win32ctl::setWatchdog(std::chrono::seconds(4));
+}
+
+Cell::~Cell() {
+    if (!main.wait(std::chrono::seconds(30))) {
+        win32ctl::reset();
+    }
+    main.join();
+    joinPeers();
+    db.stop();
+    sensor.stop();
+}
+
+void Cell::startMain() {
+    db.start();
+    sensor.start();
+    main.start(host.hostWindow());
+}
+
+bool Cell::waitMain(std::chrono::milliseconds limit) {
+    return main.wait(limit);
+}
+
+void Cell::joinPeers() {
+    al.join();
+    ms.join();
+    lr.join();
+}
+
+std::vector<std::string> Cell::errors() const {
+    return host.snapshot().errorRing;
+}
+
+bool Cell::logged(const std::string& text) const {
+    return loggedCount(text) > 0;
+}
+
+int Cell::loggedCount(const std::string& text) const {
+    int count = 0;
+    for (const std::string& line : errors()) {
+        if (line.find(text) != std::string::npos) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::vector<std::string> Cell::statusLines() const {
+    std::vector<std::string> lines;
+    for (const cellhost::SentMessage& message : host.sentMessages()) {
+        if (message.message == WM_USER + 401) {
+            lines.push_back(message.lastStatus);
+        }
+    }
+    return lines;
+}
+
+bool Cell::startFailureSent() const {
+    for (const cellhost::SentMessage& message : host.sentMessages()) {
+        if (message.message == WM_MAIN_START_FAILED) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Cell::peerFailures() const {
+    std::string text;
+    for (const auto& failures : {al.failures(), ms.failures(), lr.failures()}) {
+        for (const std::string& failure : failures) {
+            text += failure + "\n";
+        }
+    }
+    return text;
+}
+
+void start_up(AlgorithmPeer& al) {
+    al.expect(PING);
+    al.answer(0);
+    al.expect(INITIALIZATION_COMPLETE);
+}
+
+void start_up(MasterPeer& ms) {
+    ms.expect(PING);
+    ms.answer(0);
+    ms.expect(MS_INITIALIZE);
+    ms.answer(0);
+}
+
+void start_up(LocatorPeer& lr) {
+    lr.expect(PING);
+    lr.answer(0);
+    lr.expect(LR_INITIALIZE);
+    lr.answer(0);
+}
+
+void shut_down(AlgorithmPeer& al) {
+    al.send(AL_SHUTDOWN);
+    al.receive();
+}
+
+void shut_down(MasterPeer& ms) {
+    ms.expect(MS_TERMINATE);
+    ms.answer(0);
+}
+
+void shut_down(LocatorPeer& lr) {
+    lr.expect(LR_TERMINATE);
+    lr.answer(0);
+}
+
+void respond_all(AlgorithmPeer& al, std::chrono::milliseconds window) {
+    ALShare block;
+    while (al.tryReceive(block, window)) {
+        if (block.instruction != INITIALIZATION_COMPLETE) {
+            al.answer(0);
+        }
+    }
+}
+
+void respond_all(MasterPeer& ms, std::chrono::milliseconds window) {
+    MSShare block;
+    while (ms.tryReceive(block, window)) {
+        if (block.instruction != SINGLE_ACQUISITION) {
+            ms.answer(0);
+        }
+    }
+}
+
+void respond_all(LocatorPeer& lr, std::chrono::milliseconds window) {
+    LRShare block;
+    while (lr.tryReceive(block, window)) {
+        lr.answer(0);
+    }
+}
+
+std::int32_t set_machine_state(AlgorithmPeer& al, std::int32_t state) {
+    al.post([state](ALShare& block) {
+        block.instruction = AL_MACHINE_STATE;
+        block.machine_state = state;
+    });
+    return al.receive().result;
+}
+
+void take_single_frame(AlgorithmPeer& al, bool locator) {
+    if (locator) {
+        al.send(AL_REQUEST_LOCATOR_DATA);
+        al.receive();
+    }
+    al.send(AL_REQUEST_SCAN);
+    al.receive();
+    al.signal();
+}
+
+ALShare ask_for_point(AlgorithmPeer& al, std::int32_t instruction, std::int32_t model,
+                      std::int32_t point, std::int32_t parameter) {
+    al.post([=](ALShare& block) {
+        block.instruction = instruction;
+        block.model_number = model;
+        block.point_number = point;
+        block.parameter = parameter;
+    });
+    al.receive();  // the acknowledgement: the block may already hold what follows
+    const ALShare data = al.expect(RECEIVE_DATA);
+    al.answer(0);
+    return data;
+}
+
+void await_continuous_done(AlgorithmPeer& al) {
+    const auto deadline = std::chrono::steady_clock::now() + PEER_WAIT;
+    while (al.read().continuous_done != 1) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            throw ScriptFailure("AL: the continuous acquisition did not stop");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void leave_result(AlgorithmPeer& al, std::int32_t result) {
+    al.write([result](ALShare& block) { block.result = result; });
+}
+
+void run_phase(MasterPeer& ms, std::int32_t model, std::int32_t phase, std::int32_t parameter) {
+    ms.post([=](MSShare& block) {
+        block.instruction = MS_RUN_PHASE;
+        block.model_number = model;
+        block.phase_number = phase;
+        block.parameter = parameter;
+    });
+}
+
+}  // namespace cellpeers

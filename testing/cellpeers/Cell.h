@@ -1,0 +1,94 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CellHost.h"
+#include "CellObjects.h"
+#include "FakeDatabase.h"
+#include "FakeDriver.h"
+#include "FakeSensor.h"
+#include "Journal.h"
+#include "MainLibrary.h"
+#include "ScriptedPeer.h"
+
+namespace cellpeers {
+
+// The whole cell around the main task in one test: the host (ERShare with a host
+// window, every named object of the cell), the database and sensor tasks, scripted
+// algorithm, master-communication and locator tasks, the sensor driver, and a fresh
+// copy of libmain. A watchdog turns any unbounded wait that hangs into a failed wait,
+// so a test that goes wrong ends instead of hanging.
+class Cell {
+  public:
+    explicit Cell(const std::string& mainLibraryPath);
+    ~Cell();
+    Cell(const Cell&) = delete;
+    Cell& operator=(const Cell&) = delete;
+
+    // Starts the database and sensor tasks and MNmain; the scripts of the other peers
+    // are started by the test, before or after.
+    void startMain();
+    // Waits for MNmain to return; false when it did not within `limit`.
+    bool waitMain(std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Joins the scripted peers.
+    void joinPeers();
+
+    // The error lines stored in ERShare, and whether one contains `text`.
+    std::vector<std::string> errors() const;
+    bool logged(const std::string& text) const;
+    int loggedCount(const std::string& text) const;
+    // The status lines sent to the host window, in their order.
+    std::vector<std::string> statusLines() const;
+    // Whether message 0x4C8 reached the host window.
+    bool startFailureSent() const;
+    // The scripts' failures, one line per failure; empty when every script ran through.
+    std::string peerFailures() const;
+
+    cellhost::CellHost host;
+    CellObjects objects;
+    Journal journal;
+    FakeDatabase db;
+    FakeSensor sensor;
+    AlgorithmPeer al;
+    MasterPeer ms;
+    LocatorPeer lr;
+    std::unique_ptr<FakeDriver> driver;
+    MainLibrary main;
+};
+
+// The peers' parts of the start-up and the shut-down, as scripts use them.
+void start_up(AlgorithmPeer& al);
+void start_up(MasterPeer& ms);
+void start_up(LocatorPeer& lr);
+void shut_down(AlgorithmPeer& al);  // sends AL_SHUTDOWN and takes the answer
+void shut_down(MasterPeer& ms);
+void shut_down(LocatorPeer& lr);
+
+// Answers every instruction with 0 (notices get no answer) until the main task is
+// quiet for `window`.
+void respond_all(AlgorithmPeer& al, std::chrono::milliseconds window);
+void respond_all(MasterPeer& ms, std::chrono::milliseconds window);
+void respond_all(LocatorPeer& lr, std::chrono::milliseconds window);
+
+// The algorithm task sets the machine state and gives the main task's answer.
+std::int32_t set_machine_state(AlgorithmPeer& al, std::int32_t state);
+
+// The algorithm task's side of a single frame after RECEIVE_DATA: it asks for the
+// locator data (with `locator`) and for the scan, then signals that it has finished
+// with the point.
+void take_single_frame(AlgorithmPeer& al, bool locator);
+// Asks for the acquisition of one point (AL_ACQUIRE_SINGLE or AL_ACQUIRE_CONTINUOUS)
+// and takes the acknowledgement; gives the RECEIVE_DATA that follows, answered with 0.
+ALShare ask_for_point(AlgorithmPeer& al, std::int32_t instruction, std::int32_t model,
+                      std::int32_t point, std::int32_t parameter);
+// Waits until the main task marked the continuous acquisition as stopped.
+void await_continuous_done(AlgorithmPeer& al);
+// The algorithm task leaves `result` in its result word (the frame loop reads it).
+void leave_result(AlgorithmPeer& al, std::int32_t result);
+// The master-communication task asks to run `phase` of `model`.
+void run_phase(MasterPeer& ms, std::int32_t model, std::int32_t phase, std::int32_t parameter);
+
+}  // namespace cellpeers

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DBShare.h"
+#include "Journal.h"
+#include "win32.h"
+
+namespace cellpeers {
+
+struct TestPoint {
+    std::int32_t number = 0;
+    std::int32_t acquisition_mode = SNGL_2D;
+    std::int32_t rate_code = 0;
+    std::int32_t matching_sensors = 1;
+};
+
+// A model with its one phase; the phase runs `phase_points` in that order.
+struct TestModel {
+    std::int32_t number = 0;
+    std::int32_t control_mode = CYCLE;
+    std::int32_t number_of_phases = 1;
+    std::int32_t phase_number = 0;
+    std::vector<std::int32_t> phase_points;
+    std::vector<TestPoint> points;
+};
+
+// The database task as the main task sees it: it serves the general pair DBEvent /
+// DBReturn and the main task's pair MNtoDB / DBtoMN from a table of test models, for
+// the commands the main task sends (alive check, initialisation, the model, phase and
+// point queries, termination). Each request is journalled as "DB" with the words
+// {point query mode, model, phase, point, requestor (0 general, 1 main task)}.
+class FakeDatabase {
+  public:
+    FakeDatabase(DBShare* block, Journal& journal);
+    ~FakeDatabase();
+    FakeDatabase(const FakeDatabase&) = delete;
+    FakeDatabase& operator=(const FakeDatabase&) = delete;
+
+    // Set before start().
+    std::vector<TestModel> models;
+    std::chrono::milliseconds aliveDelay{0};  // before the alive check is answered
+    bool answers = true;                      // false: takes requests, never replies
+    std::map<std::int32_t, std::int32_t> statusOf;  // command -> status; default 0
+
+    void start();
+    // Ends the task if DB_TERMINATE has not; waits for its thread.
+    void stop();
+    bool terminated() const { return terminated_; }
+
+  private:
+    void serve();
+    void run(std::int32_t command, DBShare& db);
+    const TestModel* find(std::int32_t number) const;
+
+    DBShare* block_;
+    Journal& journal_;
+    HANDLE requests_[2];
+    HANDLE replies_[2];
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> terminated_{false};
+};
+
+}  // namespace cellpeers

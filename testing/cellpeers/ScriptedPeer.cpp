@@ -1,0 +1,31 @@
+#include "ScriptedPeer.h"
+
+#include "win32_control.h"
+
+namespace cellpeers {
+
+void settle(const std::string& event) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        const win32ctl::ObjectCounts counts = win32ctl::counts(event);
+        if (counts.satisfied >= counts.sets || std::chrono::steady_clock::now() >= deadline) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+std::vector<std::int32_t> journal_words(const ALShare& block) {
+    return {block.parameter, block.model_number, block.model.number, block.phase.number,
+            block.point.number, block.point.acquisition_mode, block.point.rate_code};
+}
+
+std::vector<std::int32_t> journal_words(const MSShare& block) {
+    return {block.argument, block.result};
+}
+
+std::vector<std::int32_t> journal_words(const LRShare& block) {
+    return {block.interrupt_delay, block.sensor_byte_1, block.sensor_byte_2, block.sensor_word};
+}
+
+}  // namespace cellpeers

@@ -1,0 +1,212 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ALShare.h"
+#include "Journal.h"
+#include "LRShare.h"
+#include "MSShare.h"
+#include "win32.h"
+
+namespace cellpeers {
+
+// Waits, for a while, until every set of the named event has released a wait.
+void settle(const std::string& event);
+
+// How long a peer waits for the main task before it gives up on its script.
+constexpr std::chrono::milliseconds PEER_WAIT{5000};
+
+// Ends a peer's script: the main task did not do what the script expected.
+class ScriptFailure : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The words a peer's journal entry keeps of its block.
+std::vector<std::int32_t> journal_words(const ALShare& block);
+std::vector<std::int32_t> journal_words(const MSShare& block);
+std::vector<std::int32_t> journal_words(const LRShare& block);
+
+// A peer task that talks with the main task through its block and its event pair, as
+// a script on a thread of its own: the algorithm, master-communication and locator
+// tasks. `request` is the event the main task sets (MNtoXX), `reply` the one the peer
+// sets (XXtoMN). A script that finds something else than it expects, or waits in
+// vain, ends with a failure that the test reads from failures().
+template <class Block>
+class ScriptedPeer {
+  public:
+    using Script = std::function<void(ScriptedPeer&)>;
+
+    ScriptedPeer(std::string name, Block* block, const char* request, const char* reply,
+                 Journal& journal)
+        : name_(std::move(name)),
+          block_(block),
+          request_(OpenEvent(EVENT_ALL_ACCESS, FALSE, request)),
+          reply_(OpenEvent(EVENT_ALL_ACCESS, FALSE, reply)),
+          reply_name_(reply),
+          journal_(journal) {
+        if (request_ == nullptr || reply_ == nullptr) {
+            throw std::logic_error("cellpeers: the events of " + name_ + " do not exist");
+        }
+        listener_ = std::thread([this] { listen(); });
+    }
+    ~ScriptedPeer() {
+        join();
+        listening_ = false;
+        listener_.join();
+        CloseHandle(request_);
+        CloseHandle(reply_);
+    }
+    ScriptedPeer(const ScriptedPeer&) = delete;
+    ScriptedPeer& operator=(const ScriptedPeer&) = delete;
+
+    // Runs `script` on the peer's thread.
+    void start(Script script) {
+        join();
+        thread_ = std::thread([this, script = std::move(script)] {
+            try {
+                script(*this);
+            } catch (const std::exception& error) {
+                fail(error.what());
+            }
+        });
+    }
+    void join() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    // The block as it stood when the main task set the request event next.
+    Block receive(std::chrono::milliseconds limit = PEER_WAIT) {
+        Block snapshot;
+        if (!tryReceive(snapshot, limit)) {
+            throw ScriptFailure(name_ + ": nothing came from the main task");
+        }
+        return snapshot;
+    }
+    // Like receive(), but false when nothing came within `limit`.
+    bool tryReceive(Block& snapshot, std::chrono::milliseconds limit) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!arrived_.wait_for(lock, limit, [this] { return !received_.empty(); })) {
+            return false;
+        }
+        std::memcpy(static_cast<void*>(&snapshot), &received_.front(), sizeof snapshot);
+        received_.erase(received_.begin());
+        return true;
+    }
+    // receive(), and the instruction must be `code`.
+    Block expect(std::int32_t code, std::chrono::milliseconds limit = PEER_WAIT) {
+        Block snapshot = receive(limit);
+        if (snapshot.instruction != code) {
+            throw ScriptFailure(name_ + ": expected " + hex(code) + ", got " +
+                                hex(snapshot.instruction));
+        }
+        return snapshot;
+    }
+    // True when the main task does not signal within `window`.
+    bool quiet(std::chrono::milliseconds window) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return !arrived_.wait_for(lock, window, [this] { return !received_.empty(); });
+    }
+
+    // Writes into the block under its lock and sets the reply event: an answer, or an
+    // instruction of the peer's own. Before it sets the event, the peer lets the main
+    // task take the signals it set before (for a while): an auto-reset event would
+    // merge two sets into one.
+    void post(const std::function<void(Block&)>& change) {
+        settle(reply_name_);
+        write(change);
+        if (SetEvent(reply_) == FALSE) {
+            throw ScriptFailure(name_ + ": cannot set its reply event");
+        }
+    }
+    void answer(std::int32_t result) {
+        post([result](Block& block) { block.result = result; });
+    }
+    void send(std::int32_t instruction) {
+        post([instruction](Block& block) { block.instruction = instruction; });
+    }
+    // Only sets the reply event.
+    void signal() { post([](Block&) {}); }
+
+    // The block under its lock, without any event.
+    Block read() const {
+        Block snapshot;
+        EnterCriticalSection(&block_->lock);
+        std::memcpy(static_cast<void*>(&snapshot), block_, sizeof snapshot);
+        LeaveCriticalSection(&block_->lock);
+        return snapshot;
+    }
+    void write(const std::function<void(Block&)>& change) {
+        EnterCriticalSection(&block_->lock);
+        change(*block_);
+        LeaveCriticalSection(&block_->lock);
+    }
+
+    const std::string& name() const { return name_; }
+    std::vector<std::string> failures() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return failures_;
+    }
+
+  private:
+    // Always waiting on the request event, so that two signals of the main task in
+    // quick succession are taken one by one, each with the block as it then stood.
+    void listen() {
+        while (listening_) {
+            const DWORD signalled = WaitForSingleObject(request_, 20);
+            if (signalled == WAIT_FAILED) {
+                return;
+            }
+            if (signalled != WAIT_OBJECT_0) {
+                continue;
+            }
+            const Block snapshot = read();
+            journal_.add(Entry{name_, snapshot.instruction, journal_words(snapshot)});
+            std::lock_guard<std::mutex> lock(mutex_);
+            received_.push_back(snapshot);
+            arrived_.notify_all();
+        }
+    }
+    static std::string hex(std::int32_t code) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(code));
+        return text;
+    }
+    void fail(const std::string& what) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failures_.push_back(what);
+    }
+
+    std::string name_;
+    Block* block_;
+    HANDLE request_;
+    HANDLE reply_;
+    std::string reply_name_;
+    Journal& journal_;
+    std::thread thread_;
+    std::thread listener_;
+    std::atomic<bool> listening_{true};
+    mutable std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<Block> received_;
+    std::vector<std::string> failures_;
+};
+
+using AlgorithmPeer = ScriptedPeer<ALShare>;
+using MasterPeer = ScriptedPeer<MSShare>;
+using LocatorPeer = ScriptedPeer<LRShare>;
+
+}  // namespace cellpeers
