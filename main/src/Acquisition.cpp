@@ -342,8 +342,8 @@ ErrorCode single_frame_acquisition(std::int32_t acquisitionMode, std::int32_t mo
             fail(__LINE__, "did not successfully receive locator data");
         }
     }
-    if (acquired && queue_sensor_instruction(c.sr, c.mn_to_sr, SR_SINGLE_SCAN, c.sr_to_mn, 0, 0,
-                                             0, INFINITE) != 0) {
+    if (acquired && queue_sensor_instruction(c.sr, c.mn_to_sr, SR_SINGLE_SCAN, c.sr_to_mn, 0, 0, 0,
+                                             INFINITE) != 0) {
         fail(__LINE__, "did not successfully receive sensor scan");
     }
     if (with_locator) {

@@ -17,6 +17,6 @@ ErrorCode single_frame_acquisition(std::int32_t acquisitionMode, std::int32_t mo
 // locator's continuous mode), forwards every frame to the algorithm task until it or,
 // when `masterLeads`, the master-communication task ends it, then stops. Returns the
 // sensor status, the master-communication task's status, or 3005.
-ErrorCode continuous_acquisition(bool masterLeads, std::int32_t acquisitionMode,
-                                 std::int32_t model, std::int32_t point, std::int32_t parameter,
+ErrorCode continuous_acquisition(bool masterLeads, std::int32_t acquisitionMode, std::int32_t model,
+                                 std::int32_t point, std::int32_t parameter,
                                  std::int32_t matchingSensors);

@@ -81,14 +81,15 @@ Outcome InstructionLoop::serve_master() {
         instruction = ms->instruction;
     }
     if (instruction != MS_RUN_PHASE) {
-        return answered(answer_master(
-            report_error(MAIN_ERROR, MAIN_SOURCE, __LINE__,
-                         "unknown instruction (%04x) sent from Master Comm task",
-                         static_cast<unsigned>(instruction)),
-            MAIN_SOURCE));
+        return answered(
+            answer_master(report_error(MAIN_ERROR, MAIN_SOURCE, __LINE__,
+                                       "unknown instruction (%04x) sent from Master Comm task",
+                                       static_cast<unsigned>(instruction)),
+                          MAIN_SOURCE));
     }
     if (machine_state != ON_LINE) {
-        return answered(answer_master(report(__LINE__, "machine state is not ON-LINE"), MAIN_SOURCE));
+        return answered(
+            answer_master(report(__LINE__, "machine state is not ON-LINE"), MAIN_SOURCE));
     }
     std::int32_t model = 0;
     std::int32_t phase = 0;

@@ -19,15 +19,15 @@ AcquireSingleImageProc cached_acquire_single_image = nullptr;
 
 void registry_name(char (&name)[SENSOR_NAME_SIZE_MAX]) {
     HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Orvane\\Fennic\\config", 0, KEY_READ,
-                     &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Orvane\\Fennic\\config", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS) {
         return;
     }
     char value[SENSOR_NAME_SIZE_MAX] = {};
     DWORD type = REG_NONE;
     DWORD size = sizeof value;
-    const LSTATUS status = RegQueryValueEx(key, "Sensor", nullptr, &type,
-                                           reinterpret_cast<LPBYTE>(value), &size);
+    const LSTATUS status =
+        RegQueryValueEx(key, "Sensor", nullptr, &type, reinterpret_cast<LPBYTE>(value), &size);
     RegCloseKey(key);
     // Only a text value names the driver; it need not carry its terminator.
     if (status == ERROR_SUCCESS && type == REG_SZ) {
@@ -64,8 +64,7 @@ ErrorCode init_sensor() {
         return MAIN_ERROR;
     }
     if (cached_init_sensor == nullptr) {
-        cached_init_sensor =
-            reinterpret_cast<InitSensorProc>(GetProcAddress(module, "InitSensor"));
+        cached_init_sensor = reinterpret_cast<InitSensorProc>(GetProcAddress(module, "InitSensor"));
         if (cached_init_sensor == nullptr) {
             return report_error(MAIN_ERROR, SENSOR_API_SOURCE, __LINE__,
                                 "GetProcAddress() failed for InitSensor in sensor dll.");
@@ -80,8 +79,8 @@ ErrorCode acquire_single_image(std::int32_t model, std::int32_t point) {
         return MAIN_ERROR;
     }
     if (cached_acquire_single_image == nullptr) {
-        cached_acquire_single_image = reinterpret_cast<AcquireSingleImageProc>(
-            GetProcAddress(module, "AcquireSingleImage"));
+        cached_acquire_single_image =
+            reinterpret_cast<AcquireSingleImageProc>(GetProcAddress(module, "AcquireSingleImage"));
         if (cached_acquire_single_image == nullptr) {
             return report_error(MAIN_ERROR, SENSOR_API_SOURCE, __LINE__,
                                 "GetProcAddress() failed for AcquireSingleImage in sensor dll.");

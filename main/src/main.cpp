@@ -320,10 +320,10 @@ void stop_tasks() {
     unmap(c.lr);
     unmap(c.al);
     unmap(c.ms);
-    for (HANDLE* handle : {&c.db_mapping, &c.sr_mapping, &c.lr_mapping, &c.al_mapping,
-                           &c.ms_mapping, &c.mn_to_sr, &c.sr_to_mn, &c.mn_to_lr, &c.lr_to_mn,
-                           &c.mn_to_ms, &c.mn_to_db, &c.db_to_mn, &c.irq_locator, &c.irq_event,
-                           &c.frame_notification, &c.mn_sensor_to_al}) {
+    for (HANDLE* handle :
+         {&c.db_mapping, &c.sr_mapping, &c.lr_mapping, &c.al_mapping, &c.ms_mapping, &c.mn_to_sr,
+          &c.sr_to_mn, &c.mn_to_lr, &c.lr_to_mn, &c.mn_to_ms, &c.mn_to_db, &c.db_to_mn,
+          &c.irq_locator, &c.irq_event, &c.frame_notification, &c.mn_sensor_to_al}) {
         close_handle(*handle);
     }
 }

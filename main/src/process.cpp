@@ -71,7 +71,8 @@ ErrorCode run_cycle_points(std::int32_t model, const PhaseInfo& phase, std::int3
                            bool& pointFailed) {
     pointFailed = false;
     // The count comes from the database task's entry: never past the point map.
-    const std::int32_t count = std::clamp<std::int32_t>(phase.number_of_points, 0, MAX_PHASE_POINTS);
+    const std::int32_t count =
+        std::clamp<std::int32_t>(phase.number_of_points, 0, MAX_PHASE_POINTS);
     for (std::int32_t k = 0; k < count; ++k) {
         std::int32_t mode = NONE_OR_ALL;
         if (run_point(ORIGIN_PHASE, model, phase.point_numbers[k], parameter, mode) != 0) {
@@ -79,8 +80,9 @@ ErrorCode run_cycle_points(std::int32_t model, const PhaseInfo& phase, std::int3
             return no_error();
         }
         if (count > 1 && continuous(mode)) {
-            write_message(PROCESS_SOURCE, "Model #%d, Phase #%d has illegal mix of acquisition_modes",
-                          model, phase.number);
+            write_message(PROCESS_SOURCE,
+                          "Model #%d, Phase #%d has illegal mix of acquisition_modes", model,
+                          phase.number);
             return no_error();
         }
         if (const ErrorCode error = await_point_finished()) {
@@ -199,8 +201,8 @@ ErrorCode run_phase(std::int32_t model, std::int32_t phase, std::int32_t control
         al->model.number = model;
         al->phase.number = phase;
     }
-    if (const ErrorCode error = exchange_with_algorithm(
-            "can't set return event", "error waiting on return event", result)) {
+    if (const ErrorCode error = exchange_with_algorithm("can't set return event",
+                                                        "error waiting on return event", result)) {
         return error;
     }
     if (result != 0) {

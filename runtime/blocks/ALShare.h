@@ -44,17 +44,17 @@ constexpr std::int32_t OFF_LINE = 1001;
 
 struct ALShare {
     CRITICAL_SECTION lock;
-    std::int32_t result;             // answer to the last instruction, 0 success
-    std::int32_t instruction;        // also MODELS_CHANGED from the database side
-    std::uint8_t continuous_done;    // 0 while a continuous acquisition runs, 1 after it
+    std::int32_t result;           // answer to the last instruction, 0 success
+    std::int32_t instruction;      // also MODELS_CHANGED from the database side
+    std::uint8_t continuous_done;  // 0 while a continuous acquisition runs, 1 after it
     std::uint8_t reserved_21[3];
-    std::int32_t machine_state;      // argument of AL_MACHINE_STATE
-    std::int32_t model_number;       // AL_ACQUIRE_*, MODEL_FINISHED
-    std::int32_t point_number;       // AL_ACQUIRE_*
-    std::int32_t parameter;          // AL_ACQUIRE_*, PHASE_START, RECEIVE_DATA
-    ModelInfo model;                 // MODEL_START; its number alone for PHASE_FINISHED
-    PhaseInfo phase;                 // PHASE_START; its number alone for PHASE_FINISHED
-    PointInfo point;                 // RECEIVE_DATA
+    std::int32_t machine_state;  // argument of AL_MACHINE_STATE
+    std::int32_t model_number;   // AL_ACQUIRE_*, MODEL_FINISHED
+    std::int32_t point_number;   // AL_ACQUIRE_*
+    std::int32_t parameter;      // AL_ACQUIRE_*, PHASE_START, RECEIVE_DATA
+    ModelInfo model;             // MODEL_START; its number alone for PHASE_FINISHED
+    PhaseInfo phase;             // PHASE_START; its number alone for PHASE_FINISHED
+    PointInfo point;             // RECEIVE_DATA
 };
 
 static_assert(offsetof(ALShare, lock) == 0x000, "ALShare layout");

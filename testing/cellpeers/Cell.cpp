@@ -172,6 +172,31 @@ std::int32_t set_machine_state(AlgorithmPeer& al, std::int32_t state) {
     return al.receive().result;
 }
 
+void serve_until_terminated(LocatorPeer& lr, std::map<std::int32_t, std::int32_t> results) {
+    start_up(lr);
+    for (;;) {
+        const LRShare block = lr.receive();
+        const auto result = results.find(block.instruction);
+        lr.answer(result == results.end() ? 0 : result->second);
+        if (block.instruction == LR_TERMINATE) {
+            return;
+        }
+    }
+}
+
+void serve_until_terminated(MasterPeer& ms) {
+    start_up(ms);
+    for (;;) {
+        const MSShare block = ms.receive();
+        if (block.instruction != SINGLE_ACQUISITION) {
+            ms.answer(0);
+        }
+        if (block.instruction == MS_TERMINATE) {
+            return;
+        }
+    }
+}
+
 void take_single_frame(AlgorithmPeer& al, bool locator) {
     if (locator) {
         al.send(AL_REQUEST_LOCATOR_DATA);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,12 @@ void respond_all(LocatorPeer& lr, std::chrono::milliseconds window);
 
 // The algorithm task sets the machine state and gives the main task's answer.
 std::int32_t set_machine_state(AlgorithmPeer& al, std::int32_t state);
+
+// Locator and master-communication tasks that take part in the start-up, then answer
+// every instruction (the locator with the results given, 0 by default; notices get no
+// answer) until their termination.
+void serve_until_terminated(LocatorPeer& lr, std::map<std::int32_t, std::int32_t> results = {});
+void serve_until_terminated(MasterPeer& ms);
 
 // The algorithm task's side of a single frame after RECEIVE_DATA: it asks for the
 // locator data (with `locator`) and for the scan, then signals that it has finished

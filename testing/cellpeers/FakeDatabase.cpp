@@ -105,7 +105,8 @@ void FakeDatabase::serve() {
         std::int32_t command = 0;
         EnterCriticalSection(&block_->lock);
         command = block_->command;
-        journal_.add(Entry{"DB", command,
+        journal_.add(Entry{"DB",
+                           command,
                            {block_->point_query_mode, block_->model_number, block_->phase_number,
                             block_->point_number, requestor}});
         run(command, *block_);
@@ -163,7 +164,8 @@ void FakeDatabase::run(std::int32_t command, DBShare& db) {
                 db.phase.number = model->phase_number;
                 std::snprintf(db.phase.name, sizeof db.phase.name, "Phase%d", model->phase_number);
                 db.phase.number_of_points = static_cast<std::int32_t>(model->phase_points.size());
-                for (std::size_t k = 0; k < model->phase_points.size() && k < MAX_PHASE_POINTS; ++k) {
+                for (std::size_t k = 0; k < model->phase_points.size() && k < MAX_PHASE_POINTS;
+                     ++k) {
                     db.phase.point_numbers[k] = model->phase_points[k];
                 }
                 db.entry_count = 1;

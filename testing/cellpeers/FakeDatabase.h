@@ -46,8 +46,8 @@ class FakeDatabase {
 
     // Set before start().
     std::vector<TestModel> models;
-    std::chrono::milliseconds aliveDelay{0};  // before the alive check is answered
-    bool answers = true;                      // false: takes requests, never replies
+    std::chrono::milliseconds aliveDelay{0};        // before the alive check is answered
+    bool answers = true;                            // false: takes requests, never replies
     std::map<std::int32_t, std::int32_t> statusOf;  // command -> status; default 0
 
     void start();

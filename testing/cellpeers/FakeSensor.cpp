@@ -53,8 +53,8 @@ void FakeSensor::serve() {
         while (block_->read_index != block_->write_index && block_->read_index >= 0 &&
                block_->read_index < SENSOR_QUEUE_SLOTS) {
             SensorInstruction& entry = block_->queue.slots[block_->read_index];
-            journal_.add(Entry{"SR", entry.instruction,
-                               {entry.argument_1, entry.argument_2, entry.argument_3}});
+            journal_.add(Entry{
+                "SR", entry.instruction, {entry.argument_1, entry.argument_2, entry.argument_3}});
             const auto result = resultOf.find(entry.instruction);
             entry.result = result == resultOf.end() ? 0 : result->second;
             if (entry.instruction == SR_CONTINUOUS_START) {

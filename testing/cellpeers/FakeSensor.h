@@ -27,8 +27,8 @@ class FakeSensor {
 
     // Set before start().
     std::map<std::int32_t, std::int32_t> resultOf;  // instruction -> entry result; default 0
-    std::chrono::milliseconds pingDelay{0};          // before the alive check is completed
-    bool completes = true;                           // false: takes nothing from the queue
+    std::chrono::milliseconds pingDelay{0};         // before the alive check is completed
+    bool completes = true;                          // false: takes nothing from the queue
     // What the sensor side leaves in SRShare when it starts streaming.
     std::int32_t statusAfterStart = 0;
     std::int32_t interruptDelay = 0;

@@ -36,8 +36,8 @@ std::string Journal::text() const {
     std::string result;
     for (const Entry& entry : entries()) {
         char item[48];
-        std::snprintf(item, sizeof item, "%s%s:0x%x", result.empty() ? "" : " ",
-                      entry.peer.c_str(), static_cast<unsigned>(entry.code));
+        std::snprintf(item, sizeof item, "%s%s:0x%x", result.empty() ? "" : " ", entry.peer.c_str(),
+                      static_cast<unsigned>(entry.code));
         result += item;
     }
     return result;

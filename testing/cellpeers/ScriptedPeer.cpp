@@ -9,6 +9,11 @@ void settle(const std::string& event) {
     for (;;) {
         const win32ctl::ObjectCounts counts = win32ctl::counts(event);
         if (counts.satisfied >= counts.sets || std::chrono::steady_clock::now() >= deadline) {
+            // The waiter reads the block after its wait: give it time to do so before
+            // the block is written again.
+            if (counts.sets > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             return;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -16,8 +21,9 @@ void settle(const std::string& event) {
 }
 
 std::vector<std::int32_t> journal_words(const ALShare& block) {
-    return {block.parameter, block.model_number, block.model.number, block.phase.number,
-            block.point.number, block.point.acquisition_mode, block.point.rate_code};
+    return {block.parameter,      block.model_number, block.model.number,
+            block.phase.number,   block.point.number, block.point.acquisition_mode,
+            block.point.rate_code};
 }
 
 std::vector<std::int32_t> journal_words(const MSShare& block) {

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -21,7 +21,8 @@
 
 namespace cellpeers {
 
-// Waits, for a while, until every set of the named event has released a wait.
+// Waits, for a while, until every set of the named event has released a wait, and a
+// little longer for the waiter to read what came with it.
 void settle(const std::string& event);
 
 // How long a peer waits for the main task before it gives up on its script.
@@ -139,7 +140,9 @@ class ScriptedPeer {
         post([instruction](Block& block) { block.instruction = instruction; });
     }
     // Only sets the reply event.
-    void signal() { post([](Block&) {}); }
+    void signal() {
+        post([](Block&) {});
+    }
 
     // The block under its lock, without any event.
     Block read() const {

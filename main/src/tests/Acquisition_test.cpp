@@ -28,33 +28,6 @@ TestModel model_with(TestPoint point) {
     return model;
 }
 
-// Locator and master-communication tasks that answer everything with the results given
-// (0 by default) and end with their termination.
-void serve_until_terminated(LocatorPeer& lr, std::map<std::int32_t, std::int32_t> results) {
-    start_up(lr);
-    for (;;) {
-        const LRShare block = lr.receive();
-        const auto result = results.find(block.instruction);
-        lr.answer(result == results.end() ? 0 : result->second);
-        if (block.instruction == LR_TERMINATE) {
-            return;
-        }
-    }
-}
-
-void serve_until_terminated(MasterPeer& ms) {
-    start_up(ms);
-    for (;;) {
-        const MSShare block = ms.receive();
-        if (block.instruction != SINGLE_ACQUISITION) {
-            ms.answer(0);
-        }
-        if (block.instruction == MS_TERMINATE) {
-            return;
-        }
-    }
-}
-
 // Runs a cell in which the algorithm task does `body` between its start-up and its
 // shut-down.
 void run(Cell& cell, const std::function<void(AlgorithmPeer&)>& body,
@@ -65,7 +38,8 @@ void run(Cell& cell, const std::function<void(AlgorithmPeer&)>& body,
         shut_down(al);
     });
     cell.ms.start([](MasterPeer& ms) { serve_until_terminated(ms); });
-    cell.lr.start([locatorResults](LocatorPeer& lr) { serve_until_terminated(lr, locatorResults); });
+    cell.lr.start(
+        [locatorResults](LocatorPeer& lr) { serve_until_terminated(lr, locatorResults); });
     cell.startMain();
     ASSERT_TRUE(cell.waitMain());
     cell.joinPeers();
@@ -83,12 +57,14 @@ TEST(single_frame_acquisition, TwoDimensionalFrameUsesDriverAndScanOnly) {
     Cell cell(MAIN_LIBRARY_PATH);
     cell.db.models = {model_with({POINT_NUMBER, SNGL_2D, 0, 1})};
     run(cell, [](AlgorithmPeer& al) {
-        const ALShare data = ask_for_point(al, AL_ACQUIRE_SINGLE, MODEL_NUMBER, POINT_NUMBER, PARAMETER);
+        const ALShare data =
+            ask_for_point(al, AL_ACQUIRE_SINGLE, MODEL_NUMBER, POINT_NUMBER, PARAMETER);
         EXPECT_EQ(data.point.acquisition_mode, SNGL_2D);
         take_single_frame(al, false);
     });
     EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
-    EXPECT_EQ(cell.driver->acquisitions(), (std::vector<std::pair<int, int>>{{MODEL_NUMBER, POINT_NUMBER}}));
+    EXPECT_EQ(cell.driver->acquisitions(),
+              (std::vector<std::pair<int, int>>{{MODEL_NUMBER, POINT_NUMBER}}));
     EXPECT_EQ(cell.journal.codes("SR"), (Codes{PING, SR_SINGLE_SCAN, SR_TERMINATE}));
     EXPECT_EQ(without_start_up(cell.journal.codes("LR")), (Codes{LR_TERMINATE}));
     // A point that the algorithm task asked for gets no notice of the master side.
@@ -122,7 +98,8 @@ TEST(single_frame_acquisition, ScanRequestedBeforeTheLocatorDataIsOutOfSequence)
     });
     EXPECT_TRUE(cell.logged("process:"));
     EXPECT_TRUE(cell.logged("(algorithm data request out of sequence)"));
-    EXPECT_TRUE(cell.logged("(error in single_frame_acquisition while processing Model #4 Point #17)"));
+    EXPECT_TRUE(
+        cell.logged("(error in single_frame_acquisition while processing Model #4 Point #17)"));
     EXPECT_EQ(cell.errors().size(), 2u);
 }
 
@@ -137,9 +114,17 @@ TEST(single_frame_acquisition, FailuresOfOneSourceAreLoggedAndTheFrameGoesOn) {
     };
     const Case cases[] = {
         {"driver", 1, 0, 0, "(unable to acquire data)", {PING, SR_TERMINATE}},  // no scan
-        {"locator", 0, 3007, 0, "(did not successfully receive locator data)",
+        {"locator",
+         0,
+         3007,
+         0,
+         "(did not successfully receive locator data)",
          {PING, SR_SINGLE_SCAN, SR_TERMINATE}},
-        {"scan", 0, 0, 3009, "(did not successfully receive sensor scan)",
+        {"scan",
+         0,
+         0,
+         3009,
+         "(did not successfully receive sensor scan)",
          {PING, SR_SINGLE_SCAN, SR_TERMINATE}},
     };
     for (const Case& c : cases) {
@@ -148,8 +133,7 @@ TEST(single_frame_acquisition, FailuresOfOneSourceAreLoggedAndTheFrameGoesOn) {
         cell.db.models = {model_with({POINT_NUMBER, SNGL_3D, 0, 1})};
         cell.driver->setAcquireResult(c.driverResult);
         cell.sensor.resultOf[SR_SINGLE_SCAN] = c.scanResult;
-        run(
-            cell,
+        run(cell,
             [](AlgorithmPeer& al) {
                 ask_for_point(al, AL_ACQUIRE_SINGLE, MODEL_NUMBER, POINT_NUMBER, PARAMETER);
                 take_single_frame(al, true);  // the requests are still served
@@ -184,7 +168,8 @@ TEST(acquire_single_image, DriverMissingAtStartUpIsLookedUpAgain) {
         take_single_frame(al, false);
     });
     EXPECT_EQ(cell.loggedCount("(GetModuleHandle() failed for sensor dll.)"), 1);  // start-up
-    EXPECT_EQ(cell.driver->acquisitions(), (std::vector<std::pair<int, int>>{{MODEL_NUMBER, POINT_NUMBER}}));
+    EXPECT_EQ(cell.driver->acquisitions(),
+              (std::vector<std::pair<int, int>>{{MODEL_NUMBER, POINT_NUMBER}}));
     EXPECT_FALSE(cell.logged("(unable to acquire data)"));
 }
 
@@ -265,8 +250,7 @@ TEST(continuous_acquisition, ThreeDimensionsStartAndStopTheLocatorWithTheSensorS
                 leave_result(cell.al, NO_MORE_DATA);
             }
         };
-        run(
-            cell,
+        run(cell,
             [](AlgorithmPeer& al) {
                 ask_for_point(al, AL_ACQUIRE_CONTINUOUS, MODEL_NUMBER, POINT_NUMBER, PARAMETER);
                 await_continuous_done(al);

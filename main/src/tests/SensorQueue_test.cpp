@@ -60,12 +60,12 @@ TEST(queue_sensor_instruction, FillsTheSlotAndReturnsAtOnceWithoutReplyEvent) {
 TEST(queue_sensor_instruction, FullQueueIsAnOverrunAndStaysUnchanged) {
     QueueFixture f;
     for (int k = 0; k < 7; ++k) {
-        ASSERT_EQ(queue_sensor_instruction(f.block, f.request, PING, nullptr, k, 0, 0, 0),
-                  0);
+        ASSERT_EQ(queue_sensor_instruction(f.block, f.request, PING, nullptr, k, 0, 0, 0), 0);
     }
     const SensorInstructionQueue before = f.block->queue;
     EXPECT_EQ(f.block->write_index, 7);
-    EXPECT_EQ(queue_sensor_instruction(f.block, f.request, SR_TERMINATE, nullptr, 0, 0, 0, 0), 3005);
+    EXPECT_EQ(queue_sensor_instruction(f.block, f.request, SR_TERMINATE, nullptr, 0, 0, 0, 0),
+              3005);
     EXPECT_NE(f.lastError().find("ERROR - Main error (sensor instruction queue overrun)"),
               std::string::npos);
     EXPECT_EQ(f.block->write_index, 7);

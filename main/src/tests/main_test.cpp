@@ -74,9 +74,8 @@ TEST(MNmain, StartsEveryTaskInOrderAndShutsThemDown) {
     EXPECT_EQ(cell.peerFailures(), "");
     EXPECT_FALSE(cell.startFailureSent());
     EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
-    EXPECT_EQ(cell.journal.codes("DB"),
-              (Codes{DB_ALIVE, DB_INITIALIZE, DB_GET_MODELS, DB_GET_PHASES, DB_GET_POINTS,
-                     DB_TERMINATE}));
+    EXPECT_EQ(cell.journal.codes("DB"), (Codes{DB_ALIVE, DB_INITIALIZE, DB_GET_MODELS,
+                                               DB_GET_PHASES, DB_GET_POINTS, DB_TERMINATE}));
     EXPECT_EQ(cell.journal.codes("SR"), (Codes{PING, SR_TERMINATE}));
     EXPECT_EQ(cell.journal.codes("LR"), (Codes{PING, LR_INITIALIZE, LR_TERMINATE}));
     EXPECT_EQ(cell.journal.codes("MS"), (Codes{PING, MS_INITIALIZE, MS_TERMINATE}));

@@ -1,0 +1,326 @@
+#include "InstructionLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "Cell.h"
+#include "CellTask.h"
+
+using namespace cellpeers;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Codes = std::vector<std::int32_t>;
+
+TestModel model_with_phases(std::int32_t number, std::int32_t phases) {
+    TestModel model;
+    model.number = number;
+    model.number_of_phases = phases;
+    model.control_mode = CYCLE;
+    model.phase_points = {};  // an empty phase: PHASE_START, MAIN_DONE, PHASE_FINISHED
+    return model;
+}
+
+// Starts the cell with the scripts given; the locator only takes part in the start-up
+// and, unless the loop ends without it, the shut-down.
+void run(Cell& cell, std::function<void(AlgorithmPeer&)> algorithm,
+         std::function<void(MasterPeer&)> master, bool shutDown = true) {
+    cell.al.start(std::move(algorithm));
+    cell.ms.start(std::move(master));
+    if (shutDown) {
+        cell.lr.start([](LocatorPeer& lr) { serve_until_terminated(lr); });
+    } else {
+        cell.lr.start([](LocatorPeer& lr) { start_up(lr); });
+    }
+    cell.startMain();
+    ASSERT_TRUE(cell.waitMain());
+    cell.joinPeers();
+    EXPECT_EQ(cell.peerFailures(), "");
+}
+
+std::int32_t count(const Codes& codes, std::int32_t code) {
+    return static_cast<std::int32_t>(std::count(codes.begin(), codes.end(), code));
+}
+
+// The algorithm task's part of an empty phase.
+void take_empty_phase(AlgorithmPeer& al) {
+    al.expect(PHASE_START);
+    al.answer(0);
+    al.expect(PHASE_FINISHED);
+    al.answer(0);
+}
+
+}  // namespace
+
+TEST(instruction_loop, RunPhaseBeforeAnyMachineStateIsRefused) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    run(
+        cell,
+        [](AlgorithmPeer& al) {
+            start_up(al);
+            std::this_thread::sleep_for(100ms);
+            shut_down(al);
+        },
+        [](MasterPeer& ms) {
+            start_up(ms);
+            run_phase(ms, 1, 0, 0);
+            EXPECT_EQ(ms.receive().result, 3005);
+            shut_down(ms);  // the loop went on
+        });
+    EXPECT_TRUE(cell.logged("main:"));
+    EXPECT_TRUE(cell.logged("(machine state is not ON-LINE)"));
+}
+
+TEST(instruction_loop, MachineStateAlreadyHeldIsNotSentAgain) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    std::int32_t second = 0;
+    run(
+        cell,
+        [&second](AlgorithmPeer& al) {
+            start_up(al);
+            EXPECT_EQ(set_machine_state(al, ON_LINE), 0);
+            leave_result(al, 77);
+            second = set_machine_state(al, ON_LINE);
+            EXPECT_EQ(set_machine_state(al, OFF_LINE), 0);
+            shut_down(al);
+        },
+        [](MasterPeer& ms) {
+            start_up(ms);
+            EXPECT_EQ(ms.expect(SET_MACHINE_STATE).argument, ON_LINE);
+            ms.answer(0);
+            EXPECT_EQ(ms.expect(SET_MACHINE_STATE).argument, OFF_LINE);
+            ms.answer(0);
+            shut_down(ms);
+        });
+    EXPECT_EQ(second, 77);  // the result word was left alone
+    EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
+}
+
+TEST(instruction_loop, RefusedOrUnknownMachineStateIsAnswered3005) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    run(
+        cell,
+        [](AlgorithmPeer& al) {
+            start_up(al);
+            EXPECT_EQ(set_machine_state(al, OFF_LINE), 3005);
+            EXPECT_EQ(set_machine_state(al, 1002), 3005);
+            shut_down(al);
+        },
+        [](MasterPeer& ms) {
+            start_up(ms);
+            ms.expect(SET_MACHINE_STATE);
+            ms.answer(3008);
+            shut_down(ms);
+        });
+    EXPECT_TRUE(cell.logged("(master communication task did not go ON-LINE)"));
+    EXPECT_TRUE(cell.logged("(unknown instruction (03ea) sent from Master Comm task)"));
+}
+
+TEST(instruction_loop, UnknownInstructionsAreAnswered3005AndTheLoopGoesOn) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    run(
+        cell,
+        [](AlgorithmPeer& al) {
+            start_up(al);
+            al.send(0x120);
+            EXPECT_EQ(al.receive().result, 3005);
+            std::this_thread::sleep_for(100ms);
+            shut_down(al);
+        },
+        [](MasterPeer& ms) {
+            start_up(ms);
+            ms.send(0x150);
+            EXPECT_EQ(ms.receive().result, 3005);
+            shut_down(ms);
+        });
+    EXPECT_TRUE(cell.logged("(unknown instruction (0120) sent from Application task)"));
+    EXPECT_TRUE(cell.logged("(unknown instruction (0150) sent from Master Comm task)"));
+}
+
+TEST(instruction_loop, ThreePhaseModelIsStartedOnceAndFinishedByPhaseZero) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {model_with_phases(6, 3)};
+    run(
+        cell,
+        [](AlgorithmPeer& al) {
+            start_up(al);
+            set_machine_state(al, ON_LINE);
+            const ALShare start = al.expect(MODEL_START);
+            EXPECT_EQ(start.model.number, 6);
+            EXPECT_EQ(start.model.number_of_phases, 3);
+            al.answer(0);
+            take_empty_phase(al);
+            take_empty_phase(al);
+            EXPECT_EQ(al.expect(MODEL_FINISHED).model_number, 6);
+            al.answer(0);
+            shut_down(al);
+        },
+        [](MasterPeer& ms) {
+            start_up(ms);
+            ms.expect(SET_MACHINE_STATE);
+            ms.answer(0);
+            for (std::int32_t phase : {1, 2}) {
+                run_phase(ms, 6, phase, 0);
+                ms.expect(MAIN_DONE);  // no answer to the phase instruction itself
+                ms.answer(0);
+            }
+            run_phase(ms, 6, 0, 0);
+            const MSShare done = ms.receive();
+            EXPECT_EQ(done.argument, MODEL_DONE);
+            EXPECT_EQ(done.result, 0);
+            shut_down(ms);
+        });
+    const Codes al = cell.journal.codes("AL");
+    EXPECT_EQ(count(al, MODEL_START), 1);
+    EXPECT_EQ(count(al, PHASE_START), 2);
+    EXPECT_EQ(count(al, MODEL_FINISHED), 1);
+    EXPECT_EQ(count(cell.journal.codes("DB"), DB_GET_MODELS), 2);  // start-up and the one start
+}
+
+TEST(instruction_loop, MultiphaseModelAskedWithPhaseZeroFirstIsFinishedAtOnce) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {model_with_phases(6, 2)};
+    run(
+        cell,
+        [](AlgorithmPeer& al) {
+            start_up(al);
+            set_machine_state(al, ON_LINE);
+            al.expect(MODEL_START);
+            al.answer(0);
+            al.expect(MODEL_FINISHED);
+            al.answer(0);
+            shut_down(al);
+        },
+        [](MasterPeer& ms) {
+            start_up(ms);
+            ms.expect(SET_MACHINE_STATE);
+            ms.answer(0);
+            run_phase(ms, 6, 0, 0);
+            EXPECT_EQ(ms.receive().argument, MODEL_DONE);
+            shut_down(ms);
+        });
+    EXPECT_EQ(count(cell.journal.codes("AL"), PHASE_START), 0);
+}
+
+TEST(instruction_loop, OnePhaseModelAskedWithAnotherPhaseEndsTheLoop) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {model_with_phases(5, 1)};
+    run(
+        cell,
+        [](AlgorithmPeer& al) {
+            start_up(al);
+            set_machine_state(al, ON_LINE);
+            al.expect(MODEL_START);
+            al.answer(0);
+            EXPECT_TRUE(al.quiet(200ms));
+        },
+        [](MasterPeer& ms) {
+            start_up(ms);
+            ms.expect(SET_MACHINE_STATE);
+            ms.answer(0);
+            run_phase(ms, 5, 1, 0);
+            EXPECT_EQ(ms.receive().result, 3005);
+        },
+        false);
+    EXPECT_TRUE(cell.logged("(Did not receive Phase 0 for Model #5)"));
+    EXPECT_EQ(cell.journal.codes("DB").back(), DB_GET_MODELS);  // no stop_tasks
+}
+
+TEST(instruction_loop, FailedModelStartAnswersTheMasterAndEndsTheLoop) {
+    struct Case {
+        const char* what;
+        std::int32_t dbStatus;
+        std::int32_t algorithmResult;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"database", 3006, 0, "(unable to query database)"},
+        {"algorithm", 0, 3010, "(did not successfully send MODEL_START to algorithm)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {model_with_phases(5, 1)};
+        cell.db.statusOf[DB_GET_MODELS] = c.dbStatus;
+        const bool started = c.dbStatus == 0;
+        run(
+            cell,
+            [&c, started](AlgorithmPeer& al) {
+                start_up(al);
+                set_machine_state(al, ON_LINE);
+                if (started) {
+                    al.expect(MODEL_START);
+                    al.answer(c.algorithmResult);
+                }
+            },
+            [](MasterPeer& ms) {
+                start_up(ms);
+                ms.expect(SET_MACHINE_STATE);
+                ms.answer(0);
+                run_phase(ms, 5, 0, 0);
+                EXPECT_EQ(ms.receive().result, 3005);
+            },
+            false);
+        EXPECT_TRUE(cell.logged(c.message));
+        EXPECT_EQ(cell.errors().size(), 1u);
+        EXPECT_EQ(cell.journal.codes("DB").back(), DB_GET_MODELS);
+    }
+}
+
+TEST(instruction_loop, RefusedModelFinishedEndsTheLoopWithGeneralError) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {model_with_phases(5, 1)};
+    run(
+        cell,
+        [](AlgorithmPeer& al) {
+            start_up(al);
+            set_machine_state(al, ON_LINE);
+            al.expect(MODEL_START);
+            al.answer(0);
+            take_empty_phase(al);
+            al.expect(MODEL_FINISHED);
+            al.answer(3010);
+        },
+        [](MasterPeer& ms) {
+            start_up(ms);
+            ms.expect(SET_MACHINE_STATE);
+            ms.answer(0);
+            run_phase(ms, 5, 0, 0);
+            ms.expect(MAIN_DONE);
+            ms.answer(0);
+        },
+        false);
+    EXPECT_TRUE(cell.logged(
+        " ERROR - General error (did not successfully send MODEL_FINISHED to algorithm)"));
+    EXPECT_EQ(cell.journal.codes("DB").back(), DB_GET_PHASES);
+}
+
+TEST(instruction_loop, FailedPointRunIsNotFollowedByAWaitForItsEnd) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    TestModel model = model_with_phases(5, 1);
+    model.points = {{2, SNGL_2D, 0, 1}};
+    cell.db.models = {model};
+    cell.db.statusOf[DB_GET_POINTS] = 3003;  // at start-up not read; in the run a failure
+    run(
+        cell,
+        [](AlgorithmPeer& al) {
+            start_up(al);
+            al.post([](ALShare& block) {
+                block.instruction = AL_ACQUIRE_SINGLE;
+                block.model_number = 5;
+                block.point_number = 2;
+            });
+            al.receive();   // the acknowledgement; no RECEIVE_DATA follows
+            shut_down(al);  // served at once: the loop is back at its wait
+        },
+        [](MasterPeer& ms) {
+            start_up(ms);
+            EXPECT_EQ(ms.receive().result, 3005);  // answered whatever the origin
+            shut_down(ms);
+        });
+    EXPECT_TRUE(cell.logged("(did not receive valid point information)"));
+    EXPECT_EQ(count(cell.journal.codes("AL"), RECEIVE_DATA), 0);
+}

@@ -1,0 +1,411 @@
+#include "process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "Cell.h"
+#include "CellTask.h"
+#include "win32_control.h"
+
+using namespace cellpeers;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Codes = std::vector<std::int32_t>;
+
+constexpr std::int32_t MODEL_NUMBER = 5;
+constexpr std::int32_t PARAMETER = 31;
+
+TestModel one_phase_model(std::int32_t controlMode, std::vector<TestPoint> points) {
+    TestModel model;
+    model.number = MODEL_NUMBER;
+    model.control_mode = controlMode;
+    model.points = points;
+    for (const TestPoint& point : points) {
+        model.phase_points.push_back(point.number);
+    }
+    return model;
+}
+
+// A cell where the master-communication task brings the machine ON-LINE and runs
+// phase 0 of the model, then does `master`; the algorithm task takes the model and the
+// phase start, does `algorithm`, then takes PHASE_FINISHED and MODEL_FINISHED.
+void run_model(Cell& cell, const std::function<void(MasterPeer&)>& master,
+               const std::function<void(AlgorithmPeer&)>& algorithm) {
+    cell.ms.start([master](MasterPeer& ms) {
+        start_up(ms);
+        ms.expect(SET_MACHINE_STATE);
+        ms.answer(0);
+        run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
+        master(ms);
+        shut_down(ms);
+    });
+    cell.al.start([algorithm](AlgorithmPeer& al) {
+        start_up(al);
+        EXPECT_EQ(set_machine_state(al, ON_LINE), 0);
+        al.expect(MODEL_START);
+        al.answer(0);
+        const ALShare phase = al.expect(PHASE_START);
+        EXPECT_EQ(phase.parameter, PARAMETER);
+        al.answer(0);
+        algorithm(al);
+        const ALShare finished = al.expect(PHASE_FINISHED);
+        EXPECT_EQ(finished.model.number, MODEL_NUMBER);
+        EXPECT_EQ(finished.phase.number, 0);
+        al.answer(0);
+        al.expect(MODEL_FINISHED);
+        al.answer(0);
+        shut_down(al);
+    });
+    cell.lr.start([](LocatorPeer& lr) { serve_until_terminated(lr); });
+    cell.startMain();
+    ASSERT_TRUE(cell.waitMain());
+    cell.joinPeers();
+    EXPECT_EQ(cell.peerFailures(), "") << cell.journal.text() << "\n"
+                                       << (cell.errors().empty() ? "" : cell.errors()[0]);
+}
+
+// The algorithm task's side of one single-frame point of a phase.
+void take_point(AlgorithmPeer& al, std::int32_t point) {
+    const ALShare data = al.expect(RECEIVE_DATA);
+    EXPECT_EQ(data.point.number, point);
+    EXPECT_EQ(data.parameter, PARAMETER);
+    al.answer(0);
+    take_single_frame(al, false);
+}
+
+// The algorithm task's side of a continuous point whose frames it ends itself.
+void take_continuous_point(Cell& cell, AlgorithmPeer& al) {
+    cell.sensor.frames = 3;
+    cell.sensor.beforeFrame = [&cell](int frame) {
+        if (frame == 2) {
+            leave_result(cell.al, NO_MORE_DATA);
+        }
+    };
+    al.expect(RECEIVE_DATA);
+    al.answer(0);
+    await_continuous_done(al);
+}
+
+Codes run_codes(const Cell& cell, const std::string& peer) {
+    Codes codes = cell.journal.codes(peer);
+    Codes kept;
+    for (std::int32_t code : codes) {
+        // Leave out the start-up, the shut-down, the machine state and the answers to the
+        // algorithm task's data requests.
+        if (code != PING && code != MS_INITIALIZE && code != MS_TERMINATE &&
+            code != INITIALIZATION_COMPLETE && code != AL_SHUTDOWN && code != SET_MACHINE_STATE &&
+            code != AL_MACHINE_STATE && code != AL_REQUEST_SCAN &&
+            code != AL_REQUEST_LOCATOR_DATA) {
+            kept.push_back(code);
+        }
+    }
+    return kept;
+}
+
+}  // namespace
+
+TEST(run_phase, CycleRunsEveryPointInTheOrderOfThePhase) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {
+        one_phase_model(CYCLE, {{3, SNGL_2D, 0, 1}, {1, SNGL_2D, 0, 1}, {2, SNGL_2D, 0, 1}})};
+    run_model(
+        cell,
+        [](MasterPeer& ms) {
+            for (int k = 0; k < 3; ++k) {
+                const MSShare notice = ms.expect(SINGLE_ACQUISITION);
+                EXPECT_EQ(notice.argument, SNGL_2D);
+                EXPECT_EQ(notice.result, 0);
+            }
+            ms.expect(MAIN_DONE);
+            ms.answer(0);
+        },
+        [](AlgorithmPeer& al) {
+            take_point(al, 3);
+            take_point(al, 1);
+            take_point(al, 2);
+        });
+    EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
+    EXPECT_EQ(run_codes(cell, "AL"), (Codes{MODEL_START, PHASE_START, RECEIVE_DATA, RECEIVE_DATA,
+                                            RECEIVE_DATA, PHASE_FINISHED, MODEL_FINISHED}));
+    EXPECT_EQ(run_codes(cell, "MS"),
+              (Codes{SINGLE_ACQUISITION, SINGLE_ACQUISITION, SINGLE_ACQUISITION, MAIN_DONE}));
+    EXPECT_EQ(cell.driver->acquisitions(),
+              (std::vector<std::pair<int, int>>{
+                  {MODEL_NUMBER, 3}, {MODEL_NUMBER, 1}, {MODEL_NUMBER, 2}}));
+    // Points of a run are asked for with their active sensors, phase -3.
+    const std::vector<Entry> db = cell.journal.of("DB");
+    const Entry& point = db[db.size() - 2];
+    EXPECT_EQ(point.code, DB_GET_POINTS);
+    EXPECT_EQ(point.words, (std::vector<std::int32_t>{ACTIVE_SENSOR_MODE, MODEL_NUMBER, -3, 2, 1}));
+    const std::vector<std::string> status = cell.statusLines();
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0], "MESSAGE : Model #5, Phase #0 being run in Cycle Mode\r\n");
+}
+
+TEST(run_phase, CycleOfOneContinuousPointRunsItUnderTheMaster) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {one_phase_model(CYCLE, {{8, CONT_2D, 0, 1}})};
+    run_model(
+        cell,
+        [&cell](MasterPeer& ms) {
+            const MSShare running = ms.receive();  // the acquisition runs
+            EXPECT_EQ(running.argument, CONT_2D);
+            EXPECT_EQ(running.result, 0);
+            // The algorithm task ends the frames; then the main task waits for the end.
+            await_continuous_done(cell.al);
+            ms.post([](MSShare& block) {
+                block.instruction = MS_END;
+                block.result = 0;
+            });
+            ms.receive();
+            ms.expect(MAIN_DONE);
+            ms.answer(0);
+        },
+        [&cell](AlgorithmPeer& al) {
+            take_continuous_point(cell, al);
+            al.signal();  // finished with the point
+        });
+    EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
+    EXPECT_EQ(cell.statusLines().size(), 1u);  // no mixed-mode message
+    EXPECT_EQ(run_codes(cell, "MS").back(), MAIN_DONE);
+    EXPECT_EQ(win32ctl::counts(MN_SENSOR_TO_AL).sets, 3);
+}
+
+TEST(run_phase, ContinuousPointAfterASingleOneEndsThePhaseWithTheMixedModeMessage) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {
+        one_phase_model(CYCLE, {{1, SNGL_2D, 0, 1}, {2, CONT_2D, 0, 1}, {3, SNGL_2D, 0, 1}})};
+    run_model(
+        cell,
+        [&cell](MasterPeer& ms) {
+            ms.expect(SINGLE_ACQUISITION);
+            ms.receive();  // the continuous acquisition runs
+            await_continuous_done(cell.al);
+            ms.post([](MSShare& block) {
+                block.instruction = MS_END;
+                block.result = 0;
+            });
+            ms.receive();
+            ms.expect(MAIN_DONE);
+            ms.answer(0);
+        },
+        [&cell](AlgorithmPeer& al) {
+            take_point(al, 1);
+            take_continuous_point(cell, al);
+            // No wait for the end of the point: the phase is left at once.
+        });
+    EXPECT_EQ(run_codes(cell, "AL"), (Codes{MODEL_START, PHASE_START, RECEIVE_DATA, RECEIVE_DATA,
+                                            PHASE_FINISHED, MODEL_FINISHED}));
+    const std::vector<std::string> status = cell.statusLines();
+    ASSERT_EQ(status.size(), 2u);
+    EXPECT_EQ(status[1], "MESSAGE : Model #5, Phase #0 has illegal mix of acquisition_modes\r\n");
+}
+
+TEST(run_phase, MasterStopsTheFramesAndTheAlgorithmGetsNoMoreData) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {one_phase_model(CYCLE, {{8, CONT_3D, 0, 1}})};
+    cell.sensor.frames = 10;
+    cell.sensor.beforeFrame = [&cell](int frame) {
+        if (frame == 2) {
+            cell.ms.post([](MSShare& block) { block.instruction = MS_STOP; });
+        }
+    };
+    run_model(
+        cell,
+        [](MasterPeer& ms) {
+            ms.receive();  // the acquisition runs
+            const MSShare stopped = ms.receive();
+            EXPECT_EQ(stopped.result, 0);
+            ms.expect(MAIN_DONE);
+            ms.answer(0);
+        },
+        [](AlgorithmPeer& al) {
+            al.expect(RECEIVE_DATA);
+            al.answer(0);
+            const ALShare last = al.receive();
+            EXPECT_EQ(last.result, NO_MORE_DATA);
+            EXPECT_EQ(last.continuous_done, 1);
+            al.answer(0);
+            al.signal();  // finished with the point
+        });
+    EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
+    EXPECT_EQ(win32ctl::counts(MN_SENSOR_TO_AL).sets, 3);  // two frames and the stop
+    const Codes lr = cell.journal.codes("LR");
+    EXPECT_EQ(std::count(lr.begin(), lr.end(), LR_CONTINUOUS_STOP), 1);
+}
+
+TEST(run_phase, UnknownInstructionAfterTheFramesIsAnsweredAndItsStatusReturned) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {one_phase_model(CYCLE, {{8, CONT_2D, 0, 1}})};
+    run_model(
+        cell,
+        [&cell](MasterPeer& ms) {
+            ms.receive();
+            await_continuous_done(cell.al);
+            ms.post([](MSShare& block) {
+                block.instruction = 0x177;
+                block.result = 12;
+            });
+            const MSShare answer = ms.receive();
+            EXPECT_EQ(answer.result, 3005);
+            // The phase skips MAIN_DONE: the point run failed with the status.
+        },
+        [&cell](AlgorithmPeer& al) { take_continuous_point(cell, al); });
+    EXPECT_TRUE(cell.logged("(unknown instruction (0177) received from Main)"));
+    EXPECT_EQ(run_codes(cell, "MS"), (Codes{MS_RUN_PHASE, 0x177}));  // two answers, no MAIN_DONE
+}
+
+TEST(run_phase, FmsRunsThePointsTheMasterNames) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {one_phase_model(FMS, {{1, SNGL_2D, 0, 1}, {2, SNGL_2D, 0, 1}})};
+    const auto run_point = [](MasterPeer& ms, std::int32_t point, std::int32_t status) {
+        ms.post([=](MSShare& block) {
+            block.instruction = MS_RUN_POINT;
+            block.point_number = point;
+            block.parameter = PARAMETER;
+            block.result = status;
+        });
+    };
+    run_model(
+        cell,
+        [&run_point](MasterPeer& ms) {
+            const MSShare accepted = ms.receive();
+            EXPECT_EQ(accepted.argument, FMS_PHASE_ACCEPTED);
+            EXPECT_EQ(accepted.result, 0);
+            run_point(ms, 2, 0);
+            ms.expect(SINGLE_ACQUISITION);
+            ms.expect(MAIN_DONE);
+            ms.answer(0);
+            run_point(ms, 1, 7);  // a status: the point is not run
+            EXPECT_EQ(ms.receive().result, 0);
+            ms.post([](MSShare& block) {
+                block.instruction = MS_END;
+                block.result = 0;
+            });
+            ms.expect(MAIN_DONE);  // the phase's own
+            ms.answer(0);
+        },
+        [](AlgorithmPeer& al) { take_point(al, 2); });
+    EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
+    EXPECT_EQ(cell.driver->acquisitions(), (std::vector<std::pair<int, int>>{{MODEL_NUMBER, 2}}));
+    EXPECT_EQ(run_codes(cell, "MS"),
+              (Codes{MS_RUN_PHASE, SINGLE_ACQUISITION, MAIN_DONE, MS_RUN_POINT, MAIN_DONE}));
+}
+
+TEST(run_phase, FmsEndWithAStatusIsLoggedAndThePhaseEnds) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {one_phase_model(FMS, {{1, SNGL_2D, 0, 1}})};
+    run_model(
+        cell,
+        [](MasterPeer& ms) {
+            ms.receive();
+            ms.post([](MSShare& block) {
+                block.instruction = MS_END;
+                block.result = 44;
+            });
+            ms.expect(MAIN_DONE);
+            ms.answer(0);
+        },
+        [](AlgorithmPeer&) {});
+    EXPECT_TRUE(cell.logged("(error in run_FMS_mode processing Model #5, Phase #0)"));
+    EXPECT_EQ(cell.objects.ms->result, 0);  // MS_END is taken with 0, without an event
+}
+
+TEST(run_phase, UnknownControlModeIsRefusedAndThePhaseFinished) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {one_phase_model(0xC00, {{1, SNGL_2D, 0, 1}})};
+    run_model(
+        cell, [](MasterPeer& ms) { EXPECT_EQ(ms.receive().result, 3005); }, [](AlgorithmPeer&) {});
+    EXPECT_TRUE(cell.logged("(unknown control mode (0c00) for model #5)"));
+}
+
+TEST(run_phase, RefusedMainDoneIsLoggedWithGeneralError) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {one_phase_model(CYCLE, {{1, SNGL_2D, 0, 1}})};
+    run_model(
+        cell,
+        [](MasterPeer& ms) {
+            ms.expect(SINGLE_ACQUISITION);
+            ms.expect(MAIN_DONE);
+            ms.answer(3008);
+        },
+        [](AlgorithmPeer& al) { take_point(al, 1); });
+    EXPECT_TRUE(cell.logged(
+        " ERROR - General error (did not successfully send MAIN_DONE to Master Comm task)"));
+}
+
+TEST(run_point, AcquisitionModeOverrides) {
+    struct Case {
+        std::int32_t instruction;
+        std::int32_t stored;
+        std::int32_t sent;
+        std::int32_t rate;
+    };
+    const Case cases[] = {
+        {AL_ACQUIRE_CONTINUOUS, SNGL_3D, CONT_3D, 2}, {AL_ACQUIRE_CONTINUOUS, SNGL_2D, CONT_2D, 2},
+        {AL_ACQUIRE_CONTINUOUS, CONT_2D, CONT_2D, 0}, {AL_ACQUIRE_SINGLE, CONT_2D, SNGL_2D, 0},
+        {AL_ACQUIRE_SINGLE, CONT_3D, SNGL_3D, 0},     {AL_ACQUIRE_SINGLE, SNGL_2D, SNGL_2D, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {one_phase_model(CYCLE, {{6, c.stored, 0, 1}})};
+        cell.sensor.frames = 1;
+        cell.sensor.beforeFrame = [&cell](int) { leave_result(cell.al, NO_MORE_DATA); };
+        std::int32_t sent = 0;
+        std::int32_t rate = -1;
+        cell.al.start([&](AlgorithmPeer& al) {
+            start_up(al);
+            const ALShare data = ask_for_point(al, c.instruction, MODEL_NUMBER, 6, PARAMETER);
+            sent = data.point.acquisition_mode;
+            rate = data.point.rate_code;
+            if (sent == SNGL_2D || sent == SNGL_3D) {
+                take_single_frame(al, sent == SNGL_3D);
+            } else {
+                await_continuous_done(al);
+                al.signal();
+            }
+            shut_down(al);
+        });
+        cell.ms.start([](MasterPeer& ms) { serve_until_terminated(ms); });
+        cell.lr.start([](LocatorPeer& lr) { serve_until_terminated(lr); });
+        cell.startMain();
+        ASSERT_TRUE(cell.waitMain());
+        cell.joinPeers();
+        EXPECT_EQ(cell.peerFailures(), "");
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(rate, c.rate);
+        EXPECT_EQ(run_codes(cell, "MS"), Codes{});  // no SINGLE_ACQUISITION notice
+    }
+}
+
+TEST(run_point, PointThatDoesNotExistIsAnUnknownAcquisitionMode) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {one_phase_model(CYCLE, {{6, SNGL_2D, 0, 1}})};
+    std::int32_t sent = 0;
+    std::int32_t masterAnswer = 0;
+    cell.al.start([&](AlgorithmPeer& al) {
+        start_up(al);
+        sent = ask_for_point(al, AL_ACQUIRE_SINGLE, MODEL_NUMBER, 99, PARAMETER)
+                   .point.acquisition_mode;
+        al.signal();  // run_point gave 0: the loop waits for the end of the point
+        shut_down(al);
+    });
+    cell.ms.start([&](MasterPeer& ms) {
+        start_up(ms);
+        masterAnswer = ms.receive().result;  // answered whatever the origin
+        shut_down(ms);
+    });
+    cell.lr.start([](LocatorPeer& lr) { serve_until_terminated(lr); });
+    cell.startMain();
+    ASSERT_TRUE(cell.waitMain());
+    cell.joinPeers();
+    EXPECT_EQ(cell.peerFailures(), "");
+    EXPECT_EQ(sent, -3);
+    EXPECT_EQ(masterAnswer, 3005);
+    EXPECT_TRUE(cell.logged("(unknown acquisition mode for model #5)"));
+}
