@@ -57,15 +57,6 @@
 
 namespace KORV {
 
-// A scan set handed to the sphere fit whose points are not all feature scan
-// points (it is not a working copy).
-class EFeatNotFeatureScanPoint : public EFeatInvalidParameter {
-  public:
-    explicit EFeatNotFeatureScanPoint(const char* message = NO_WHAT) {
-        appendWhat("EFeatNotFeatureScanPoint", message);
-    }
-};
-
 // Gauss-Jordan inverse of the leading n x n block (1 <= n <= 4) of M, without
 // row exchanges. Returns 0 and writes Inv, or -1 at a pivot that is zero, not a
 // number, or negligible against the largest magnitude in its row of M (then

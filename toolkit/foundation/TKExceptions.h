@@ -54,6 +54,7 @@ namespace KORV {
     X(EFeatNonPositiveThreshold, EFeatInvalidParameter, true, false)        \
     X(EFeatNegativeRadius, EFeatInvalidParameter, true, false)              \
     X(EFeatNegativeSearchRadius, EFeatInvalidParameter, true, false)        \
+    X(EFeatNotFeatureScanPoint, EFeatInvalidParameter, true, false)         \
     X(EFeatFeatureNotFound, EFeatException, true, false)                    \
     X(EFeatExceededFitThreshold, EFeatException, true, false)               \
     X(EFeatPlaneFitInsufficientData, EFeatException, true, false)           \

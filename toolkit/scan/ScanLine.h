@@ -5,15 +5,9 @@
 
 #include "ScanContainer.h"
 #include "ScanPoint.h"
+#include "TKBadAllocation.h"
 
 namespace KORV {
-
-// The allocation error of the scan line: a std::bad_alloc whose text is the
-// toolkit's "bad allocation".
-class ScanBadAllocation : public std::bad_alloc {
-  public:
-    const char* what() const noexcept override { return "bad allocation"; }
-};
 
 // One scan line (profile): its points in scan order, owned.
 template <class T>
@@ -22,7 +16,7 @@ class _ScanLine : public _ScanContainer<T> {
     std::vector<_ScanPoint<T>*> points;  // owned
     bool completed = false;              // set by the scan-file reader once filled
 
-    // n points at (0, 0, 0). A failed allocation throws ScanBadAllocation and
+    // n points at (0, 0, 0). A failed allocation throws TKBadAllocation and
     // leaves nothing behind.
     explicit _ScanLine(unsigned n = 0) {
         try {
@@ -32,7 +26,7 @@ class _ScanLine : public _ScanContainer<T> {
             }
         } catch (const std::bad_alloc&) {
             deletePoints();
-            throw ScanBadAllocation();
+            throw TKBadAllocation();
         }
     }
 

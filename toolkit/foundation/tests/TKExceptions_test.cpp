@@ -141,6 +141,10 @@ TEST(TKExceptions, WhatTextOfEveryClass) {
             "SearchRadius value must be greater or equal to zero",
             featParam + cls("EFeatNegativeSearchRadius") +
                 msg("SearchRadius value must be greater or equal to zero")),
+        ROW(EFeatNotFeatureScanPoint, EFeatInvalidParameter,
+            "Sphere-fit needs the feature scan points of a working copy.",
+            featParam + cls("EFeatNotFeatureScanPoint") +
+                msg("Sphere-fit needs the feature scan points of a working copy.")),
         ROW(EFeatFeatureNotFound, EFeatException,
             "Patch: Unable to extract Patch with nominal settings",
             feat + cls("EFeatFeatureNotFound") +

@@ -56,7 +56,7 @@ TEST(_ScanLine, FailedAllocationLeavesNothing) {
         const auto before = AllocationCounter::live();
         {
             korvtest::AllocationFailure failure(failing);
-            scantest::expectThrowMsg<KORV::ScanBadAllocation>(
+            scantest::expectThrowMsg<KORV::TKBadAllocation>(
                 [] { _ScanLine<double> line(kPoints); }, "bad allocation");
             EXPECT_TRUE(AllocationCounter::failed());
         }
