@@ -93,22 +93,38 @@ void FakeSensor::stream() {
         LeaveCriticalSection(&block_->lock);
         return result;
     };
+    const auto started = std::chrono::steady_clock::now();
+    const auto finish = [this, started] {
+        stream_time_ = std::chrono::steady_clock::now() - started;
+    };
     for (int k = 1; k <= frames && !stopping_; ++k) {
         if (beforeFrame) {
             beforeFrame(k);
         }
         SetEvent(frame_);
         ++frames_sent_;
-        // One frame at a time: an auto-reset event would merge two sets.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (win32ctl::counts(MN_SENSOR_TO_AL).sets < base + k && !stopped() &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // One frame at a time: an auto-reset event would merge two sets. Spin briefly,
+        // then sleep, until the main task forwarded the frame or stopped.
+        const auto now = std::chrono::steady_clock::now();
+        const auto spin = now + std::chrono::milliseconds(2);
+        const auto deadline = now + std::chrono::seconds(5);
+        while (win32ctl::counts(MN_SENSOR_TO_AL).sets < base + k && !stopped()) {
+            const auto t = std::chrono::steady_clock::now();
+            if (t >= deadline) {
+                break;
+            }
+            if (t < spin) {
+                std::this_thread::yield();
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
         if (stopped()) {
+            finish();
             return;
         }
     }
+    finish();
 }
 
 }  // namespace cellpeers

@@ -41,8 +41,10 @@ class FakeSensor {
 
     void start();
     void stop();
-    // Frames set on FrameNotification so far.
+    // Frames set on FrameNotification so far, and the time from the first frame to
+    // the end of the last stream.
     int framesSent() const { return frames_sent_; }
+    std::chrono::nanoseconds streamTime() const { return stream_time_; }
 
   private:
     void serve();
@@ -56,6 +58,7 @@ class FakeSensor {
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> frames_sent_{0};
+    std::atomic<std::chrono::nanoseconds> stream_time_{std::chrono::nanoseconds(0)};
 };
 
 }  // namespace cellpeers
