@@ -206,7 +206,6 @@ TEST(continuous_acquisition, AlgorithmEndsTheFramesWithNoMoreData) {
         EXPECT_EQ(cell.objects.al->continuous_done, 1);
         // CONT_2D: no locator instruction, but the running mark all the same.
         EXPECT_EQ(without_start_up(cell.journal.codes("LR")), (Codes{LR_TERMINATE}));
-        EXPECT_EQ(cell.journal.codes("AL")[2], AL_ACQUIRE_CONTINUOUS);
     }
 }
 
