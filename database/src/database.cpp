@@ -116,17 +116,6 @@ void run_locked(Operation operation) {
     g_db_share->status = operation(*g_db_share);
 }
 
-// After the configuration dialog: the algorithm task learns that the cell has models
-// now, and acknowledges.
-void notify_models_changed() {
-    {
-        BlockLock lock(g_al_share->lock);
-        g_al_share->instruction = MODELS_CHANGED;
-    }
-    SetEvent(g_events[AL_EVENT]);
-    WaitForSingleObject(g_events[AL_RETURN], INFINITE);
-}
-
 void run_initialization(ErrorCode (*initialize)(), const char* failure) {
     if (initialize() == 0) {
         return;
@@ -184,7 +173,7 @@ bool run_command(std::int32_t command) {
             const bool had_no_models = model_count == 0;
             run_config_dialog();
             if (had_no_models && model_count > 0) {
-                notify_models_changed();
+                notify_models_changed(true);
             }
             return false;
         }
@@ -297,6 +286,26 @@ ErrorCode serve_requests() {
 }
 
 }  // namespace
+
+ErrorCode notify_models_changed(bool await_reply) {
+    if (g_al_share == nullptr || g_events[AL_EVENT] == nullptr) {
+        return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                            "the algorithm task can't be told: ALShare is not open");
+    }
+    {
+        BlockLock lock(g_al_share->lock);
+        g_al_share->instruction = MODELS_CHANGED;
+    }
+    SetEvent(g_events[AL_EVENT]);
+    if (await_reply) {
+        WaitForSingleObject(g_events[AL_RETURN], INFINITE);
+    }
+    return no_error();
+}
+
+DBShare* database_share() {
+    return g_db_share;
+}
 
 ErrorCode initialize_database() {
     if (ErrorCode code = read_model_index(CONFIG_FOLDER)) {

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DBShare.h"
+#include "ModelRecords.h"
+
+// State that the configuration dialogs share, one instance in the library, and the
+// rules they apply to the model table that need no window: the texts under which codes
+// are shown, the entry-to-code mappings of their boxes, and how a copy is numbered and
+// named.
+
+// Slot indexes of the model, phase and point that the nested dialogs work on.
+extern int current_model;
+extern int current_phase;
+extern int current_point;
+
+// The whole table and model_count as the model list dialog found them when it opened.
+void take_table_backup();
+void restore_table_backup();
+
+// The host's process-type table as copied when the model list dialog opened; the
+// dialogs use the first process_type_count entries, in table order.
+extern ProcessTypeEntry process_types[MAX_PROCESS_TYPES];
+extern int process_type_count;
+// Copies the twelve entries under the block's lock and counts those whose id is not -3.
+void copy_process_types(DBShare& share);
+// The name of the first used entry with the id, or "UNKNOWN".
+const char* process_type_name(std::int32_t id);
+// The index among the used entries of the first with the id, or -1.
+int process_type_index(std::int32_t id);
+
+// Texts of the model and point lists; empty or "UNKNOWN" for codes without one.
+const char* control_mode_text(std::int32_t mode);
+const char* output_text(std::int32_t output);
+const char* acquisition_mode_text(std::int32_t mode);
+const char* scan_frequency_text(std::int32_t mode, std::int32_t rate_code);
+const char* display_mode_text(std::int32_t mode);
+std::string display_sensor_text(const PointRecord& point);
+
+inline bool is_continuous(std::int32_t mode) {
+    return mode == CONT_2D || mode == CONT_3D;
+}
+inline bool is_single_frame(std::int32_t mode) {
+    return mode == SNGL_2D || mode == SNGL_3D;
+}
+
+// Entries of the selection boxes and their codes. Each lookup of a text returns false
+// when the text is not one of the box's entries.
+bool control_mode_of_entry(const std::string& entry, std::int32_t& mode);
+bool output_of_entry(const std::string& entry, std::int32_t& output);
+// The entry that shows an output in the model dialogs; empty for 0xE200 and others.
+const char* output_entry(std::int32_t output);
+extern const char* const ACQUISITION_MODE_ENTRIES[4];
+extern const char* const SCAN_FREQUENCY_ENTRIES[5];
+bool acquisition_mode_of_entry(const std::string& entry, std::int32_t& mode);
+bool rate_code_of_entry(const std::string& entry, std::int32_t& rate);
+bool display_mode_of_entry(const std::string& entry, std::int32_t& mode);
+// The entry of an acquisition mode or rate code; null when the code has none.
+const char* acquisition_mode_entry(std::int32_t mode);
+const char* scan_frequency_entry(std::int32_t rate_code);
+constexpr const char* DISPLAY_NONE_ENTRY = "NONE";
+
+// The display modes a point dialog offers: "NONE"; "PROC" with a display sensor;
+// "RAW" and "ALL" for a single-frame acquisition.
+std::vector<std::string> display_mode_entries(bool has_display_sensor, bool single_frame);
+
+// The lowest number >= 0 that none of the first `count` records bears.
+template <class Record>
+std::int32_t lowest_free_number(const Record* records, int count) {
+    for (std::int32_t number = 0;; ++number) {
+        bool taken = false;
+        for (int k = 0; k < count && !taken; ++k) {
+            taken = records[k].number == number;
+        }
+        if (!taken) {
+            return number;
+        }
+    }
+}
+
+// The name of a copy: "<source>_<n>" with the smallest n >= 1 that none of the first
+// `count` records bears, compared without regard to case. False when the name would
+// not fit a name field.
+bool copy_name_among(const char* const* names, int count, const char* source,
+                     char (&name)[NAME_SIZE]);
+template <class Record>
+bool make_copy_name(const Record* records, int count, const char* source, char (&name)[NAME_SIZE]) {
+    std::vector<const char*> names;
+    names.reserve(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        names.push_back(records[k].name);
+    }
+    return copy_name_among(names.data(), count, source, name);
+}
