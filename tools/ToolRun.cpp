@@ -1,0 +1,139 @@
+#include "ToolRun.h"
+
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <ostream>
+#include <string>
+#include <system_error>
+
+#include "ScanSet.h"
+#include "TKExceptions.h"
+#include "TransBinType3Reader.h"
+
+namespace KORV {
+
+namespace {
+
+constexpr const char* kMeasurementFailedLine = "   Patch measurement failed.  No data?";
+constexpr const char* kSameFileLine = "Error: the log file must not be the scan file.";
+
+// Owns the objects of a list and deletes them in list order.
+template <class T>
+class OwningList {
+  public:
+    OwningList() = default;
+    OwningList(const OwningList&) = delete;
+    OwningList& operator=(const OwningList&) = delete;
+    ~OwningList() { clear(); }
+
+    std::list<T*>& items() { return items_; }
+
+    void clear() {
+        for (T* item : items_) {
+            delete item;
+        }
+        items_.clear();
+    }
+
+  private:
+    std::list<T*> items_;
+};
+
+// Whether the two names denote one file: the same path, or two paths of one
+// existing file (links included). Opening the log would then empty the scan.
+bool sameFile(const std::string& scanFileName, const std::string& logFileName) {
+    if (scanFileName.empty() || logFileName.empty()) {
+        return false;
+    }
+    if (scanFileName == logFileName) {
+        return true;
+    }
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::equivalent(scanFileName, logFileName, error)) {
+        return true;
+    }
+    const fs::path scanPath = fs::weakly_canonical(scanFileName, error);
+    if (error) {
+        return false;
+    }
+    const fs::path logPath = fs::weakly_canonical(logFileName, error);
+    if (error) {
+        return false;
+    }
+    return scanPath == logPath;
+}
+
+// The outer clauses' lines: the fixed line, then the error line when the
+// exception has a text.
+int reportOuterFailure(std::ostream& console, const char* line, const char* what) {
+    const std::string text = what != nullptr ? what : "";
+    console << line << std::endl;
+    console << "   Error: " << text << std::endl;
+    return 1;
+}
+
+}  // namespace
+
+int runTool(const ToolProfile& tool, int argc, const char* const* argv, std::ostream& console,
+            std::ostream& errors) {
+    if (argc < 3) {
+        errors << tool.usageLine << std::endl;
+        return -1;
+    }
+    const std::string scanFileName = argv[1];
+    const std::string logFileName = argv[2];
+    if (sameFile(scanFileName, logFileName)) {
+        errors << kSameFileLine << std::endl;
+        return -1;
+    }
+
+    // A log that cannot be opened is not reported: the run goes on without it.
+    std::ofstream log(logFileName);
+    try {
+        _TransBinType3Reader<double> reader;
+        OwningList<_ScanSet<double>> scanSets;
+        OwningList<_FeatCommon<double>> results;
+        reader.read(scanFileName, scanSets.items());
+        console << tool.creatingLine << std::endl;
+
+        const std::unique_ptr<_FeatCommon<double>> feature = tool.makeFeature();
+        console << tool.invokingLine << std::endl;
+
+        try {
+            for (const _ScanSet<double>* scanSet : scanSets.items()) {
+                std::unique_ptr<_FeatCommon<double>> result(feature->measure(*scanSet));
+                console << tool.blockHeader;
+                tool.showFeature(console, *result);
+                result->write(log);
+                log << std::endl;
+                results.items().push_back(result.get());
+                result.release();
+            }
+            ReportWriter report(console, log);
+            tool.writeReport(results.items(), report);
+        } catch (const ETKException&) {
+            console << kMeasurementFailedLine << std::endl;
+        }
+
+        scanSets.clear();
+        results.clear();
+        log.close();
+        return 0;
+    } catch (const EFeatException& e) {
+        return reportOuterFailure(console, "*** A feature exception was thrown. ***", e.what());
+    } catch (const ETKException& e) {
+        return reportOuterFailure(console, "*** A toolkit exception was thrown. ***", e.what());
+    } catch (const std::bad_alloc&) {
+        return reportOuterFailure(console, "*** A standard exception was thrown. ***",
+                                  "bad allocation");
+    } catch (const std::exception& e) {
+        return reportOuterFailure(console, "*** A standard exception was thrown. ***", e.what());
+    } catch (...) {
+        console << "*** An unknown exception was thrown. ***" << std::endl;
+        return 1;
+    }
+}
+
+}  // namespace KORV

@@ -1,0 +1,48 @@
+#pragma once
+
+// The run that the four measurement tools share: read the scan file, measure
+// one feature per scan set, show every feature on the console and append its
+// block to the log, then write the tool's report. The tools differ only in
+// the profile they hand to runTool.
+
+#include <iosfwd>
+#include <list>
+#include <memory>
+
+#include "FeatCommon.h"
+#include "ToolReports.h"
+
+namespace KORV {
+
+// What sets one tool apart from the others.
+struct ToolProfile {
+    // Written to the error stream when fewer than two arguments are given.
+    const char* usageLine;
+    // Written once the scan file has been read.
+    const char* creatingLine;
+    // Written once the measuring feature has been made.
+    const char* invokingLine;
+    // Opens the console lines of every measured feature; it ends in a line
+    // feed of its own.
+    const char* blockHeader;
+    // The default-constructed feature that measures every scan set.
+    std::unique_ptr<_FeatCommon<double>> (*makeFeature)();
+    // The console lines of one measured feature after its header.
+    void (*showFeature)(std::ostream& console, const _FeatCommon<double>& feature);
+    // The report over all measured features, in scan-set order.
+    void (*writeReport)(const FeatureList& features, ReportWriter& report);
+};
+
+// Runs one tool on the command line `argv` ("<tool> scanFileName logFileName",
+// further arguments ignored) and returns the exit status:
+//   -1  fewer than two arguments (usage line on `errors`), or the two names
+//       denote one file (nothing is opened, so the scan is not destroyed);
+//    0  the run completed, also when a measurement or the report failed with
+//       a toolkit error (one failure line, no further features, no report);
+//    1  the scan file could not be read, or a standard or unknown error
+//       (one of four fixed lines and the error text).
+// Console lines go to `console`; the log file is created or emptied.
+int runTool(const ToolProfile& tool, int argc, const char* const* argv, std::ostream& console,
+            std::ostream& errors);
+
+}  // namespace KORV

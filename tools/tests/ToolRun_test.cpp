@@ -1,0 +1,514 @@
+// The four tools as built, run on scan files made with the scan-file builder:
+// console output and log compared byte for byte, failures and exit statuses.
+
+#include "ToolRun.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ScanFileBuilder.h"
+#include "TemporaryFile.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using korvtest::ScanFileBuilder;
+using korvtest::ScanFileLine;
+using korvtest::ScanFileRecord;
+using korvtest::ScanFileSection;
+using korvtest::TemporaryDirectory;
+
+const std::string kTiltcheck = TILTCHECK_PATH;
+const std::string kSpancheck = SPANCHECK_PATH;
+const std::string kFlatcheck = FLATCHECK_PATH;
+const std::string kBallcheck = BALLCHECK_PATH;
+const std::string kTools[] = {kTiltcheck, kSpancheck, kFlatcheck, kBallcheck};
+
+struct Outcome {
+    int status = -1000;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs `exe` with `args`; standard output and error go to files in `dir`.
+// The status is what a shell sees (so -1 reads 255).
+Outcome run(const std::string& exe, const std::vector<std::string>& args, const std::string& dir) {
+    const std::string outPath = dir + "/stdout.txt";
+    const std::string errPath = dir + "/stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(exe.c_str()));
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    Outcome outcome;
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << exe;
+        return outcome;
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -100 - WTERMSIG(wstatus);
+    outcome.out = readFile(outPath);
+    outcome.err = readFile(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return outcome;
+}
+
+// A scan file and a log path in a directory of their own.
+struct Workspace {
+    TemporaryDirectory dir;
+    std::string scan = dir.path() + "/scan.bin";
+    std::string log = dir.path() + "/measure.log";
+
+    explicit Workspace(const std::string& bytes) { korvtest::writeFile(scan, bytes); }
+
+    Outcome runTool(const std::string& exe) { return run(exe, {scan, log}, dir.path()); }
+    std::string logText() const { return readFile(log); }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+};
+
+// 11 lines of 11 points; record(x, y) with x = 100 point and y = 100 line.
+template <class Record>
+ScanFileSection grid(const std::string& name, Record record) {
+    return ScanFileSection::grid(
+        name, 11, 11, [&](int line, int point) { return record(100 * point, 100 * line); });
+}
+
+// The plane z = 1.5e6: centroid (500, 500, 1.5e6). Its centred moments Sxz,
+// Syz and Sxy are exactly +0, so the normal (C02 / C22, C12 / C22, 1) of the
+// z axis is (0, -0, 1): C12 is the negated +0 of its minor.
+ScanFileSection flatSection() {
+    return grid("flat", [](int x, int y) { return ScanFileRecord{x, y, 1500000, 100}; });
+}
+
+// The plane z = 2e6 + x / 2: normal (-0.5, -0, 1) scaled to unit length, once
+// by the fit and once more by the patch constructor (whose length is then
+// 0.9999999999999999); centroid (500, 500, 2000250).
+ScanFileSection tiltedSection() {
+    return grid("tilted", [](int x, int y) { return ScanFileRecord{x, y, 2000000 + x / 2, 100}; });
+}
+
+// The plane x = 3e6, spread in y and z: the x axis is dominant and the normal
+// is (1, C10 / C00, C02 / C00) = (1, -0, 0).
+ScanFileSection wallSection() {
+    return grid("wall", [](int y, int z) { return ScanFileRecord{3000000, y, z, 100}; });
+}
+
+// z = 1000 +-121 in a checkerboard: 61 points up, 60 down, no tilt, so the
+// plane is z = 1001 and the largest distance from it 122.
+ScanFileSection checkerSection() {
+    return grid("checker", [](int x, int y) {
+        const int up = ((x + y) / 100) % 2 == 0 ? 121 : -121;
+        return ScanFileRecord{x, y, 1000 + up, 100};
+    });
+}
+
+ScanFileSection levelSection(int z) {
+    return grid("level", [z](int x, int y) { return ScanFileRecord{x, y, z, 100}; });
+}
+
+// Every point dropped by the reader: the scan set has lines but no points.
+ScanFileSection droppedSection() {
+    return grid("dropped", [](int x, int y) { return ScanFileRecord{x, y, 0, 99 - x / 100}; });
+}
+
+// All integer points at distance 125 from the centre (750 of them), lines
+// of 50, each line ending in one record the reader drops.
+ScanFileSection latticeBall(int cx, int cy, int cz) {
+    constexpr int kRadius = 125;
+    std::vector<ScanFileRecord> points;
+    for (int x = -kRadius; x <= kRadius; ++x) {
+        for (int y = -kRadius; y <= kRadius; ++y) {
+            const int rest = kRadius * kRadius - x * x - y * y;
+            if (rest < 0) {
+                continue;
+            }
+            const int z = static_cast<int>(std::lround(std::sqrt(rest)));
+            if (z * z != rest) {
+                continue;
+            }
+            points.push_back({cx + x, cy + y, cz + z, 100});
+            if (z != 0) {
+                points.push_back({cx + x, cy + y, cz - z, 100});
+            }
+        }
+    }
+    EXPECT_EQ(points.size(), 750u);
+    ScanFileSection section;
+    section.name = "ball";
+    for (std::size_t first = 0; first < points.size(); first += 50) {
+        ScanFileLine line(points.begin() + first, points.begin() + first + 50);
+        line.push_back({0, 0, 0, 99});
+        section.lines.push_back(line);
+    }
+    return section;
+}
+
+std::string scanFile(const std::vector<ScanFileSection>& sections) {
+    ScanFileBuilder builder;
+    for (const ScanFileSection& s : sections) {
+        builder.section(s);
+    }
+    return builder.bytes();
+}
+
+std::string headerOnly() {
+    return ScanFileBuilder().bytes();
+}
+
+// Console and log pieces.
+const std::string kPatchStart =
+    "   Creating a patch point for inspection...\n"
+    "   Invoking the Patch algorithm on the scan data acquired above...\n";
+const std::string kPlaneStart =
+    "   Creating a Plane point for inspection...\n"
+    "   Invoking the Plane algorithm on the scan data acquired above...\n";
+const std::string kSphereStart =
+    "   Creating a sphere point for inspection...\n"
+    "   Invoking the sphere algorithm on the scan data acquired above...\n";
+const std::string kFailed = "   Patch measurement failed.  No data?\n";
+
+const std::string kFlatPoint = "<GeoPoint X=\"500\" Y=\"500\" Z=\"1.5e+06\"/>";
+const std::string kFlatNormal = "<MathVector X=\"0\" Y=\"-0\" Z=\"1\"/>";
+const std::string kTiltedPoint = "<GeoPoint X=\"500\" Y=\"500\" Z=\"2.00025e+06\"/>";
+const std::string kTiltedNormal =
+    "<MathVector X=\"-0.447213595499958\" Y=\"-0\" Z=\"0.894427190999916\"/>";
+const std::string kWallPoint = "<GeoPoint X=\"3e+06\" Y=\"500\" Z=\"500\"/>";
+const std::string kWallNormal = "<MathVector X=\"1\" Y=\"-0\" Z=\"0\"/>";
+const std::string kCheckerPoint = "<GeoPoint X=\"500\" Y=\"500\" Z=\"1001\"/>";
+
+std::string patchLines(const std::string& point, const std::string& normal) {
+    return "   [Patch measurement] -\n      " + point + "\n      " + normal + "\n\n";
+}
+std::string planeLines(const std::string& point) {
+    return "   [Plane measurement] -\n      " + point + "\n\n";
+}
+std::string sphereLines(const std::string& centre, const std::string& radius) {
+    return "   [Sphere measurement] -\n      " + centre + "\n      " + radius + "\n";
+}
+std::string patchBlock(const std::string& point, const std::string& normal) {
+    return "<FeatPatch>\n" + point + "\n" + normal +
+           "\n<SearchRadius value=\"0\"/>\n</FeatPatch>\n\n";
+}
+std::string sphereBlock(const std::string& centre, const std::string& radius) {
+    return "<FeatSphere>\n" + centre + "\n<SearchRadius value=\"0\"/>\n<Radius value=\"" + radius +
+           "\"/>\n</FeatSphere>\n\n";
+}
+
+std::string ballPoint(const std::string& x, const std::string& y) {
+    return "<GeoPoint X=\"" + x + "\" Y=\"" + y + "\" Z=\"5000\"/>";
+}
+
+struct Golden {
+    const char* name;
+    std::string tool;
+    std::string scan;
+    std::string out;
+    std::string log;
+};
+
+std::vector<Golden> goldens() {
+    // Angles: acos(0.894427190999916) = 26.5651 degrees, 90, and
+    // 180 - 63.4349 = 116.565; their mean 77.71.
+    const std::string tiltReport =
+        "Angle_1_2 = 26.5651 degree\n"
+        "Angle_1_3 = 90 degree\n"
+        "Angle_2_3 = 116.565 degree\n"
+        "\n"
+        "Average = 77.71 degree\tMax = 116.565 degree\n";
+    // Planes at 1.5e6, +1000 and +2500: 1000, 2500, 1500; mean 1666.67,
+    // population sigma sqrt(3500000 / 9) times 3 = 1870.83.
+    const std::string spanReport =
+        "Dist_1_2 = 1000 microns\n"
+        "Dist_1_3 = 2500 microns\n"
+        "Dist_2_3 = 1500 microns\n"
+        "\n"
+        "Average = 1666.67 microns\t3-sigma = 1870.83 microns\tMax = 2500 microns\n";
+    const std::string flatReport =
+        "\nPlane_1 Max error = 0 microns\n"
+        "\nPlane_2 Max error = 122 microns\n"
+        "\nPlane_3 Max error = 0 microns\n";
+    // Centres 3000, 4000 and 5000 apart: mean 4000, 3 sigma = 3 sqrt(2e6 / 3).
+    const std::string ballReport =
+        "Dist_1_2 = 3000 microns\n"
+        "Dist_1_3 = 4000 microns\n"
+        "Dist_2_3 = 5000 microns\n"
+        "\n"
+        "Average = 4000 microns\t3-sigma = 2449.49 microns\tMax = 5000 microns\n";
+    const std::string ball1 = ballPoint("10000", "20000");
+    const std::string ball2 = ballPoint("13000", "20000");
+    const std::string ball3 = ballPoint("10000", "24000");
+    const std::string level1 = "<GeoPoint X=\"500\" Y=\"500\" Z=\"1.5e+06\"/>";
+    const std::string level2 = "<GeoPoint X=\"500\" Y=\"500\" Z=\"1.501e+06\"/>";
+    const std::string level3 = "<GeoPoint X=\"500\" Y=\"500\" Z=\"1.5025e+06\"/>";
+    return {
+        {"tiltcheck", kTiltcheck, scanFile({flatSection(), tiltedSection(), wallSection()}),
+         kPatchStart + patchLines(kFlatPoint, kFlatNormal) +
+             patchLines(kTiltedPoint, kTiltedNormal) + patchLines(kWallPoint, kWallNormal) +
+             tiltReport,
+         patchBlock(kFlatPoint, kFlatNormal) + patchBlock(kTiltedPoint, kTiltedNormal) +
+             patchBlock(kWallPoint, kWallNormal) + tiltReport},
+        {"spancheck", kSpancheck,
+         scanFile({levelSection(1500000), levelSection(1501000), levelSection(1502500)}),
+         kPlaneStart + planeLines(level1) + planeLines(level2) + planeLines(level3) + spanReport,
+         patchBlock(level1, kFlatNormal) + patchBlock(level2, kFlatNormal) +
+             patchBlock(level3, kFlatNormal) + spanReport},
+        {"flatcheck", kFlatcheck, scanFile({flatSection(), checkerSection(), wallSection()}),
+         kPatchStart + patchLines(kFlatPoint, kFlatNormal) +
+             patchLines(kCheckerPoint, kFlatNormal) + patchLines(kWallPoint, kWallNormal) +
+             flatReport,
+         patchBlock(kFlatPoint, kFlatNormal) + patchBlock(kCheckerPoint, kFlatNormal) +
+             patchBlock(kWallPoint, kWallNormal) + flatReport},
+        {"ballcheck", kBallcheck,
+         scanFile({latticeBall(10000, 20000, 5000), latticeBall(13000, 20000, 5000),
+                   latticeBall(10000, 24000, 5000)}),
+         kSphereStart + sphereLines(ball1, "125") + sphereLines(ball2, "125") +
+             sphereLines(ball3, "125") + ballReport,
+         sphereBlock(ball1, "125") + sphereBlock(ball2, "125") + sphereBlock(ball3, "125") +
+             ballReport},
+    };
+}
+
+std::string transWhat(const std::string& name) {
+    return "class KORV::ETKException\n\tclass KORV::ETransException\n\tclass KORV::" + name +
+           "\n\t";
+}
+
+TEST(ToolRun, GoldenConsoleAndLog) {
+    for (const Golden& g : goldens()) {
+        Workspace w(g.scan);
+        const Outcome outcome = w.runTool(g.tool);
+        EXPECT_EQ(outcome.status, 0) << g.name;
+        EXPECT_EQ(outcome.out, g.out) << g.name;
+        EXPECT_EQ(outcome.err, "") << g.name;
+        EXPECT_EQ(w.logText(), g.log) << g.name;
+    }
+}
+
+TEST(ToolRun, ExtraArgumentsAreIgnored) {
+    const Golden g = goldens()[0];
+    Workspace w(g.scan);
+    const Outcome outcome = run(g.tool, {w.scan, w.log, "extra", "-v"}, w.dir.path());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, g.out);
+    EXPECT_EQ(w.logText(), g.log);
+}
+
+TEST(ToolRun, ExistingLogIsEmptiedFirst) {
+    const Golden g = goldens()[2];
+    Workspace w(g.scan);
+    korvtest::writeFile(w.log, std::string(10000, 'x'));
+    EXPECT_EQ(w.runTool(g.tool).status, 0);
+    EXPECT_EQ(w.logText(), g.log);
+}
+
+TEST(ToolRun, LogThatCannotBeCreatedLosesOnlyTheLog) {
+    const Golden g = goldens()[3];
+    Workspace w(g.scan);
+    const std::string log = w.dir.path() + "/no-such-folder/measure.log";
+    const Outcome outcome = run(g.tool, {w.scan, log}, w.dir.path());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, g.out);
+    EXPECT_FALSE(fs::exists(log));
+}
+
+TEST(ToolRun, TooFewArgumentsPrintUsage) {
+    const char* usage[] = {
+        "Usage: tiltcheck.exe  scanFileName  logFileName\n",
+        "Usage: spancheck.exe  scanFileName  logFileName\n",
+        "Usage: flatcheck.exe  scanFileName  logFileName\n",
+        "Usage: ballcheck.exe  scanFileName  logFileName\n",
+    };
+    for (int t = 0; t < 4; ++t) {
+        const std::vector<std::vector<std::string>> argumentLists = {{}, {"only-scan.bin"}};
+        for (const auto& args : argumentLists) {
+            TemporaryDirectory dir;
+            const Outcome outcome = run(kTools[t], args, dir.path());
+            EXPECT_EQ(outcome.status, 255) << kTools[t];  // -1 as the shell sees it
+            EXPECT_EQ(outcome.err, usage[t]);
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_TRUE(fs::is_empty(dir.path())) << "no log is made";
+        }
+    }
+}
+
+TEST(ToolRun, UnreadableScanFilesEndWithStatusOne) {
+    ScanFileBuilder truncatedHeader;
+    truncatedHeader.section(flatSection()).sectionHeader(11, 11, "cut");
+    const std::string cutHeader = truncatedHeader.bytes();
+    const std::string cutBlock = scanFile({flatSection(), wallSection()});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool missing;
+        std::string what;
+    };
+    const Case cases[] = {
+        {"missing file", "", true, transWhat("ETransFileOpenFailed")},
+        {"empty file", "", false, transWhat("ETransReadHeaderFailed")},
+        {"short header", std::string(255, 'h'), false, transWhat("ETransReadHeaderFailed")},
+        // A whole section, then a section header cut after 40 of its 84 bytes.
+        {"cut section header", cutHeader.substr(0, cutHeader.size() - 44), false,
+         transWhat("ETransReadScanSectionFailed")},
+        // The last line block one byte short.
+        {"cut line block", cutBlock.substr(0, cutBlock.size() - 1), false,
+         transWhat("ETransReadScanSectionFailed")},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& tool : kTools) {
+            Workspace w(c.bytes);
+            if (c.missing) {
+                fs::remove(w.scan);
+            }
+            const Outcome outcome = w.runTool(tool);
+            EXPECT_EQ(outcome.status, 1) << c.name << " " << tool;
+            EXPECT_EQ(outcome.out,
+                      "*** A toolkit exception was thrown. ***\n   Error: " + c.what + "\n")
+                << c.name << " " << tool;
+            EXPECT_TRUE(fs::exists(w.log)) << c.name;
+            EXPECT_EQ(w.logText(), "") << c.name;
+        }
+    }
+}
+
+TEST(ToolRun, HeaderOnlyFileGivesTheReportOfNoFeatures) {
+    const std::string noTilt = "\nAverage = n/a degree\tMax = 0 degree\n";
+    const std::string noBall = "\nAverage = n/a microns\t3-sigma = n/a microns\tMax = 0 microns\n";
+    struct Case {
+        std::string tool;
+        std::string out;
+        std::string log;
+    };
+    const Case cases[] = {
+        {kTiltcheck, kPatchStart + noTilt, noTilt},
+        // The mean over no features divides by zero: the failure line instead.
+        {kSpancheck, kPlaneStart + kFailed, ""},
+        {kFlatcheck, kPatchStart, ""},
+        {kBallcheck, kSphereStart + noBall, noBall},
+    };
+    for (const Case& c : cases) {
+        Workspace w(headerOnly());
+        const Outcome outcome = w.runTool(c.tool);
+        EXPECT_EQ(outcome.status, 0) << c.tool;
+        EXPECT_EQ(outcome.out, c.out) << c.tool;
+        EXPECT_EQ(w.logText(), c.log) << c.tool;
+    }
+}
+
+TEST(ToolRun, FailedMeasurementKeepsEarlierFeaturesAndSkipsTheReport) {
+    struct Case {
+        std::string tool;
+        std::string scan;
+        std::string out;
+        std::string log;
+    };
+    const std::string ball1 = ballPoint("10000", "20000");
+    const Case cases[] = {
+        {kTiltcheck, scanFile({flatSection(), droppedSection(), wallSection()}),
+         kPatchStart + patchLines(kFlatPoint, kFlatNormal) + kFailed,
+         patchBlock(kFlatPoint, kFlatNormal)},
+        {kSpancheck, scanFile({flatSection(), droppedSection(), wallSection()}),
+         kPlaneStart + planeLines(kFlatPoint) + kFailed, patchBlock(kFlatPoint, kFlatNormal)},
+        {kFlatcheck, scanFile({flatSection(), droppedSection(), wallSection()}),
+         kPatchStart + patchLines(kFlatPoint, kFlatNormal) + kFailed,
+         patchBlock(kFlatPoint, kFlatNormal)},
+        {kBallcheck,
+         scanFile(
+             {latticeBall(10000, 20000, 5000), droppedSection(), latticeBall(13000, 20000, 5000)}),
+         kSphereStart + sphereLines(ball1, "125") + kFailed, sphereBlock(ball1, "125")},
+    };
+    for (const Case& c : cases) {
+        Workspace w(c.scan);
+        const Outcome outcome = w.runTool(c.tool);
+        EXPECT_EQ(outcome.status, 0) << c.tool;
+        EXPECT_EQ(outcome.out, c.out) << c.tool;
+        EXPECT_EQ(w.logText(), c.log) << c.tool;
+    }
+}
+
+TEST(ToolRun, RefusesALogThatIsTheScanFile) {
+    const std::string bytes = scanFile({flatSection()});
+    for (const std::string& tool : kTools) {
+        Workspace w(bytes);
+        const std::string link = w.dir.path() + "/link.bin";
+        fs::create_symlink(w.scan, link);
+        const std::string hard = w.dir.path() + "/hard.bin";
+        fs::create_hard_link(w.scan, hard);
+        const std::string logs[] = {
+            w.scan,  // the same name
+            w.dir.path() + "/./../" + fs::path(w.dir.path()).filename().string() + "/scan.bin",
+            link,  // a symbolic link to it
+            hard,  // a second name of the file
+        };
+        for (const std::string& log : logs) {
+            const Outcome outcome = run(tool, {w.scan, log}, w.dir.path());
+            EXPECT_EQ(outcome.status, 255) << tool << " " << log;
+            EXPECT_EQ(outcome.err, "Error: the log file must not be the scan file.\n");
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_EQ(readFile(w.scan), bytes) << "the scan is untouched";
+        }
+        // A log of a scan file that does not exist yet under two spellings.
+        const std::string fresh = w.dir.path() + "/fresh.bin";
+        const Outcome outcome = run(tool, {fresh, w.dir.path() + "/./fresh.bin"}, w.dir.path());
+        EXPECT_EQ(outcome.status, 255) << tool;
+        EXPECT_FALSE(fs::exists(fresh));
+    }
+}
+
+TEST(ToolRun, EveryToolExportsTheSphereFit) {
+    for (const std::string& tool : kTools) {
+        const std::string command = "nm -DC --defined-only '" + tool + "'";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string symbols;
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+            symbols.append(buffer, n);
+        }
+        EXPECT_EQ(pclose(pipe), 0) << command;
+        EXPECT_NE(symbols.find(" T KORV::_robustFit(KORV::_ScanSet<double> const&, "
+                               "KORV::_GeoSphere<double>&, KORV::MathStat<double>&, int, "
+                               "double)\n"),
+                  std::string::npos)
+            << tool;
+    }
+}
+
+}  // namespace
