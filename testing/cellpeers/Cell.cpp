@@ -41,8 +41,10 @@ Cell::~Cell() {
     sensor.stop();
 }
 
-void Cell::startMain() {
-    db.start();
+void Cell::startMain(bool fakeDatabase) {
+    if (fakeDatabase) {
+        db.start();
+    }
     sensor.start();
     main.start(host.hostWindow());
 }

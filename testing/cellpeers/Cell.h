@@ -30,8 +30,9 @@ class Cell {
     Cell& operator=(const Cell&) = delete;
 
     // Starts the database and sensor tasks and MNmain; the scripts of the other peers
-    // are started by the test, before or after.
-    void startMain();
+    // are started by the test, before or after. Without the fake database, the test
+    // runs a database task of its own.
+    void startMain(bool fakeDatabase = true);
     // Waits for MNmain to return; false when it did not within `limit`.
     bool waitMain(std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Joins the scripted peers.
