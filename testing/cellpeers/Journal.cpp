@@ -7,6 +7,19 @@ namespace cellpeers {
 void Journal::add(Entry entry) {
     std::lock_guard<std::mutex> lock(mutex_);
     entries_.push_back(std::move(entry));
+    added_.notify_all();
+}
+
+bool Journal::await(const std::string& peer, std::size_t count,
+                    std::chrono::milliseconds limit) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return added_.wait_for(lock, limit, [&] {
+        std::size_t found = 0;
+        for (const Entry& entry : entries_) {
+            found += entry.peer == peer ? 1 : 0;
+        }
+        return found >= count;
+    });
 }
 
 std::vector<Entry> Journal::entries() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -24,11 +26,15 @@ class Journal {
     std::vector<Entry> entries() const;
     std::vector<Entry> of(const std::string& peer) const;
     std::vector<std::int32_t> codes(const std::string& peer) const;
+    // Waits, at most `limit`, until `peer` has `count` entries; false when it has not.
+    bool await(const std::string& peer, std::size_t count,
+               std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
     // "DB:0x220 AL:0xc20 ..." of every entry, for failure messages.
     std::string text() const;
 
   private:
     mutable std::mutex mutex_;
+    mutable std::condition_variable added_;
     std::vector<Entry> entries_;
 };
 

@@ -68,12 +68,19 @@ void run_model(Cell& cell, const std::function<void(MasterPeer&)>& master,
                                        << (cell.errors().empty() ? "" : cell.errors()[0]);
 }
 
-// The algorithm task's side of one single-frame point of a phase.
-void take_point(AlgorithmPeer& al, std::int32_t point) {
+// The algorithm task's side of one single-frame point of a phase. Before it asks for
+// the scan it lets the master-communication task take the notice of the frame, so
+// that the notice is seen before the main task writes MSShare again.
+void take_point(Cell& cell, AlgorithmPeer& al, std::int32_t point) {
     const ALShare data = al.expect(RECEIVE_DATA);
     EXPECT_EQ(data.point.number, point);
     EXPECT_EQ(data.parameter, PARAMETER);
+    // Every set of MNtoMS makes one entry of the master's journal.
+    const auto notices = static_cast<std::size_t>(win32ctl::counts(MN_TO_MS).sets) + 1;
     al.answer(0);
+    if (!cell.journal.await("MS", notices)) {
+        throw ScriptFailure("AL: no notice of the frame reached the master");
+    }
     take_single_frame(al, false);
 }
 
@@ -123,10 +130,10 @@ TEST(run_phase, CycleRunsEveryPointInTheOrderOfThePhase) {
             ms.expect(MAIN_DONE);
             ms.answer(0);
         },
-        [](AlgorithmPeer& al) {
-            take_point(al, 3);
-            take_point(al, 1);
-            take_point(al, 2);
+        [&cell](AlgorithmPeer& al) {
+            take_point(cell, al, 3);
+            take_point(cell, al, 1);
+            take_point(cell, al, 2);
         });
     EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
     EXPECT_EQ(run_codes(cell, "AL"), (Codes{MODEL_START, PHASE_START, RECEIVE_DATA, RECEIVE_DATA,
@@ -194,7 +201,7 @@ TEST(run_phase, ContinuousPointAfterASingleOneEndsThePhaseWithTheMixedModeMessag
             ms.answer(0);
         },
         [&cell](AlgorithmPeer& al) {
-            take_point(al, 1);
+            take_point(cell, al, 1);
             take_continuous_point(cell, al);
             // No wait for the end of the point: the phase is left at once.
         });
@@ -289,7 +296,7 @@ TEST(run_phase, FmsRunsThePointsTheMasterNames) {
             ms.expect(MAIN_DONE);  // the phase's own
             ms.answer(0);
         },
-        [](AlgorithmPeer& al) { take_point(al, 2); });
+        [&cell](AlgorithmPeer& al) { take_point(cell, al, 2); });
     EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
     EXPECT_EQ(cell.driver->acquisitions(), (std::vector<std::pair<int, int>>{{MODEL_NUMBER, 2}}));
     EXPECT_EQ(run_codes(cell, "MS"),
@@ -333,7 +340,7 @@ TEST(run_phase, RefusedMainDoneIsLoggedWithGeneralError) {
             ms.expect(MAIN_DONE);
             ms.answer(3008);
         },
-        [](AlgorithmPeer& al) { take_point(al, 1); });
+        [&cell](AlgorithmPeer& al) { take_point(cell, al, 1); });
     EXPECT_TRUE(cell.logged(
         " ERROR - General error (did not successfully send MAIN_DONE to Master Comm task)"));
 }
