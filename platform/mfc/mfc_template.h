@@ -1,0 +1,45 @@
+// Dialog templates: a dialog's controls with their ids, kinds, styles and initial
+// contents, registered in code by the module that owns them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "mfc_types.h"
+
+enum class ControlKind {
+    PushButton,  // BS_DEFPUSHBUTTON in the style for the default button
+    GroupBox,
+    Label,
+    Edit,
+    ComboBox,     // CBS_DROPDOWNLIST or CBS_DROPDOWN, CBS_SORT
+    ListBox,      // LBS_NOTIFY, LBS_SORT
+    UpDown,       // UDS_* styles
+    ListControl,  // LVS_* styles
+};
+
+struct DialogControl {
+    int id;  // IDC_STATIC (-1) for labels and group boxes the code never names
+    ControlKind kind;
+    std::string text;                // caption or initial text
+    DWORD style = 0;                 // WS_VISIBLE is implied; WS_DISABLED starts disabled
+    std::vector<std::string> items;  // combo and list boxes: entries, added in order
+                                     // (so a sorted box sorts them)
+};
+
+struct DialogTemplate {
+    UINT id;
+    std::string title;
+    int width = 0;  // dialog units
+    int height = 0;
+    std::string fontName = "MS Sans Serif";
+    int fontSize = 8;
+    std::vector<DialogControl> controls;  // in tab order
+};
+
+// Adds the template to the module's resources (module as GetModuleHandle names it,
+// e.g. "database.dll"); a template of the same id in that module is replaced.
+// Throws std::invalid_argument for a duplicate control id (other than -1) in it.
+KORV_MFC_API void AfxRegisterDialogTemplate(const char* moduleName, const DialogTemplate& dialog);
+// Forgets every template of the module.
+KORV_MFC_API void AfxUnregisterDialogTemplates(const char* moduleName);
