@@ -192,3 +192,10 @@ class CRect : public RECT {
 // Position in a selection walk (CListCtrl::GetFirstSelectedItemPosition).
 struct MfcPosition;
 typedef MfcPosition* POSITION;
+
+// WM_NOTIFY of LVN_KEYDOWN.
+struct NMLVKEYDOWN {
+    NMHDR hdr;
+    WORD wVKey;
+    UINT flags;
+};

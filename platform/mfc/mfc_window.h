@@ -31,6 +31,10 @@ enum class MapKind {
 };
 
 // Runs one map entry on its object; result is the message's result.
+// Delivers a message to the object attached to the window.
+LRESULT deliver(WindowState& window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Runs one map entry on its object; result is the message's result.
 using MapThunk = LRESULT (*)(CCmdTarget* target, WPARAM wParam, LPARAM lParam);
 
 struct MapEntry {
@@ -202,6 +206,7 @@ class KORV_MFC_API CWnd : public CCmdTarget {
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
 
     friend struct mfc_detail::WindowState;
+    friend LRESULT mfc_detail::deliver(mfc_detail::WindowState&, UINT, WPARAM, LPARAM);
 };
 
 // Dialog data exchange: DoDataExchange moves values between controls and members,

@@ -1,0 +1,202 @@
+// CDialog: building the dialog from its template and the headless modal loop.
+#include <cstdio>
+#include <stdexcept>
+
+#include "Internal.h"
+#include "WindowState.h"
+
+using mfc_detail::Kind;
+using mfc_detail::WindowState;
+
+namespace {
+
+Kind kindOf(const DialogControl& control) {
+    switch (control.kind) {
+        case ControlKind::PushButton:
+            return Kind::Button;
+        case ControlKind::GroupBox:
+            return Kind::GroupBox;
+        case ControlKind::Label:
+            return Kind::Label;
+        case ControlKind::Edit:
+            return Kind::Edit;
+        case ControlKind::ComboBox:
+            return Kind::ComboBox;
+        case ControlKind::ListBox:
+            return Kind::ListBox;
+        case ControlKind::UpDown:
+            return Kind::UpDown;
+        case ControlKind::ListControl:
+            return Kind::ListControl;
+    }
+    throw std::logic_error("dialog template: unknown control kind");
+}
+
+std::unique_ptr<CWnd> objectFor(Kind kind) {
+    switch (kind) {
+        case Kind::Button:
+            return std::make_unique<CButton>();
+        case Kind::GroupBox:
+        case Kind::Label:
+            return std::make_unique<CStatic>();
+        case Kind::Edit:
+            return std::make_unique<CEdit>();
+        case Kind::ComboBox:
+            return std::make_unique<CComboBox>();
+        case Kind::ListBox:
+            return std::make_unique<CListBox>();
+        case Kind::UpDown:
+            return std::make_unique<CSpinButtonCtrl>();
+        case Kind::ListControl:
+            return std::make_unique<CListCtrl>();
+        case Kind::Dialog:
+            break;
+    }
+    return std::make_unique<CWnd>();
+}
+
+std::unique_ptr<WindowState> build(const DialogTemplate& dialog) {
+    auto window = std::make_unique<WindowState>(Kind::Dialog, 0, 0, dialog.title);
+    window->templateId = dialog.id;
+    for (const auto& control : dialog.controls) {
+        Kind kind = kindOf(control);
+        auto child = std::make_unique<WindowState>(kind, control.id, control.style | WS_CHILD,
+                                                   kind == Kind::ComboBox ? "" : control.text);
+        child->parent = window.get();
+        child->own = objectFor(kind);
+        child->own->attach(*child);
+        for (const auto& item : control.items) {
+            if (kind == Kind::ComboBox) {
+                mfc_detail::boxAdd(*child, item.c_str(), (control.style & CBS_SORT) != 0);
+            } else if (kind == Kind::ListBox) {
+                mfc_detail::boxAdd(*child, item.c_str(), (control.style & LBS_SORT) != 0);
+            } else {
+                throw std::logic_error("dialog template " + std::to_string(dialog.id) +
+                                       ": control " + std::to_string(control.id) +
+                                       " cannot hold entries");
+            }
+        }
+        if (kind == Kind::UpDown && (control.style & UDS_AUTOBUDDY) != 0 &&
+            !window->children.empty()) {
+            child->buddy = window->children.back().get();
+        }
+        window->children.push_back(std::move(child));
+    }
+    return window;
+}
+
+// Ends the driver's record of the run however DoModal leaves.
+class RunGuard {
+  public:
+    explicit RunGuard(CDialog& dialog) : m_dialog(dialog) { mfc_detail::dialogOpened(dialog); }
+    ~RunGuard() { mfc_detail::dialogClosed(m_dialog, m_result); }
+    void done(INT_PTR result) { m_result = result; }
+
+  private:
+    CDialog& m_dialog;
+    INT_PTR m_result = -1;
+};
+
+}  // namespace
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_parent(parent) {}
+
+CDialog::~CDialog() = default;
+
+INT_PTR CDialog::DoModal() {
+    if (m_hWnd != nullptr) {
+        throw std::logic_error("CDialog::DoModal: the dialog is running already");
+    }
+    DialogTemplate dialogTemplate;
+    if (!mfc_detail::findTemplate(AfxGetResourceHandle(), m_templateId, dialogTemplate)) {
+        std::fprintf(stderr, "CDialog::DoModal: no dialog template %u in the resource source\n",
+                     m_templateId);
+        return -1;
+    }
+    std::unique_ptr<WindowState> window = build(dialogTemplate);
+    attach(*window);
+    RunGuard run(*this);
+    if (OnInitDialog() && !window->ended && window->focus == nullptr) {
+        for (const auto& child : window->children) {
+            if (child->focusable()) {
+                mfc_detail::setFocus(*child);
+                break;
+            }
+        }
+    }
+    while (!window->ended) {
+        if (!window->posted.empty()) {
+            MSG msg = window->posted.front();
+            window->posted.pop_front();
+            mfc_detail::deliver(*reinterpret_cast<WindowState*>(msg.hwnd), msg.message, msg.wParam,
+                                msg.lParam);
+            continue;
+        }
+        mfc_detail::runNextAction(*this);
+    }
+    INT_PTR result = window->result;
+    window.reset();  // destroys the controls and detaches every object
+    run.done(result);
+    return result;
+}
+
+void CDialog::EndDialog(int result) {
+    WindowState& w = state();
+    w.ended = true;
+    w.result = result;
+}
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    if (UpdateData(TRUE)) {
+        EndDialog(IDOK);
+    }
+}
+
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate) {
+    CDataExchange exchange(this, saveAndValidate);
+    try {
+        DoDataExchange(&exchange);
+    } catch (const mfc_detail::ExchangeFailed&) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CDialog::GotoDlgCtrl(CWnd* control) {
+    if (control == nullptr) {
+        return;
+    }
+    WindowState& w = control->state();
+    mfc_detail::setFocus(w);
+    if (w.kind == Kind::Edit) {
+        w.selStart = 0;
+        w.selEnd = static_cast<int>(w.text.size());
+    }
+}
+
+BOOL CDialog::OnCommand(WPARAM wParam, LPARAM) {
+    if (HIWORD(wParam) != BN_CLICKED) {
+        return FALSE;
+    }
+    switch (LOWORD(wParam)) {
+        case IDOK:
+            OnOK();
+            return TRUE;
+        case IDCANCEL:
+            OnCancel();
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}

@@ -1,0 +1,118 @@
+// The framework's state of one headless window and the delivery of messages to the
+// object attached to it.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mfc.h"
+
+namespace mfc_detail {
+
+enum class Kind { Dialog, Button, GroupBox, Label, Edit, ComboBox, ListBox, UpDown, ListControl };
+
+const char* kindName(Kind kind);
+
+struct BoxEntry {
+    std::string text;
+    DWORD_PTR data = 0;
+};
+
+struct ListColumn {
+    std::string heading;
+    int width;
+    int format;
+};
+
+struct ListRow {
+    std::vector<std::string> texts;  // one per column at least for column 0
+    UINT state = 0;                  // LVIS_SELECTED, LVIS_FOCUSED
+};
+
+struct WindowState {
+    WindowState(Kind kind, int id, DWORD style, std::string text);
+    ~WindowState();
+    WindowState(const WindowState&) = delete;
+    WindowState& operator=(const WindowState&) = delete;
+
+    Kind kind;
+    int id;
+    DWORD style;
+    std::string text;
+    bool enabled;
+    bool visible = true;
+    WindowState* parent = nullptr;  // the dialog of a control
+
+    // Objects attached to the window; messages go to the latest one.
+    std::unique_ptr<CWnd> own;  // the object GetDlgItem hands out
+    std::vector<CWnd*> attached;
+    CWnd* target() const { return attached.empty() ? nullptr : attached.back(); }
+
+    // Edit.
+    int selStart = 0;
+    int selEnd = 0;
+    int limit = 0;
+
+    // Combo and list box.
+    std::vector<BoxEntry> entries;
+    int curSel = -1;
+
+    // Up-down.
+    int lower = 0;
+    int upper = 100;
+    int pos = 0;
+    WindowState* buddy = nullptr;
+
+    // List control.
+    std::vector<ListColumn> columns;
+    std::vector<ListRow> rows;
+    DWORD exStyle = 0;
+    CRect rect;
+    int topIndex = 0;
+
+    // Dialog.
+    std::vector<std::unique_ptr<WindowState>> children;  // in tab order
+    WindowState* focus = nullptr;
+    UINT templateId = 0;
+    bool ended = false;
+    int result = 0;
+    std::deque<MSG> posted;
+
+    HWND handle() { return reinterpret_cast<HWND>(this); }
+    WindowState* child(int childId) const;
+    WindowState& dialog() { return parent != nullptr ? *parent : *this; }
+    // The text a user sees: a drop-down list shows its selected entry.
+    std::string windowText() const;
+    void setText(const std::string& newText);  // an edit then notifies EN_CHANGE
+    bool focusable() const;
+};
+
+// Delivers the message to the object attached to the window.
+LRESULT deliver(WindowState& window, UINT message, WPARAM wParam, LPARAM lParam);
+// WM_COMMAND from a control to its dialog.
+void notifyCommand(WindowState& control, UINT code);
+// WM_NOTIFY with a bare header from a control to its dialog.
+LRESULT notify(WindowState& control, NMHDR& header);
+
+// Throws std::logic_error unless the window is of the kind.
+void requireKind(const WindowState& window, Kind kind, const char* call);
+
+// Case-insensitive order of combo and list box entries.
+int compareNoCase(const std::string& a, const std::string& b);
+
+// Box helpers shared by CComboBox and CListBox.
+int boxAdd(WindowState& box, const char* text, bool sorted);
+int boxInsert(WindowState& box, int index, const char* text);
+int boxDelete(WindowState& box, UINT index);
+int boxFind(const WindowState& box, int start, const char* text, bool exact);
+
+// Sets the up-down's position (clamped) and its buddy's text; returns the previous.
+int spinSetPos(WindowState& spin, int position);
+int spinGetPos(const WindowState& spin, bool* error);
+
+// Sets focus in the control's dialog; returns the window that had it.
+WindowState* setFocus(WindowState& window);
+
+}  // namespace mfc_detail
