@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mfc_types.h"
@@ -19,16 +20,32 @@ enum class ControlKind {
 };
 
 struct DialogControl {
+    DialogControl(int id_, ControlKind kind_, std::string text_ = std::string(), DWORD style_ = 0,
+                  std::vector<std::string> items_ = {})
+        : id(id_), kind(kind_), text(std::move(text_)), style(style_), items(std::move(items_)) {}
+
     int id;  // IDC_STATIC (-1) for labels and group boxes the code never names
     ControlKind kind;
     std::string text;                // caption or initial text
-    DWORD style = 0;                 // WS_VISIBLE is implied; WS_DISABLED starts disabled
+    DWORD style;                     // WS_VISIBLE is implied; WS_DISABLED starts disabled
     std::vector<std::string> items;  // combo and list boxes: entries, added in order
                                      // (so a sorted box sorts them)
 };
 
 struct DialogTemplate {
-    UINT id;
+    DialogTemplate() = default;
+    DialogTemplate(UINT id_, std::string title_, int width_ = 0, int height_ = 0,
+                   std::string fontName_ = "MS Sans Serif", int fontSize_ = 8,
+                   std::vector<DialogControl> controls_ = {})
+        : id(id_),
+          title(std::move(title_)),
+          width(width_),
+          height(height_),
+          fontName(std::move(fontName_)),
+          fontSize(fontSize_),
+          controls(std::move(controls_)) {}
+
+    UINT id = 0;
     std::string title;
     int width = 0;  // dialog units
     int height = 0;
