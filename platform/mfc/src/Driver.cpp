@@ -62,8 +62,8 @@ WindowState& control(CDialog& dialog, int id, const std::string& action) {
 WindowState& usable(CDialog& dialog, int id, Kind kind, const std::string& action) {
     WindowState& c = control(dialog, id, action);
     if (c.kind != kind) {
-        fail(action + ": control " + std::to_string(id) + " of " + describe(dialog) + " is a " +
-             mfc_detail::kindName(c.kind) + ", not a " + mfc_detail::kindName(kind));
+        fail(action + ": control " + std::to_string(id) + " of " + describe(dialog) + " is " +
+             mfc_detail::aKind(c.kind) + ", not " + mfc_detail::aKind(kind));
     }
     if (!c.enabled || !c.visible) {
         fail(action + ": control " + std::to_string(id) + " of " + describe(dialog) +
@@ -426,8 +426,8 @@ const WindowState& viewed(const CDialog& dialog, int id, const char* what) {
 const WindowState& viewedKind(const CDialog& dialog, int id, Kind kind, const char* what) {
     const WindowState& c = viewed(dialog, id, what);
     if (c.kind != kind && !(kind == Kind::ComboBox && c.kind == Kind::ListBox)) {
-        fail(std::string(what) + ": control " + std::to_string(id) + " is a " +
-             mfc_detail::kindName(c.kind));
+        fail(std::string(what) + ": control " + std::to_string(id) + " is " +
+             mfc_detail::aKind(c.kind));
     }
     return c;
 }

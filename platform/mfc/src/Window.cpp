@@ -36,6 +36,11 @@ const char* kindName(Kind kind) {
     return "window";
 }
 
+std::string aKind(Kind kind) {
+    std::string name = kindName(kind);
+    return (name[0] == 'e' || name[0] == 'u' ? "an " : "a ") + name;
+}
+
 WindowState::WindowState(Kind k, int i, DWORD s, std::string t)
     : kind(k), id(i), style(s), text(std::move(t)), enabled((s & WS_DISABLED) == 0) {}
 
@@ -117,7 +122,7 @@ LRESULT notify(WindowState& control, NMHDR& header) {
 void requireKind(const WindowState& window, Kind kind, const char* call) {
     if (window.kind != kind) {
         throw std::logic_error(std::string(call) + ": control " + std::to_string(window.id) +
-                               " is a " + kindName(window.kind) + ", not a " + kindName(kind));
+                               " is " + aKind(window.kind) + ", not " + aKind(kind));
     }
 }
 

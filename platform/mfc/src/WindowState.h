@@ -14,6 +14,8 @@ namespace mfc_detail {
 enum class Kind { Dialog, Button, GroupBox, Label, Edit, ComboBox, ListBox, UpDown, ListControl };
 
 const char* kindName(Kind kind);
+// The kind's name with its article ("an edit").
+std::string aKind(Kind kind);
 
 struct BoxEntry {
     std::string text;

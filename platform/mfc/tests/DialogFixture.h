@@ -25,7 +25,7 @@ void expectThrowText(F&& call, const std::string& text) {
 }
 
 class DialogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         win32ctl::reset();
         mfctest::reset();

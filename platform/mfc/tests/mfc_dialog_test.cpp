@@ -1,2 +1,326 @@
+#include "mfc_dialog.h"
+
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+
+#include <stdexcept>
+
+#include "DialogFixture.h"
+#include "mfc_app.h"
+
+namespace {
+
+using mfc_testing::DialogTest;
+using mfc_testing::expectThrowText;
+using mfc_testing::withButtons;
+
+constexpr UINT kEntry = 300;
+
+// A small entry dialog: a name, a number, a sorted mode box, OK refusing names with
+// spaces as the configuration dialogs do.
+class EntryDialog : public CDialog {
+  public:
+    EntryDialog() : CDialog(kEntry) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        static_cast<CComboBox*>(GetDlgItem(1010))->SelectString(-1, "CYCLE");
+        GotoDlgCtrl(GetDlgItem(1008));
+        return FALSE;
+    }
+    void OnOK() override {
+        CString name;
+        GetDlgItemText(1008, name);
+        if (name.Find(' ') >= 0) {
+            AfxMessageBox("Model name cannot contain spaces", MB_ICONEXCLAMATION);
+            GotoDlgCtrl(GetDlgItem(1008));
+            return;
+        }
+        if (!UpdateData(TRUE)) {
+            return;
+        }
+        m_mode = m_modeBox.GetCurSel();
+        EndDialog(IDOK);
+    }
+    void DoDataExchange(CDataExchange* pDX) override {
+        DDX_Control(pDX, 1010, m_modeBox);
+        DDX_Text(pDX, 1008, m_name);
+        DDX_Text(pDX, 1009, m_number);
+    }
+    CString m_name = "Line";
+    int m_number = 4;
+    int m_mode = -1;
+    CComboBox m_modeBox;
+    int m_changes = 0;
+    int m_selChanges = 0;
+
+  private:
+    afx_msg void OnNameChange() { ++m_changes; }
+    afx_msg void OnModeChange() { ++m_selChanges; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(EntryDialog, CDialog)
+ON_EN_CHANGE(1008, &EntryDialog::OnNameChange)
+ON_CBN_SELCHANGE(1010, &EntryDialog::OnModeChange)
+END_MESSAGE_MAP()
+
+class CDialogTest : public DialogTest {
+  protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        define(withButtons(
+            kEntry, "Add Model",
+            {
+                {1008, ControlKind::Edit, "", ES_AUTOHSCROLL},
+                {1009, ControlKind::Edit, "", ES_NUMBER},
+                {1010, ControlKind::ComboBox, "", CBS_DROPDOWNLIST | CBS_SORT, {"FMS", "CYCLE"}},
+                {-1, ControlKind::GroupBox, "Model"},
+                {1012, ControlKind::Label, "Model :"},
+            }));
+    }
+};
+
+TEST_F(CDialogTest, TemplateOnlyFromTheResourceSource) {
+    AfxSetResourceHandle(GetModuleHandle(nullptr));
+    EntryDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), -1);
+    EXPECT_TRUE(mfctest::dialogsRun().empty());
+    {
+        AfxResourceScope scope(module);
+        EXPECT_EQ(AfxGetResourceHandle(), module);
+        mfctest::click(IDCANCEL);
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
+    EXPECT_EQ(AfxGetResourceHandle(), GetModuleHandle(nullptr));
+    CDialog unknown(999);
+    AfxSetResourceHandle(module);
+    EXPECT_EQ(unknown.DoModal(), -1);
+}
+
+TEST_F(CDialogTest, LoadExchangeFocusAndTitle) {
+    mfctest::inspect([](mfctest::DialogView& v) {
+        EXPECT_EQ(v.title(), "Add Model");
+        EXPECT_EQ(v.text(1008), "Line");  // DoDataExchange on load
+        EXPECT_EQ(v.text(1009), "4");
+        EXPECT_EQ(v.text(1010), "CYCLE");
+        EXPECT_EQ(v.items(1010), (std::vector<std::string>{"CYCLE", "FMS"}));
+        EXPECT_EQ(v.focusId(), 1008);
+        EXPECT_EQ(v.editSelection(1008), std::make_pair(0, 4));
+        EXPECT_EQ(v.text(1012), "Model :");
+        // DDX_Control attached the member: GetDlgItem hands it out.
+        auto& d = static_cast<EntryDialog&>(v.dialog());
+        EXPECT_EQ(v.dialog().GetDlgItem(1010), &d.m_modeBox);
+    });
+    mfctest::pressEscape();
+    EntryDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.m_name, "Line");  // Cancel exchanges nothing
+}
+
+TEST_F(CDialogTest, OkSavesMembersThroughExchange) {
+    mfctest::setText(1008, "Edge");
+    mfctest::setText(1009, "17");
+    mfctest::selectString(1010, "FMS");
+    mfctest::pressEnter();
+    EntryDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.m_name, "Edge");
+    EXPECT_EQ(dialog.m_number, 17);
+    EXPECT_EQ(dialog.m_mode, 1);
+    EXPECT_EQ(dialog.m_changes, 2);  // the load and the typing
+    EXPECT_EQ(dialog.m_selChanges, 1);
+    // The window is gone: the member control has no window any more.
+    expectThrowText<std::logic_error>([&] { dialog.m_modeBox.GetCurSel(); },
+                                      "window object used without a window");
+    EXPECT_EQ(dialog.m_hWnd, nullptr);
+}
+
+TEST_F(CDialogTest, RefusedOkKeepsTheDialogOpen) {
+    mfctest::setText(1008, "Edge 2");
+    mfctest::click(IDOK);
+    mfctest::inspect([](mfctest::DialogView& v) {
+        EXPECT_EQ(v.focusId(), 1008);
+        EXPECT_EQ(v.editSelection(1008), std::make_pair(0, 6));
+    });
+    mfctest::setText(1008, "Edge2");
+    mfctest::setText(1009, "x");
+    mfctest::click(IDOK);
+    mfctest::inspect([](mfctest::DialogView& v) { EXPECT_EQ(v.focusId(), 1009); });
+    mfctest::setText(1009, "3");
+    mfctest::click(IDOK);
+    EntryDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(mfctest::messageTexts(), (std::vector<std::string>{"Model name cannot contain spaces",
+                                                                 "Please enter an integer."}));
+    EXPECT_EQ(dialog.m_number, 3);
+}
+
+TEST_F(CDialogTest, DlgItemIntReadsLeadingNumber) {
+    struct Case {
+        const char* text;
+        BOOL isSigned;
+        BOOL translated;
+        int value;
+    } cases[] = {
+        {"42", TRUE, TRUE, 42},    {" -7", TRUE, TRUE, -7},
+        {"12abc", TRUE, TRUE, 12}, {"", TRUE, FALSE, 0},  // no digits
+        {"abc", TRUE, FALSE, 0},                          // no digits
+        {"-7", FALSE, FALSE, 0},                          // a sign where none is allowed
+    };
+    for (const auto& c : cases) {
+        mfctest::inspect([c](mfctest::DialogView& v) {
+            v.dialog().SetDlgItemText(1009, c.text);
+            BOOL translated = 99;
+            UINT value = v.dialog().GetDlgItemInt(1009, &translated, c.isSigned);
+            EXPECT_EQ(translated, c.translated) << c.text;
+            EXPECT_EQ(static_cast<int>(value), c.value) << c.text;
+        });
+    }
+    mfctest::inspect([](mfctest::DialogView& v) {
+        v.dialog().SetDlgItemInt(1009, static_cast<UINT>(-3));
+        EXPECT_EQ(v.text(1009), "-3");
+    });
+    mfctest::click(IDCANCEL);
+    CDialog dialog(kEntry);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+TEST_F(CDialogTest, WindowCallsOnControls) {
+    mfctest::inspect([](mfctest::DialogView& v) {
+        CWnd& d = v.dialog();
+        CWnd* name = d.GetDlgItem(1008);
+        EXPECT_EQ(CWnd::GetFocus(), name);  // the first control got the focus
+        EXPECT_EQ(name->GetDlgCtrlID(), 1008);
+        EXPECT_EQ(name->GetParent(), &d);
+        EXPECT_EQ(d.GetDlgItem(4242), nullptr);
+        EXPECT_EQ(name->EnableWindow(FALSE), FALSE);
+        EXPECT_FALSE(v.enabled(1008));
+        EXPECT_EQ(name->EnableWindow(TRUE), TRUE);
+        name->SetWindowText("abcdef");
+        char buffer[4];
+        EXPECT_EQ(name->GetWindowText(buffer, sizeof buffer), 3);
+        EXPECT_STREQ(buffer, "abc");
+        EXPECT_EQ(name->GetWindowTextLength(), 6);
+        CWnd* previous = d.GetDlgItem(1009)->SetFocus();
+        EXPECT_EQ(previous, nullptr);  // disabling the focused name took its focus away
+        EXPECT_EQ(CWnd::GetFocus(), d.GetDlgItem(1009));
+        d.GetDlgItem(1012)->SetWindowText("Model #3 - 'Line'");
+        EXPECT_EQ(v.text(1012), "Model #3 - 'Line'");
+        EXPECT_TRUE(name->IsWindowVisible());
+        name->ShowWindow(SW_HIDE);
+        EXPECT_FALSE(v.visible(1008));
+    });
+    mfctest::click(IDCANCEL);
+    CDialog dialog(kEntry);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+// Handlers of the base class's map run unless the derived map takes the message.
+class BaseDialog : public CDialog {
+  public:
+    BaseDialog() : CDialog(kEntry) {}
+    std::vector<std::string> calls;
+
+  protected:
+    afx_msg void OnGroup() { calls.push_back("base 1012"); }
+    afx_msg void OnNameChange() { calls.push_back("base change"); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(BaseDialog, CDialog)
+ON_BN_CLICKED(1012, &BaseDialog::OnGroup)
+ON_EN_CHANGE(1008, &BaseDialog::OnNameChange)
+END_MESSAGE_MAP()
+
+class DerivedDialog : public BaseDialog {
+  protected:
+    afx_msg void OnNameChanged() { calls.push_back("derived change"); }
+    afx_msg void OnOkClicked() {
+        calls.push_back("derived ok");
+        EndDialog(77);
+    }
+    afx_msg LRESULT OnPosted(WPARAM w, LPARAM l) {
+        calls.push_back("posted " + std::to_string(w) + " " + std::to_string(l));
+        return 5;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(DerivedDialog, BaseDialog)
+ON_EN_CHANGE(1008, &DerivedDialog::OnNameChanged)
+ON_BN_CLICKED(IDOK, &DerivedDialog::OnOkClicked)
+ON_MESSAGE(WM_USER + 1, &DerivedDialog::OnPosted)
+END_MESSAGE_MAP()
+
+TEST_F(CDialogTest, MessageMapsMostDerivedFirst) {
+    mfctest::setText(1008, "x");
+    mfctest::inspect([](mfctest::DialogView& v) {
+        // Posted messages wait for the loop; sent ones run at once.
+        v.dialog().PostMessage(WM_USER + 1, 1, 2);
+        EXPECT_EQ(v.dialog().SendMessage(WM_USER + 1, 3, 4), 5);
+        EXPECT_EQ(v.dialog().SendMessage(WM_USER + 2, 3, 4), 0);  // no handler
+        v.dialog().SendMessage(WM_COMMAND, MAKEWPARAM(1012, BN_CLICKED), 0);
+    });
+    mfctest::click(IDOK);
+    DerivedDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), 77);
+    EXPECT_EQ(dialog.calls, (std::vector<std::string>{"derived change", "posted 3 4", "base 1012",
+                                                      "posted 1 2", "derived ok"}));
+}
+
+class EndAtOnce : public CDialog {
+  public:
+    EndAtOnce() : CDialog(kEntry) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        EndDialog(IDABORT);
+        return TRUE;
+    }
+};
+
+TEST_F(CDialogTest, EndDialogInInitNeedsNoAction) {
+    EndAtOnce dialog;
+    EXPECT_EQ(dialog.DoModal(), IDABORT);
+    ASSERT_EQ(mfctest::dialogsRun().size(), 1u);
+    EXPECT_EQ(mfctest::dialogsRun()[0].result, IDABORT);
+}
+
+TEST_F(CDialogTest, DefaultFocusIsFirstEnabledControl) {
+    define(withButtons(301, "Focus",
+                       {{-1, ControlKind::Label, "Name:"},
+                        {1012, ControlKind::Edit, "", WS_DISABLED},
+                        {1013, ControlKind::Edit, ""}}));
+    mfctest::inspect([](mfctest::DialogView& v) { EXPECT_EQ(v.focusId(), 1013); });
+    mfctest::pressEscape();
+    CDialog dialog(301);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+TEST_F(CDialogTest, DuplicateControlIdRefused) {
+    expectThrowText<std::invalid_argument>(
+        [] {
+            AfxRegisterDialogTemplate(
+                mfc_testing::kModule,
+                DialogTemplate(302, "Twice", 10, 10, "MS Sans Serif", 8,
+                               {{5, ControlKind::Edit}, {5, ControlKind::PushButton, "x"}}));
+        },
+        "AfxRegisterDialogTemplate: template 302 has control 5 twice");
+}
+
+TEST(CWinApp, ProfileReadsAndCurrentApp) {
+    win32ctl::reset();
+    EXPECT_EQ(AfxGetApp(), nullptr);
+    {
+        CWinApp app("ZRN");
+        EXPECT_EQ(AfxGetApp(), &app);
+        EXPECT_STREQ(AfxGetAppName(), "ZRN");
+        win32ctl::setProfileString("Sensor", "Rate", "15");
+        win32ctl::setProfileString("Sensor", "Name", "LS-1");
+        EXPECT_EQ(app.GetProfileInt("sensor", "rate", 3), 15u);
+        EXPECT_EQ(app.GetProfileInt("Sensor", "Missing", 3), 3u);
+        EXPECT_EQ(app.GetProfileInt("Sensor", "Name", -1), static_cast<UINT>(-1));
+        EXPECT_EQ(app.GetProfileString("SENSOR", "NAME"), "LS-1");
+        EXPECT_EQ(app.GetProfileString("Sensor", "None", "dflt"), "dflt");
+    }
+    EXPECT_EQ(AfxGetApp(), nullptr);
+    win32ctl::reset();
+}
+
+}  // namespace

@@ -28,8 +28,8 @@ TEST(CStringCompare, CaseAndOrder) {
         int exact;
         int noCase;
     } cases[] = {
-        {"Line", "Line", 0, 0},  {"Line", "line", -1, 0}, {"line_1", "LINE_1", 1, 0},
-        {"abc", "abd", -1, -1},  {"ab", "abc", -1, -1},   {"", "", 0, 0},
+        {"Line", "Line", 0, 0}, {"Line", "line", -1, 0}, {"line_1", "LINE_1", 1, 0},
+        {"abc", "abd", -1, -1}, {"ab", "abc", -1, -1},   {"", "", 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CString(c.a).Compare(c.b), c.exact) << c.a << " " << c.b;
