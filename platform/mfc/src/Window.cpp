@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "Internal.h"
 #include "WindowState.h"
@@ -410,8 +411,42 @@ void CDataExchange::Fail() {
     throw mfc_detail::ExchangeFailed();
 }
 
+namespace {
+// Whether the object's class is the control's own (or plain CWnd).
+bool fits(const CWnd& object, Kind kind) {
+    if (typeid(object) == typeid(CWnd)) {
+        return true;
+    }
+    switch (kind) {
+        case Kind::Button:
+            return dynamic_cast<const CButton*>(&object) != nullptr;
+        case Kind::GroupBox:
+        case Kind::Label:
+            return dynamic_cast<const CStatic*>(&object) != nullptr;
+        case Kind::Edit:
+            return dynamic_cast<const CEdit*>(&object) != nullptr;
+        case Kind::ComboBox:
+            return dynamic_cast<const CComboBox*>(&object) != nullptr;
+        case Kind::ListBox:
+            return dynamic_cast<const CListBox*>(&object) != nullptr;
+        case Kind::UpDown:
+            return dynamic_cast<const CSpinButtonCtrl*>(&object) != nullptr;
+        case Kind::ListControl:
+            return dynamic_cast<const CListCtrl*>(&object) != nullptr;
+        case Kind::Dialog:
+            return false;
+    }
+    return false;
+}
+}  // namespace
+
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
     CWnd* current = pDX->PrepareCtrl(id);
+    if (!fits(control, current->state().kind)) {
+        throw std::logic_error("DDX_Control: control " + std::to_string(id) + " is " +
+                               mfc_detail::aKind(current->state().kind) +
+                               ", which the member's class does not fit");
+    }
     if (current != &control) {
         control.attach(current->state());
     }

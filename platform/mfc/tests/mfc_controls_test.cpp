@@ -196,15 +196,22 @@ TEST_F(ControlsTest, EditSelectionLimitAndReadOnly) {
         [&] { dialog.DoModal(); }, "setText: edit 1026 of dialog 200 \"Boxes\" is read-only");
 }
 
-TEST_F(ControlsTest, WrongKindFailsLoudly) {
+TEST_F(ControlsTest, MemberOfTheWrongClassIsRefused) {
     probe(200, [](ProbeDialog& d) {
-        // A combo box object attached to the list box, as a wrong DDX_Control would.
         CComboBox wrong;
+        CWnd plain;
+        CListBox right;
         CDataExchange exchange(&d, FALSE);
-        DDX_Control(&exchange, 1032, wrong);
         expectThrowText<std::logic_error>(
-            [&] { wrong.AddString("x"); },
-            "CComboBox::AddString: control 1032 is a list box, not a combo box");
+            [&] { DDX_Control(&exchange, 1032, wrong); },
+            "DDX_Control: control 1032 is a list box, which the member's class does not fit");
+        EXPECT_EQ(wrong.m_hWnd, nullptr);
+        DDX_Control(&exchange, 1032, plain);
+        DDX_Control(&exchange, 1032, right);
+        EXPECT_EQ(d.GetDlgItem(1032), &right);
+        right.AddString("S1");
+        expectThrowText<std::logic_error>([&] { DDX_Control(&exchange, 4242, plain); },
+                                          "data exchange: no control 4242");
     });
 }
 
