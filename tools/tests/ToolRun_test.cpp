@@ -14,11 +14,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ScanFileBuilder.h"
+#include "TKExceptions.h"
 #include "TemporaryFile.h"
 
 extern char** environ;
@@ -488,6 +492,99 @@ TEST(ToolRun, RefusesALogThatIsTheScanFile) {
         const Outcome outcome = run(tool, {fresh, w.dir.path() + "/./fresh.bin"}, w.dir.path());
         EXPECT_EQ(outcome.status, 255) << tool;
         EXPECT_FALSE(fs::exists(fresh));
+    }
+}
+
+// A feature whose measure throws what it is told to; its profile runs in this
+// process, so the clauses see exceptions no toolkit operation raises here.
+enum class Failure { featureError, toolkitError, outOfRange, badAlloc, unknown };
+
+void raise(Failure failure) {
+    switch (failure) {
+        case Failure::featureError:
+            throw KORV::EFeatException("made up");
+        case Failure::toolkitError:
+            throw KORV::EMathZeroVector();
+        case Failure::outOfRange:
+            throw std::out_of_range("Axis Index");
+        case Failure::badAlloc:
+            throw std::bad_alloc();
+        case Failure::unknown:
+            throw 42;
+    }
+}
+
+Failure gFailure = Failure::unknown;
+bool gFailInMakeFeature = false;
+
+class FailingFeature : public KORV::_FeatCommon<double> {
+  public:
+    FailingFeature() : _FeatCommon<double>("<FailingFeatureKey/>") {}
+    _FeatCommon* measure(const KORV::_ScanSet<double>&) override {
+        raise(gFailure);
+        return nullptr;
+    }
+    void write(std::ostream&) const override {}
+    void read(std::istream&) override {}
+};
+
+std::unique_ptr<KORV::_FeatCommon<double>> makeFailingFeature() {
+    if (gFailInMakeFeature) {
+        raise(gFailure);
+    }
+    return std::make_unique<FailingFeature>();
+}
+
+void showNothing(std::ostream&, const KORV::_FeatCommon<double>&) {}
+void reportNothing(const KORV::FeatureList&, KORV::ReportWriter&) {}
+
+const KORV::ToolProfile kFailingTool = {
+    "Usage: failing",   "   first",  "   second",   "   [Failing] -\n",
+    makeFailingFeature, showNothing, reportNothing,
+};
+
+TEST(RunTool, OuterClausesInOrderWithTheirTexts) {
+    const std::string feature = "*** A feature exception was thrown. ***\n   Error: ";
+    const std::string standard = "*** A standard exception was thrown. ***\n   Error: ";
+    struct Case {
+        Failure failure;
+        bool inMakeFeature;
+        int status;
+        std::string out;
+    };
+    const std::string progress = "   first\n";
+    const Case cases[] = {
+        // Outside the inner scope a feature error reaches the first clause...
+        {Failure::featureError, true, 1,
+         progress + feature + "class KORV::ETKException\n\tclass KORV::EFeatException\n\t\n"},
+        // ...and any other toolkit error the second.
+        {Failure::toolkitError, true, 1,
+         progress + "*** A toolkit exception was thrown. ***\n   Error: " +
+             "class KORV::ETKException\n\tclass KORV::EMathException\n\t"
+             "class KORV::EMathZeroVector\n\t" +
+             KORV::NO_WHAT + "\n\t\n"},
+        // Inside it a toolkit error is the failure line and status 0.
+        {Failure::featureError, false, 0,
+         progress + "   second\n   Patch measurement failed.  No data?\n"},
+        // Standard errors are not caught inside; a failed allocation shows the
+        // system's text, not the library's.
+        {Failure::outOfRange, false, 1, progress + "   second\n" + standard + "Axis Index\n"},
+        {Failure::badAlloc, false, 1, progress + "   second\n" + standard + "bad allocation\n"},
+        {Failure::badAlloc, true, 1, progress + standard + "bad allocation\n"},
+        {Failure::unknown, false, 1,
+         progress + "   second\n*** An unknown exception was thrown. ***\n"},
+    };
+    Workspace w(scanFile({flatSection()}));
+    const std::string args[] = {"failing", w.scan, w.log};
+    const char* argv[] = {args[0].c_str(), args[1].c_str(), args[2].c_str()};
+    for (const Case& c : cases) {
+        gFailure = c.failure;
+        gFailInMakeFeature = c.inMakeFeature;
+        std::ostringstream console, errors;
+        EXPECT_EQ(KORV::runTool(kFailingTool, 3, argv, console, errors), c.status);
+        EXPECT_EQ(console.str(), c.out);
+        EXPECT_EQ(errors.str(), "");
+        EXPECT_EQ(w.logText(), "");
     }
 }
 
