@@ -1,9 +1,14 @@
 #pragma once
 
+#include "DatabaseApi.h"
 #include "ErrorCode.h"
 
-// Runs the configuration dialog modally on the calling thread (DB_SHOW_CONFIG) and
-// returns when the user has closed it. The dialogs are not part of this build yet:
-// until they are, the call reports 3006 and returns it, so a request for them never
-// passes for one that was served.
+// Runs the model list dialog modally on the calling thread, with this library's module
+// as the resource source, and returns when the user has closed it. Reports and returns
+// 3006 when the module or its templates cannot be found; the table is then untouched.
 ErrorCode run_config_dialog();
+
+// The host's entry to the configuration: runs the dialog, then tells the algorithm task
+// (without waiting for its answer) when the table went from empty to non-empty or ended
+// empty.
+DATABASE_API void ShowConfig();

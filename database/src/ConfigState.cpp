@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ErrorReporter.h"
 #include "ModelTable.h"
+#include "database.h"
 
 int current_model = 0;
 int current_phase = 0;
@@ -99,6 +101,27 @@ void copy_process_types(DBShare& share) {
             ++process_type_count;
         }
     }
+}
+
+void copy_host_process_types() {
+    if (DBShare* share = database_share()) {
+        copy_process_types(*share);
+        return;
+    }
+    process_type_count = 0;
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, DBSHARE_NAME);
+    if (mapping == nullptr) {
+        report_error(DATABASE_ERROR, __FILE__, __LINE__, "can't open DBShare");
+        return;
+    }
+    if (auto* share =
+            static_cast<DBShare*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(DBShare)))) {
+        copy_process_types(*share);
+        UnmapViewOfFile(share);
+    } else {
+        report_error(DATABASE_ERROR, __FILE__, __LINE__, "can't map DBShare");
+    }
+    CloseHandle(mapping);
 }
 
 int process_type_index(std::int32_t id) {

@@ -28,6 +28,9 @@ extern ProcessTypeEntry process_types[MAX_PROCESS_TYPES];
 extern int process_type_count;
 // Copies the twelve entries under the block's lock and counts those whose id is not -3.
 void copy_process_types(DBShare& share);
+// The same from the block that the database task mapped or, before the task has run,
+// from the host's block itself; without a block there are no process types (reported).
+void copy_host_process_types();
 // The name of the first used entry with the id, or "UNKNOWN".
 const char* process_type_name(std::int32_t id);
 // The index among the used entries of the first with the id, or -1.

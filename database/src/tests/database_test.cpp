@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "CellHost.h"
+#include "ConfigDialog.h"
 #include "DBShare.h"
 #include "ModelFileText.h"
 #include "PeerKit.h"
 #include "ReportLines.h"
+#include "mfc_driver.h"
 #include "win32_control.h"
 
 namespace {
@@ -294,19 +296,119 @@ TEST_F(TaskTest, FailedReplyEndsTheTask) {
     EXPECT_EQ(texts(), std::vector<std::string>{"Database error (can't set hDBtoMN)"});
 }
 
-TEST_F(TaskTest, ShowConfigSetsNoReplyAndReportsThatTheDialogsAreMissing) {
+// The configuration run: the library's module as the host's process has it, the user
+// scripted.
+class ConfigRunTest : public TaskTest {
+  protected:
+    ConfigRunTest() {
+        mfctest::reset();
+        win32ctl::registerModule("database.dll", {});
+    }
+    ~ConfigRunTest() override { mfctest::reset(); }
+
+    // Sends DB_SHOW_CONFIG, which sets no reply.
+    void showConfig() {
+        EXPECT_FALSE(requestors[GENERAL]->request(
+            [&] {
+                share->command = DB_SHOW_CONFIG;
+                share->status = 41;
+            },
+            milliseconds(300)));
+    }
+
+    // Adds a model in the model list and closes it with Return.
+    static void addModelAndReturn() {
+        mfctest::click(7);  // "&Add"
+        mfctest::setText(1008, "Gear");
+        mfctest::setText(1009, "12");
+        mfctest::click(1);
+        mfctest::click(1);  // "Return"
+    }
+
+    static bool waitForSets(const char* event, int sets) {
+        for (int k = 0; k < 200 && win32ctl::counts(event).sets < sets; ++k) {
+            Sleep(10);
+        }
+        return win32ctl::counts(event).sets >= sets;
+    }
+
+    std::int32_t alInstruction() const {
+        peerkit::BlockLock lock(al);
+        return al->instruction;
+    }
+};
+
+TEST_F(ConfigRunTest, ShowConfigCommandWithModelsBeforeSendsNoNotice) {
+    writeConfig();
     start();
-    EXPECT_FALSE(requestors[GENERAL]->request(
-        [&] {
-            share->command = DB_SHOW_CONFIG;
-            share->status = 41;
-        },
-        milliseconds(300)));
-    EXPECT_EQ(send(DB_ALIVE), 41);  // still serving, status untouched
-    EXPECT_EQ(texts(), std::vector<std::string>{
-                           "Database error (the configuration dialogs are not available in "
-                           "this build)"});
+    send(DB_INITIALIZE);
+    addModelAndReturn();
+    showConfig();
+    EXPECT_EQ(send(DB_ALIVE), 41);  // served again, status untouched
+    EXPECT_EQ(mfctest::pendingActions(), 0u);
     EXPECT_EQ(win32ctl::counts("ALEvent").sets, 0);
+    EXPECT_TRUE(cellhost::fileExists(host.path("config/Gear.mod")));
+}
+
+TEST_F(ConfigRunTest, ShowConfigCommandAwaitsTheAlgorithmTaskAfterTheFirstModel) {
+    start();
+    send(DB_INITIALIZE);  // no model files: an empty table
+    addModelAndReturn();
+    showConfig();
+    ASSERT_TRUE(waitForSets("ALEvent", 1));
+    EXPECT_EQ(alInstruction(), MODELS_CHANGED);
+    // The task waits for the acknowledgement before it serves again.
+    EXPECT_FALSE(
+        requestors[GENERAL]->request([&] { share->command = DB_ALIVE; }, milliseconds(200)));
+    HANDLE reply = OpenEventA(EVENT_ALL_ACCESS, FALSE, "ALReturn");
+    SetEvent(reply);
+    CloseHandle(reply);
+    ASSERT_TRUE(waitForSets("DBReturn", 1));
+    EXPECT_EQ(send(DB_ALIVE), 41);
+}
+
+TEST_F(ConfigRunTest, ShowConfigCommandEndingEmptySendsNothing) {
+    start();
+    mfctest::click(2);
+    showConfig();
+    EXPECT_EQ(send(DB_ALIVE), 41);
+    EXPECT_EQ(win32ctl::counts("ALEvent").sets, 0);
+}
+
+TEST_F(ConfigRunTest, ShowConfigNotifiesWithoutWaitingOnlyFromOrToAnEmptyTable) {
+    struct Case {
+        bool models_before;
+        bool add;
+        int sets;
+    };
+    const Case cases[] = {
+        {true, true, 0},    // models before and after, whatever was edited
+        {false, true, 1},   // the first model
+        {false, false, 1},  // no models after
+    };
+    writeConfig();
+    start();
+    int sets = 0;
+    for (const Case& c : cases) {
+        mfctest::reset();
+        if (!c.models_before) {
+            std::filesystem::remove_all(host.path("config"));
+            std::filesystem::create_directory(host.path("config"));
+        }
+        send(DB_INITIALIZE);  // without model files: an empty table
+        if (c.add) {
+            addModelAndReturn();
+        } else {
+            mfctest::click(2);
+        }
+        ShowConfig();  // returns without ALReturn
+        sets += c.sets;
+        EXPECT_EQ(win32ctl::counts("ALEvent").sets, sets) << c.models_before << c.add;
+        if (c.sets > 0) {
+            EXPECT_EQ(alInstruction(), MODELS_CHANGED);
+        }
+        EXPECT_EQ(mfctest::pendingActions(), 0u);
+    }
 }
 
 TEST_F(TaskTest, SaveModelAnswersWithTheIndexWrite) {

@@ -1,0 +1,194 @@
+#include "CModelDialog.h"
+
+#include "CPointDialog.h"
+#include "ConfigState.h"
+#include "ConfigTemplates.h"
+#include "DialogSupport.h"
+#include "ModelDialogs.h"
+#include "ModelPaths.h"
+#include "ModelTable.h"
+#include "PhaseDialogs.h"
+#include "db_rdwr.h"
+#include "db_write.h"
+
+BEGIN_MESSAGE_MAP(CModelDialog, CDialog)
+ON_BN_CLICKED(ID_ADD, &CModelDialog::OnAdd)
+ON_BN_CLICKED(ID_COPY, &CModelDialog::OnCopy)
+ON_BN_CLICKED(ID_MODIFY, &CModelDialog::OnModify)
+ON_MESSAGE(WM_LIST_OPEN_ROW, &CModelDialog::OnOpenRow)
+ON_BN_CLICKED(ID_PHASE, &CModelDialog::OnPhase)
+ON_BN_CLICKED(ID_POINT, &CModelDialog::OnPoint)
+ON_BN_CLICKED(ID_APPLY, &CModelDialog::OnApply)
+END_MESSAGE_MAP()
+
+CModelDialog::CModelDialog() : CDialog(IDD_MODEL_LIST) {}
+
+CModelDialog::~CModelDialog() = default;
+
+BOOL CModelDialog::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_list.Create(LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP,
+                  CRect(20, 35, 590, 260), this, ID_LIST);
+    m_list.ShowWindow(SW_SHOW);
+    const struct {
+        const char* heading;
+        int width;
+    } columns[] = {{"Name", 110},    {"Number", 60},   {"Control Mode", 90}, {"Process Type", 90},
+                   {"# Phases", 75}, {"# Points", 75}, {"Output", 120}};
+    int column = 0;
+    for (const auto& c : columns) {
+        m_list.InsertColumn(column++, c.heading, LVCFMT_LEFT, c.width);
+    }
+    take_table_backup();
+    copy_host_process_types();
+    fill();
+    m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    m_list.m_row = -1;
+    GetDlgItem(ID_ADD)->SetFocus();
+    return FALSE;
+}
+
+void CModelDialog::fill() {
+    m_list.DeleteAllItems();
+    for (int slot = 0; slot < model_count; ++slot) {
+        const ModelRecord& model = model_table[slot];
+        CString text;
+        m_list.InsertItem(slot, model.name);
+        text.Format("%d", static_cast<int>(model.number));
+        m_list.SetItemText(slot, 1, text);
+        m_list.SetItemText(slot, 2, control_mode_text(model.control_mode));
+        m_list.SetItemText(slot, 3, process_type_name(model.process_type));
+        text.Format("%d", static_cast<int>(model.number_of_phases));
+        m_list.SetItemText(slot, 4, text);
+        text.Format("%d", static_cast<int>(model.number_of_points));
+        m_list.SetItemText(slot, 5, text);
+        m_list.SetItemText(slot, 6, output_text(model.output));
+    }
+}
+
+int CModelDialog::selected_row() {
+    if (m_list.m_row < 0 || m_list.m_row >= model_count) {
+        AfxMessageBox("No item selected", MB_ICONINFORMATION | MB_OK);
+        return -1;
+    }
+    return m_list.m_row;
+}
+
+void CModelDialog::OnAdd() {
+    CAddModelDialog dialog;
+    if (dialog.DoModal() == IDOK) {
+        ModelInfo entry{};
+        entry.number = dialog.m_number;
+        copy_string(entry.name, dialog.m_name);
+        entry.control_mode = dialog.m_control_mode;
+        entry.process_type = dialog.m_process_type;
+        entry.output = dialog.m_output;
+        add_model(entry);
+        PhaseInfo phase{};
+        copy_string(phase.name, "Phase0");
+        add_phase(entry.number, phase);
+        fill();
+        m_list.m_row = 0;
+    } else {
+        m_list.m_row = -1;
+    }
+    select_row(m_list, m_list.m_row);
+}
+
+void CModelDialog::OnCopy() {
+    const int row = selected_row();
+    if (row < 0) {
+        return;
+    }
+    current_model = row;
+    const std::int32_t number = lowest_free_number(model_table, model_count);
+    if (number >= MAX_MODELS) {
+        AfxMessageBox("All available model numbers in use\nUnable to copy model", MB_OK);
+        return;
+    }
+    const ModelRecord& source = model_table[row];
+    char name[NAME_SIZE];
+    if (!make_copy_name(model_table, model_count, source.name, name) ||
+        copy_model(source.number, number, name) != 0) {
+        AfxMessageBox("unable to copy model", MB_ICONSTOP | MB_OK);
+        return;
+    }
+    m_list.m_row = model_count - 1;
+    fill();
+    select_row(m_list, m_list.m_row);
+}
+
+void CModelDialog::OnModify() {
+    const int row = selected_row();
+    if (row < 0) {
+        return;
+    }
+    current_model = row;
+    CModifyModelDialog dialog;
+    if (dialog.DoModal() == IDOK) {
+        ModelRecord& model = model_table[row];
+        copy_string(model.name, dialog.m_name);
+        model.number = dialog.m_number;
+        model.control_mode = dialog.m_control_mode;
+        model.process_type = dialog.m_process_type;
+        model.output = dialog.m_output;
+        fill();
+    }
+    select_row(m_list, row);
+}
+
+LRESULT CModelDialog::OnOpenRow(WPARAM, LPARAM) {
+    OnModify();
+    return 0;
+}
+
+void CModelDialog::OnPhase() {
+    const int row = selected_row();
+    if (row < 0) {
+        return;
+    }
+    current_model = row;
+    CPhaseDialog dialog;
+    dialog.DoModal();
+    fill();
+    select_row(m_list, row);
+}
+
+void CModelDialog::OnPoint() {
+    const int row = selected_row();
+    if (row < 0) {
+        return;
+    }
+    current_model = row;
+    CPointDialog dialog;
+    dialog.DoModal();
+    fill();
+    select_row(m_list, row);
+}
+
+void CModelDialog::OnApply() {
+    write_model_index(CONFIG_FOLDER);
+    for (int slot = 0; slot < model_count; ++slot) {
+        write_model_parameters(model_table[slot].number, CONFIG_FOLDER);
+    }
+}
+
+void CModelDialog::OnOK() {
+    write_model_index(CONFIG_FOLDER);
+    for (int slot = 0; slot < model_count; ++slot) {
+        const ModelRecord& model = model_table[slot];
+        write_model_parameters(model.number, CONFIG_FOLDER);
+        if (model.number_of_points == 0) {
+            CString text;
+            text.Format("Model '%s' has no points.", model.name);
+            AfxMessageBox(text, MB_ICONINFORMATION | MB_OK);
+        }
+    }
+    EndDialog(IDOK);
+    Sleep(50);
+}
+
+void CModelDialog::OnCancel() {
+    restore_table_backup();
+    EndDialog(IDCANCEL);
+}

@@ -1,0 +1,217 @@
+#include "CPointDialog.h"
+
+#include <cstring>
+
+#include "ConfigState.h"
+#include "ConfigTemplates.h"
+#include "DialogSupport.h"
+#include "ModelPaths.h"
+#include "ModelTable.h"
+#include "PointDialogs.h"
+#include "db_rdwr.h"
+#include "db_write.h"
+
+namespace {
+
+// About 410 KB: the model's point slots as the list dialog opened them.
+PointRecord g_points_backup[MAX_POINTS];
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CPointDialog, CDialog)
+ON_BN_CLICKED(ID_ADD, &CPointDialog::OnAdd)
+ON_BN_CLICKED(ID_COPY, &CPointDialog::OnCopy)
+ON_BN_CLICKED(ID_MODIFY, &CPointDialog::OnModify)
+ON_BN_CLICKED(ID_APPLY, &CPointDialog::OnApply)
+END_MESSAGE_MAP()
+
+CPointDialog::CPointDialog() : CDialog(IDD_POINT_LIST) {}
+CPointDialog::~CPointDialog() = default;
+
+BOOL CPointDialog::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_list.Create(LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, CRect(20, 35, 590, 260),
+                  this, ID_LIST);
+    m_list.ShowWindow(SW_SHOW);
+    ModelRecord& model = current_model_record();
+    std::memcpy(g_points_backup, model.points, sizeof g_points_backup);
+    m_phase_backup = model.phase;
+    m_point_count = model.number_of_points;
+    m_point_count_at_opening = model.number_of_points;
+    SetDlgItemText(ID_MODEL_GROUP, model_caption(model));
+    const struct {
+        const char* heading;
+        int width;
+    } columns[] = {{"Name", 70},           {"Number", 55},      {"Acq. Mode", 70},
+                   {"Scan Freq.", 70},     {"Point Dens.", 75}, {"# Sensors", 65},
+                   {"Display Sensor", 85}, {"Display Mode", 80}};
+    int column = 0;
+    for (const auto& c : columns) {
+        m_list.InsertColumn(column++, c.heading, LVCFMT_LEFT, c.width);
+    }
+    fill();
+    m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    m_list.m_row = -1;
+    GetDlgItem(ID_ADD)->SetFocus();
+    return FALSE;
+}
+
+void CPointDialog::fill() {
+    const ModelRecord& model = current_model_record();
+    m_list.DeleteAllItems();
+    const int points = bounded_count(m_point_count, MAX_POINTS);
+    for (int slot = 0; slot < points; ++slot) {
+        const PointRecord& point = model.points[slot];
+        CString text;
+        m_list.InsertItem(slot, point.name);
+        text.Format("%d", static_cast<int>(point.number));
+        m_list.SetItemText(slot, 1, text);
+        m_list.SetItemText(slot, 2, acquisition_mode_text(point.acquisition_mode));
+        m_list.SetItemText(slot, 3, scan_frequency_text(point.acquisition_mode, point.rate_code));
+        text.Format("1 / %d COL", static_cast<int>(point.column_step));
+        m_list.SetItemText(slot, 4, text);
+        text.Format("%d", static_cast<int>(point.number_of_sensors));
+        m_list.SetItemText(slot, 5, text);
+        m_list.SetItemText(slot, 6, display_sensor_text(point).c_str());
+        m_list.SetItemText(slot, 7, display_mode_text(point.display_mode));
+    }
+}
+
+int CPointDialog::selected_row() {
+    if (m_list.m_row < 0 || m_list.m_row >= bounded_count(m_point_count, MAX_POINTS)) {
+        AfxMessageBox("No item selected", MB_ICONINFORMATION | MB_OK);
+        return -1;
+    }
+    return m_list.m_row;
+}
+
+void CPointDialog::join_phase(std::int32_t number) {
+    ModelRecord& model = current_model_record();
+    if (model.number_of_phases != 1) {
+        return;
+    }
+    PhaseInfo& phase = model.phase;
+    if (phase.number_of_points >= MAX_PHASE_POINTS - 1) {
+        AfxMessageBox("Can't add new point to phase 0, too many existing points", MB_OK);
+        return;
+    }
+    const int entries = bounded_count(phase.number_of_points, MAX_PHASE_POINTS);
+    phase.point_numbers[entries] = number;
+    phase.number_of_points = entries + 1;
+}
+
+void CPointDialog::OnAdd() {
+    ModelRecord& model = current_model_record();
+    int slot = 0;
+    while (slot < MAX_POINTS && is_used_name(model.points[slot].name)) {
+        ++slot;
+    }
+    if (slot == MAX_POINTS) {
+        AfxMessageBox("All available point numbers are being used", MB_OK);
+        return;
+    }
+    current_point = slot;
+    model.points[slot].number = NONE_OR_ALL;
+    // A free slot may still count the sensors of what it held before; a new point
+    // starts with an empty list.
+    model.points[slot].number_of_sensors = 0;
+    CAddPointDialog dialog;
+    dialog.m_point_count = m_point_count;
+    if (dialog.DoModal() == IDOK) {
+        PointInfo entry{};
+        entry.number = dialog.m_number;
+        copy_string(entry.name, dialog.m_name);
+        entry.acquisition_mode = dialog.m_acquisition_mode;
+        entry.rate_code = dialog.m_rate_code;
+        entry.column_step = dialog.m_column_step;
+        entry.number_of_matching_sensors = dialog.m_sensor_count;
+        entry.sensor_flags[0] = NONE_OR_ALL;
+        entry.display_sensor = dialog.m_display_sensor;
+        entry.display_mode = dialog.m_display_mode;
+        if (add_point(model.number, entry) != 0) {
+            AfxMessageBox("unable to add point", MB_OK);
+            return;
+        }
+        ++m_point_count;
+        join_phase(entry.number);
+        fill();
+        m_list.m_row = 0;
+    } else {
+        m_list.m_row = -1;
+    }
+    select_row(m_list, m_list.m_row);
+}
+
+void CPointDialog::OnCopy() {
+    const int row = selected_row();
+    if (row < 0) {
+        return;
+    }
+    current_point = row;
+    ModelRecord& model = current_model_record();
+    const PointRecord& source = model.points[row];
+    if (model.control_mode == CYCLE && model.number_of_points > 0 &&
+        is_continuous(source.acquisition_mode)) {
+        AfxMessageBox(
+            "Unable to copy point.\nModels in cycle mode cannot contain\nmore than 1 continuous "
+            "point.",
+            MB_ICONINFORMATION | MB_OK);
+        return;
+    }
+    const int shown = bounded_count(m_point_count, MAX_POINTS);
+    const std::int32_t number = lowest_free_number(model.points, shown);
+    if (number >= MAX_POINTS) {
+        AfxMessageBox("All available point numbers used\nUnable to add point", MB_OK);
+        return;
+    }
+    char name[NAME_SIZE];
+    if (!make_copy_name(model.points, shown, source.name, name) ||
+        copy_point(model.number, source.number, number, name) != 0) {
+        AfxMessageBox("unable to copy point", MB_ICONSTOP | MB_OK);
+        return;
+    }
+    ++m_point_count;
+    join_phase(number);
+    m_list.m_row = m_point_count - 1;
+    fill();
+    select_row(m_list, m_list.m_row);
+}
+
+void CPointDialog::OnModify() {
+    const int row = selected_row();
+    if (row < 0) {
+        return;
+    }
+    current_point = row;
+    CModifyPointDialog dialog;
+    dialog.m_point_count = m_point_count;
+    if (dialog.DoModal() == IDOK) {
+        PointRecord& point = current_model_record().points[row];
+        copy_string(point.name, dialog.m_name);
+        point.number = dialog.m_number;
+        point.acquisition_mode = dialog.m_acquisition_mode;
+        point.rate_code = dialog.m_rate_code;
+        point.column_step = dialog.m_column_step;
+        point.display_sensor = dialog.m_display_sensor;
+        point.display_mode = dialog.m_display_mode;
+        fill();
+    }
+    select_row(m_list, row);
+}
+
+void CPointDialog::OnApply() {
+    write_model_parameters(current_model_record().number, CONFIG_FOLDER);
+}
+
+void CPointDialog::OnOK() {
+    write_model_parameters(current_model_record().number, CONFIG_FOLDER);
+    EndDialog(IDOK);
+}
+
+void CPointDialog::OnCancel() {
+    ModelRecord& model = current_model_record();
+    std::memcpy(model.points, g_points_backup, sizeof g_points_backup);
+    model.phase = m_phase_backup;
+    model.number_of_points = m_point_count_at_opening;
+    EndDialog(IDCANCEL);
+}

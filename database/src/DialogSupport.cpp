@@ -1,0 +1,67 @@
+#include "DialogSupport.h"
+
+#include <climits>
+#include <cstring>
+
+#include "CModelList.h"
+#include "ConfigState.h"
+#include "ModelTable.h"
+
+CString selected_text(const CComboBox& box) {
+    CString text;
+    const int index = box.GetCurSel();
+    if (index != CB_ERR) {
+        box.GetLBText(index, text);
+    }
+    return text;
+}
+
+void select_entry(CComboBox& box, const char* text) {
+    box.SetCurSel(text == nullptr || *text == '\0' ? -1 : box.FindStringExact(-1, text));
+}
+
+void focus_field(CDialog& dialog, int id) {
+    dialog.GotoDlgCtrl(dialog.GetDlgItem(id));
+}
+
+bool has_space(const char* text) {
+    return std::strchr(text, ' ') != nullptr;
+}
+
+bool parse_number(const CString& text, std::int32_t& number) {
+    if (text.IsEmpty()) {
+        return false;
+    }
+    long long value = 0;
+    for (int k = 0; k < text.GetLength(); ++k) {
+        const char c = text[k];
+        if (c < '0' || c > '9') {
+            break;
+        }
+        value = value * 10 + (c - '0');
+        if (value > INT32_MAX) {
+            value = INT32_MAX;
+        }
+    }
+    number = static_cast<std::int32_t>(value);
+    return true;
+}
+
+CString model_caption(const ModelRecord& model) {
+    CString caption;
+    caption.Format("Model #%d - '%s'", static_cast<int>(model.number), model.name);
+    return caption;
+}
+
+void select_row(CModelList& list, int row) {
+    if (row >= 0) {
+        list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    } else {
+        list.SetItemState(-1, 0, LVIS_SELECTED);
+    }
+    list.SetFocus();
+}
+
+ModelRecord& current_model_record() {
+    return model_table[current_model];
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ModelRecords.h"
+#include "mfc.h"
+
+class CModelList;
+
+// Small helpers that the configuration dialogs share.
+
+// The control of the running dialog with the id, as its class.
+template <class Control>
+Control& dialog_control(const CWnd& dialog, int id) {
+    return *static_cast<Control*>(dialog.GetDlgItem(id));
+}
+
+// The text of the box's selected entry; empty when none is selected.
+CString selected_text(const CComboBox& box);
+// Selects the entry that equals the text (case ignored); none when no entry does.
+void select_entry(CComboBox& box, const char* text);
+
+// Focus to the field, its whole text selected.
+void focus_field(CDialog& dialog, int id);
+
+bool has_space(const char* text);
+// The decimal value of the leading digits of the text; false for an empty text. Values
+// too large for an int come back as INT32_MAX, so range checks still refuse them.
+bool parse_number(const CString& text, std::int32_t& number);
+
+// "Model #%d - '%s'" for the group boxes of the nested dialogs.
+CString model_caption(const ModelRecord& model);
+
+// Gives the row the selected and focused states (row -1: clears the selection) and the
+// list the focus.
+void select_row(CModelList& list, int row);
+
+// The model that the nested dialogs work on.
+ModelRecord& current_model_record();

@@ -1,0 +1,196 @@
+#include "ModelDialogs.h"
+
+#include "ConfigState.h"
+#include "ConfigTemplates.h"
+#include "DialogSupport.h"
+#include "ModelTable.h"
+
+namespace {
+
+void fill_process_types(CComboBox& box) {
+    box.ResetContent();
+    for (int k = 0; k < process_type_count; ++k) {
+        box.AddString(process_types[k].name);
+    }
+}
+
+// The codes of the three boxes; each keeps `fallback`'s value where its box gives none.
+struct ModelCodes {
+    std::int32_t control_mode;
+    std::int32_t process_type;
+    std::int32_t output;
+};
+
+ModelCodes codes_of_boxes(const CWnd& dialog, ModelCodes fallback) {
+    ModelCodes codes = fallback;
+    control_mode_of_entry(selected_text(dialog_control<CComboBox>(dialog, ID_CONTROL_MODE)).str(),
+                          codes.control_mode);
+    const int process = dialog_control<CComboBox>(dialog, ID_PROCESS_TYPE).GetCurSel();
+    if (process >= 0 && process < process_type_count) {
+        codes.process_type = process_types[process].id;
+    }
+    output_of_entry(selected_text(dialog_control<CComboBox>(dialog, ID_OUTPUT)).str(),
+                    codes.output);
+    return codes;
+}
+
+}  // namespace
+
+CAddModelDialog::CAddModelDialog() : CDialog(IDD_ADD_MODEL) {}
+CAddModelDialog::~CAddModelDialog() = default;
+
+BOOL CAddModelDialog::OnInitDialog() {
+    CDialog::OnInitDialog();
+    select_entry(dialog_control<CComboBox>(*this, ID_CONTROL_MODE), "CYCLE");
+    select_entry(dialog_control<CComboBox>(*this, ID_OUTPUT), "INTERNAL");
+    CComboBox& process = dialog_control<CComboBox>(*this, ID_PROCESS_TYPE);
+    fill_process_types(process);
+    process.SetCurSel(0);
+    GetDlgItem(ID_MODEL_NAME)->SetFocus();
+    return FALSE;
+}
+
+void CAddModelDialog::OnOK() {
+    char name[sizeof m_name];
+    GetDlgItemText(ID_MODEL_NAME, name, sizeof name);
+    if (name[0] == '\0') {
+        AfxMessageBox("Invalid model name", MB_ICONINFORMATION | MB_OK);
+        focus_field(*this, ID_MODEL_NAME);
+        return;
+    }
+    if (has_space(name)) {
+        AfxMessageBox("Model name cannot contain spaces", MB_ICONEXCLAMATION | MB_OK);
+        focus_field(*this, ID_MODEL_NAME);
+        return;
+    }
+    copy_string(m_name, name);
+    CString number_text;
+    GetDlgItemText(ID_MODEL_NUMBER, number_text);
+    std::int32_t number = 0;
+    if (!parse_number(number_text, number) || number < 0 || number >= MAX_MODELS) {
+        AfxMessageBox("Invalid model number", MB_ICONINFORMATION | MB_OK);
+        focus_field(*this, ID_MODEL_NUMBER);
+        return;
+    }
+    m_number = number;
+    // Without a choice a new model gets the defaults the dialog opens with; "TCPIP:
+    // GENERAL" has no code of its own and gives the internal output.
+    const ModelCodes codes = codes_of_boxes(*this, {CYCLE, NONE_OR_ALL, OUTPUT_INTERNAL});
+    m_control_mode = codes.control_mode;
+    m_process_type = codes.process_type;
+    m_output = codes.output;
+
+    bool name_taken = false;
+    bool number_taken = false;
+    for (int slot = 0; slot < model_count; ++slot) {
+        name_taken = name_taken || equal_ignoring_case(model_table[slot].name, m_name);
+        number_taken = number_taken || model_table[slot].number == m_number;
+    }
+    if (name_taken) {
+        AfxMessageBox("Model name in use", MB_ICONEXCLAMATION | MB_OK);
+    }
+    if (number_taken) {
+        AfxMessageBox("Model number in use or out of bounds", MB_ICONEXCLAMATION | MB_OK);
+    }
+    if (!name_taken && !number_taken) {
+        EndDialog(IDOK);
+    }
+}
+
+void CAddModelDialog::OnCancel() {
+    CDialog::OnCancel();
+}
+
+BEGIN_MESSAGE_MAP(CModifyModelDialog, CDialog)
+ON_CBN_SELCHANGE(ID_CONTROL_MODE, &CModifyModelDialog::OnSelchangeControlMode)
+END_MESSAGE_MAP()
+
+CModifyModelDialog::CModifyModelDialog() : CDialog(IDD_MODIFY_MODEL) {}
+CModifyModelDialog::~CModifyModelDialog() = default;
+
+BOOL CModifyModelDialog::OnInitDialog() {
+    CDialog::OnInitDialog();
+    const ModelRecord& model = current_model_record();
+    SetDlgItemText(ID_MODEL_NAME, model.name);
+    CString number;
+    number.Format("%d", static_cast<int>(model.number));
+    SetDlgItemText(ID_MODEL_NUMBER, number);
+    select_entry(dialog_control<CComboBox>(*this, ID_CONTROL_MODE),
+                 control_mode_text(model.control_mode));
+    CComboBox& process = dialog_control<CComboBox>(*this, ID_PROCESS_TYPE);
+    fill_process_types(process);
+    process.SetCurSel(process_type_index(model.process_type));
+    select_entry(dialog_control<CComboBox>(*this, ID_OUTPUT), output_entry(model.output));
+    GetDlgItem(ID_MODEL_NAME)->SetFocus();
+    return FALSE;
+}
+
+void CModifyModelDialog::OnOK() {
+    ModelRecord& model = current_model_record();
+    char name[sizeof m_name];
+    GetDlgItemText(ID_MODEL_NAME, name, sizeof name);
+    if (has_space(name)) {
+        AfxMessageBox("Model name cannot contain spaces", MB_ICONEXCLAMATION | MB_OK);
+        focus_field(*this, ID_MODEL_NAME);
+        return;
+    }
+    copy_string(m_name, name);
+    CString number_text;
+    GetDlgItemText(ID_MODEL_NUMBER, number_text);
+    m_number = 0;
+    parse_number(number_text, m_number);
+    const ModelCodes codes =
+        codes_of_boxes(*this, {model.control_mode, model.process_type, model.output});
+    m_control_mode = codes.control_mode;
+    m_process_type = codes.process_type;
+    m_output = codes.output;
+
+    bool name_taken = false;
+    bool number_taken = m_number < 0 || m_number >= MAX_MODELS;
+    for (int slot = 0; slot < model_count; ++slot) {
+        if (slot == current_model) {
+            continue;
+        }
+        name_taken = name_taken || equal_ignoring_case(model_table[slot].name, m_name);
+        number_taken = number_taken || model_table[slot].number == m_number;
+    }
+    if (name_taken) {
+        AfxMessageBox("Model name in use", MB_ICONEXCLAMATION | MB_OK);
+        copy_name(m_name, model.name);
+        SetDlgItemText(ID_MODEL_NAME, m_name);
+    }
+    if (number_taken) {
+        AfxMessageBox("Model number in use", MB_ICONEXCLAMATION | MB_OK);
+        m_number = model.number;
+        CString number;
+        number.Format("%d", static_cast<int>(m_number));
+        SetDlgItemText(ID_MODEL_NUMBER, number);
+    }
+    if (!name_taken && !number_taken) {
+        EndDialog(IDOK);
+    }
+}
+
+void CModifyModelDialog::OnSelchangeControlMode() {
+    CComboBox& box = dialog_control<CComboBox>(*this, ID_CONTROL_MODE);
+    const ModelRecord& model = current_model_record();
+    if (selected_text(box) != "CYCLE" || model.control_mode != FMS || model.number_of_points < 1) {
+        return;
+    }
+    int continuous = 0;
+    int single = 0;
+    const int points = bounded_count(model.number_of_points, MAX_POINTS);
+    for (int slot = 0; slot < points; ++slot) {
+        const std::int32_t mode = model.points[slot].acquisition_mode;
+        continuous += is_continuous(mode) ? 1 : 0;
+        single += is_single_frame(mode) ? 1 : 0;
+        if (continuous >= 2 || (continuous >= 1 && single >= 1)) {
+            AfxMessageBox(
+                "Models in cycle mode cannot contain\nmore than 1 continuous point\nor mixed "
+                "mode points.",
+                MB_ICONINFORMATION | MB_OK);
+            select_entry(box, "FMS");
+            return;
+        }
+    }
+}

@@ -1,0 +1,219 @@
+#include "CModelDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "DialogFixture.h"
+
+namespace {
+
+using namespace mfctest;
+using dbtest::Texts;
+
+class ModelListTest : public dbtest::DialogTest {};
+
+}  // namespace
+
+TEST_F(ModelListTest, OpensWithTheModelsInSlotOrder) {
+    loadConfig();
+    model_table[3].output = OUTPUT_TCPIP_QX;
+    model_table[3].process_type = 0x7777;
+    check([](DialogView& view) {
+        EXPECT_EQ(view.title(), "ZRN Model Configuration");
+        EXPECT_EQ(view.columns(ID_LIST), Texts({"Name", "Number", "Control Mode", "Process Type",
+                                                "# Phases", "# Points", "Output"}));
+        const auto rows = view.rows(ID_LIST);
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows[0], Texts({"DefaultScan", "0", "FMS", "Default", "0", "0", "INTERNAL"}));
+        EXPECT_EQ(rows[1],
+                  Texts({"Calibration", "1", "CYCLE", "Calibration", "0", "0", "INTERNAL"}));
+        EXPECT_EQ(rows[3][0], "Bracket");
+        EXPECT_EQ(rows[3][3], "UNKNOWN");
+        EXPECT_EQ(rows[3][4], "1");
+        EXPECT_EQ(rows[3][5], "2");
+        EXPECT_EQ(rows[3][6], "TCPIP-QX");
+        EXPECT_EQ(view.focusId(), ID_ADD);
+        EXPECT_TRUE(view.selectedRows(ID_LIST).empty());
+    });
+    click(ID_CANCEL);
+    run();
+}
+
+TEST_F(ModelListTest, CopyNamesAndNumbersTheCopy) {
+    loadConfig();
+    copy_string(model_table[2].name, "line_1");
+    model_table[2].number = 5;
+    copy_string(model_table[3].name, "Line");  // numbers 0, 1, 5 and 3 in use
+    clickRow(ID_LIST, 3);
+    click(ID_COPY);
+    check([](DialogView& view) {
+        const auto rows = view.rows(ID_LIST);
+        ASSERT_EQ(rows.size(), 5u);
+        EXPECT_EQ(rows[4][0], "Line_2");
+        EXPECT_EQ(rows[4][1], "2");
+        EXPECT_EQ(rows[4][5], "2");  // the points came along
+        EXPECT_EQ(view.selectedRows(ID_LIST), std::vector<int>({4}));
+    });
+    click(ID_OK);
+    answerMessageBox(IDOK, "Model 'DefaultScan' has no points.");
+    answerMessageBox(IDOK, "Model 'Calibration' has no points.");
+    answerMessageBox(IDOK, "Model 'line_1' has no points.");
+    run();
+    EXPECT_EQ(model_count, 5);
+    EXPECT_EQ(current_model, 3);
+    EXPECT_TRUE(std::filesystem::exists(path(CONFIG_FOLDER, "Line_2.mod")));
+}
+
+TEST_F(ModelListTest, CopyWithEveryNumberInUseIsRefused) {
+    freeTable();
+    for (int k = 0; k < MAX_MODELS; ++k) {
+        useModel(k, MAX_MODELS - 1 - k, ("M" + std::to_string(k)).c_str());
+    }
+    clickRow(ID_LIST, 5);
+    click(ID_COPY);
+    click(ID_CANCEL);
+    run();
+    EXPECT_EQ(messageTexts(), Texts({"All available model numbers in use\nUnable to copy model"}));
+    EXPECT_EQ(messageBoxes().at(0).type, MB_OK);
+    EXPECT_EQ(model_count, MAX_MODELS);
+}
+
+TEST_F(ModelListTest, ButtonsWithoutARowSayNoItemSelected) {
+    loadConfig();
+    for (int id : {ID_COPY, ID_MODIFY, ID_PHASE, ID_POINT}) {
+        click(id);
+    }
+    doubleClickBelowRows(ID_LIST);  // the row becomes -1 and Modify answers
+    click(ID_CANCEL);
+    run();
+    EXPECT_EQ(messageTexts(), Texts(5, "No item selected"));
+    for (const MessageBoxRecord& box : messageBoxes()) {
+        EXPECT_EQ(box.type, MB_ICONINFORMATION | MB_OK);
+    }
+}
+
+TEST_F(ModelListTest, AddCreatesTheModelWithPhase0AndSelectsTheFirstRow) {
+    loadConfig();
+    click(ID_ADD);
+    expectDialog(IDD_ADD_MODEL);
+    setText(ID_MODEL_NAME, "Gear");
+    setText(ID_MODEL_NUMBER, "12");
+    selectString(ID_OUTPUT, "TCPIP: FENNIC");
+    click(ID_OK);
+    check([](DialogView& view) {
+        EXPECT_EQ(view.rows(ID_LIST).size(), 5u);
+        EXPECT_EQ(view.selectedRows(ID_LIST), std::vector<int>({0}));
+    });
+    click(ID_ADD);
+    click(ID_CANCEL);  // of the add dialog
+    check([](DialogView& view) { EXPECT_TRUE(view.selectedRows(ID_LIST).empty()); });
+    click(ID_CANCEL);
+    run();
+    // Cancel of the model list took the new model away again.
+    EXPECT_EQ(model_count, 4);
+    EXPECT_EQ(slotOf("Gear"), -1);
+}
+
+TEST_F(ModelListTest, AddedModelHoldsTheFieldsAndOnePhase) {
+    loadConfig();
+    click(ID_ADD);
+    setText(ID_MODEL_NAME, "Gear");
+    setText(ID_MODEL_NUMBER, "12");
+    selectString(ID_CONTROL_MODE, "FMS");
+    selectString(ID_PROCESS_TYPE, "Calibration");
+    selectString(ID_OUTPUT, ".ZRN FILE");
+    click(ID_OK);
+    click(ID_APPLY);
+    click(ID_CANCEL);
+    run();
+    // Apply wrote it; Cancel restored memory only.
+    EXPECT_EQ(model_count, 4);
+    const std::string file = readConfig("Gear.mod");
+    EXPECT_NE(file.find("Phase0"), std::string::npos);
+    EXPECT_NE(readConfig("models.dat").find("Gear"), std::string::npos);
+    ASSERT_EQ(read_model_index(CONFIG_FOLDER), 0);
+    ASSERT_EQ(read_model_files(CONFIG_FOLDER), 0);
+    const int slot = slotOf("Gear");
+    ASSERT_GE(slot, 0);
+    const ModelRecord& model = model_table[slot];
+    EXPECT_EQ(model.number_of_phases, 1);
+    EXPECT_STREQ(model.phase.name, "Phase0");
+    EXPECT_EQ(model.phase.number, 0);
+}
+
+TEST_F(ModelListTest, ModifyStoresTheFieldsAndCancelRestoresThem) {
+    loadConfig();
+    doubleClickRow(ID_LIST, 3);
+    expectDialog(IDD_MODIFY_MODEL);
+    setText(ID_MODEL_NAME, "Bracket2");
+    setText(ID_MODEL_NUMBER, "44");
+    click(ID_OK);
+    check([](DialogView& view) {
+        EXPECT_EQ(view.rows(ID_LIST)[3][0], "Bracket2");
+        EXPECT_EQ(view.rows(ID_LIST)[3][1], "44");
+        EXPECT_EQ(view.selectedRows(ID_LIST), std::vector<int>({3}));
+        EXPECT_STREQ(model_table[3].name, "Bracket2");
+    });
+    click(ID_CANCEL);
+    run();
+    EXPECT_STREQ(model_table[3].name, "Bracket");
+    EXPECT_EQ(model_table[3].number, 3);
+    EXPECT_FALSE(std::filesystem::exists(path(CONFIG_FOLDER, "Bracket2.mod")));
+}
+
+TEST_F(ModelListTest, ReturnSavesEveryModelAndWarnsOfModelsWithoutPoints) {
+    loadConfig();
+    copy_string(model_table[3].phase.name, "Changed");
+    click(ID_OK);
+    answerMessageBox(IDOK, "Model 'DefaultScan' has no points.");
+    answerMessageBox(IDOK, "Model 'Calibration' has no points.");
+    answerMessageBox(IDOK, "Model 'ShinyBlack' has no points.");
+    run();
+    EXPECT_EQ(dialogsRun().at(0).result, IDOK);
+    EXPECT_NE(readConfig("Bracket.mod").find("Changed"), std::string::npos);
+    for (const MessageBoxRecord& box : messageBoxes()) {
+        EXPECT_EQ(box.type, MB_ICONINFORMATION | MB_OK);
+    }
+}
+
+TEST_F(ModelListTest, ArrowKeysKeepTheRowWithinTheList) {
+    loadConfig();
+    clickRow(ID_LIST, 3);
+    keyDown(ID_LIST, VK_DOWN);
+    click(ID_MODIFY);
+    check([](DialogView& view) { EXPECT_EQ(view.text(ID_MODEL_NAME), "Bracket"); });
+    click(ID_CANCEL);
+    clickRow(ID_LIST, 0);
+    keyDown(ID_LIST, VK_UP);
+    click(ID_MODIFY);
+    check([](DialogView& view) { EXPECT_EQ(view.text(ID_MODEL_NAME), "DefaultScan"); });
+    click(ID_CANCEL);
+    keyDown(ID_LIST, VK_DOWN);
+    click(ID_MODIFY);
+    check([](DialogView& view) { EXPECT_EQ(view.text(ID_MODEL_NAME), "Calibration"); });
+    click(ID_CANCEL);
+    click(ID_CANCEL);
+    run();
+}
+
+TEST_F(ModelListTest, WithoutItsModuleTheRunIsRefused) {
+    loadConfig();
+    win32ctl::unregisterModule(GetModuleHandle(DATABASE_MODULE));
+    EXPECT_EQ(run_config_dialog(), DATABASE_ERROR);
+    EXPECT_TRUE(dialogsRun().empty());
+    EXPECT_EQ(model_count, 4);
+}
+
+TEST_F(ModelListTest, CopyWhoseNameWouldNotFitIsRefused) {
+    loadConfig();
+    const std::string longest(NAME_SIZE - 1, 'x');
+    copy_string(model_table[3].name, longest.c_str());
+    clickRow(ID_LIST, 3);
+    click(ID_COPY);
+    click(ID_CANCEL);
+    run();
+    EXPECT_EQ(messageTexts(), Texts({"unable to copy model"}));
+    EXPECT_EQ(messageBoxes().at(0).type, MB_ICONSTOP | MB_OK);
+    EXPECT_EQ(model_count, 4);
+}

@@ -1,0 +1,209 @@
+#include "CPointDialog.h"
+
+#include <gtest/gtest.h>
+
+#include "DialogFixture.h"
+#include "PointDialogs.h"
+
+namespace {
+
+using namespace mfctest;
+using dbtest::Texts;
+
+class PointListTest : public dbtest::DialogTest {
+  protected:
+    PointListTest() {
+        loadConfig();
+        model_table[3].control_mode = FMS;
+        knowSensor("12");
+        update_sensor_info_count();
+    }
+
+    static void openPoints(int slot = 3) {
+        clickRow(ID_LIST, slot);
+        click(ID_POINT);
+        expectDialog(IDD_POINT_LIST);
+    }
+    // Adds a single-frame point with the configured sensor in the add dialog.
+    static void addPoint(const char* name, const char* number) {
+        click(ID_ADD);
+        expectDialog(IDD_ADD_POINT);
+        setText(ID_POINT_NAME, name);
+        setText(ID_POINT_NUMBER, number);
+        click(ID_SENSOR_LIST_BUTTON);
+        expectDialog(IDD_SENSOR_LIST);
+        click(ID_ADD);
+        click(ID_OK);
+        click(ID_OK);
+    }
+    static std::vector<std::int32_t> map() {
+        const PhaseInfo& phase = model_table[3].phase;
+        return std::vector<std::int32_t>(phase.point_numbers,
+                                         phase.point_numbers + phase.number_of_points);
+    }
+};
+
+}  // namespace
+
+TEST_F(PointListTest, ListsThePointsOfTheModel) {
+    openPoints();
+    check([](DialogView& view) {
+        EXPECT_EQ(view.title(), "ZRN Point Configuration");
+        EXPECT_EQ(view.text(ID_MODEL_GROUP), "Model #3 - 'Bracket'");
+        EXPECT_EQ(view.columns(ID_LIST),
+                  Texts({"Name", "Number", "Acq. Mode", "Scan Freq.", "Point Dens.", "# Sensors",
+                         "Display Sensor", "Display Mode"}));
+        const auto rows = view.rows(ID_LIST);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0],
+                  Texts({"P10", "10", "CONT 3D", "10 Hz", "1 / 4 COL", "1", "12", "PROC"}));
+        EXPECT_EQ(rows[1],
+                  Texts({"P20", "20", "SNGL 2D", "N/A", "1 / 1 COL", "1", "NONE", "NONE"}));
+    });
+    doubleClickRow(ID_LIST, 0);  // nothing here
+    click(ID_CANCEL);
+    click(ID_CANCEL);
+    run();
+    EXPECT_EQ(dialogsRun().size(), 2u);
+}
+
+TEST_F(PointListTest, AddJoinsThePhaseAndReturnSavesTheModel) {
+    openPoints();
+    addPoint("P30", "30");
+    check([](DialogView& view) {
+        const auto rows = view.rows(ID_LIST);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[2],
+                  Texts({"P30", "30", "SNGL 2D", "N/A", "1 / 1 COL", "1", "NONE", "NONE"}));
+        EXPECT_EQ(view.selectedRows(ID_LIST), std::vector<int>({0}));
+    });
+    click(ID_OK);
+    click(ID_CANCEL);
+    run();
+    EXPECT_TRUE(messageTexts().empty());
+    // Memory is back; the file holds the point, its sensor and its place in the phase.
+    EXPECT_EQ(model_table[3].number_of_points, 2);
+    ASSERT_EQ(read_model_files(CONFIG_FOLDER), 0);
+    const ModelRecord& model = model_table[3];
+    ASSERT_EQ(model.number_of_points, 3);
+    const PointRecord& point = model.points[2];
+    EXPECT_STREQ(point.name, "P30");
+    EXPECT_EQ(point.rate_code, 2);  // single-frame
+    EXPECT_EQ(point.number_of_sensors, 1);
+    EXPECT_STREQ(point.sensors[0].id, "12");
+    EXPECT_EQ(point.sensors[0].algorithm_type, 0x1000);
+    EXPECT_EQ(map(), std::vector<std::int32_t>({20, 10, 30}));
+}
+
+TEST_F(PointListTest, CancelledAddFreesTheSlot) {
+    openPoints();
+    click(ID_ADD);
+    click(ID_SENSOR_LIST_BUTTON);
+    click(ID_ADD);
+    click(ID_OK);
+    click(ID_CANCEL);
+    check([](DialogView& view) {
+        EXPECT_EQ(view.rows(ID_LIST).size(), 2u);
+        EXPECT_TRUE(view.selectedRows(ID_LIST).empty());
+        const PointRecord& slot = model_table[3].points[2];
+        EXPECT_STREQ(slot.name, "INVALID");
+        EXPECT_EQ(slot.number, NONE_OR_ALL);
+        EXPECT_EQ(slot.number_of_sensors, 0);
+    });
+    click(ID_CANCEL);
+    click(ID_CANCEL);
+    run();
+}
+
+TEST_F(PointListTest, CopyTakesTheLowestFreeNumberAndJoinsThePhase) {
+    copy_string(model_table[3].points[1].name, "P10_1");
+    openPoints();
+    clickRow(ID_LIST, 0);
+    click(ID_COPY);
+    check([](DialogView& view) {
+        const auto rows = view.rows(ID_LIST);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[2][0], "P10_2");
+        EXPECT_EQ(rows[2][1], "0");
+        EXPECT_EQ(view.selectedRows(ID_LIST), std::vector<int>({2}));
+        EXPECT_EQ(map(), std::vector<std::int32_t>({20, 10, 0}));
+    });
+    click(ID_CANCEL);  // takes the copy and its map entry away
+    check([](DialogView&) {
+        EXPECT_EQ(model_table[3].number_of_points, 2);
+        EXPECT_STREQ(model_table[3].points[2].name, "INVALID");
+        EXPECT_EQ(map(), std::vector<std::int32_t>({20, 10}));
+    });
+    click(ID_CANCEL);
+    run();
+}
+
+TEST_F(PointListTest, CopyOfAContinuousPointInACycleModelIsRefused) {
+    model_table[3].control_mode = CYCLE;
+    openPoints();
+    clickRow(ID_LIST, 0);  // P10, continuous
+    click(ID_COPY);
+    clickRow(ID_LIST, 1);  // P20, single-frame
+    click(ID_COPY);
+    click(ID_CANCEL);
+    click(ID_CANCEL);
+    run();
+    EXPECT_EQ(messageTexts(), Texts({"Unable to copy point.\nModels in cycle mode cannot contain\n"
+                                     "more than 1 continuous point."}));
+    EXPECT_EQ(messageBoxes().at(0).type, MB_ICONINFORMATION | MB_OK);
+}
+
+TEST_F(PointListTest, AFullPointMapKeepsItsEntriesButThePointIsAdded) {
+    PhaseInfo& phase = model_table[3].phase;
+    phase.number_of_points = 511;
+    for (int k = 2; k < 511; ++k) {
+        phase.point_numbers[k] = 1000 + k;
+    }
+    openPoints();
+    addPoint("P30", "30");
+    check([](DialogView& view) {
+        EXPECT_EQ(view.rows(ID_LIST).size(), 3u);
+        EXPECT_EQ(model_table[3].phase.number_of_points, 511);
+    });
+    click(ID_CANCEL);
+    click(ID_CANCEL);
+    run();
+    EXPECT_EQ(messageTexts(), Texts({"Can't add new point to phase 0, too many existing points"}));
+    EXPECT_EQ(messageBoxes().at(0).type, MB_OK);
+}
+
+TEST_F(PointListTest, ModifyRenumbersThePointAndItsMapEntries) {
+    openPoints();
+    clickRow(ID_LIST, 0);
+    click(ID_MODIFY);
+    expectDialog(IDD_MODIFY_POINT);
+    setText(ID_POINT_NUMBER, "9");
+    click(ID_OK);
+    check([](DialogView& view) {
+        EXPECT_EQ(view.rows(ID_LIST)[0][1], "9");
+        EXPECT_EQ(map(), std::vector<std::int32_t>({20, 9}));
+        EXPECT_EQ(model_table[3].points[0].rate_code, 2);
+        EXPECT_EQ(model_table[3].points[0].display_mode, DISPLAY_PROC);
+    });
+    click(ID_CANCEL);
+    click(ID_CANCEL);
+    run();
+}
+
+TEST_F(PointListTest, WithoutAFreeSlotAddIsRefused) {
+    ModelRecord& model = model_table[3];
+    for (int k = 0; k < MAX_POINTS; ++k) {
+        usePoint(model, k, k, ("Q" + std::to_string(k)).c_str());
+    }
+    model.number_of_points = MAX_POINTS;
+    openPoints();
+    click(ID_ADD);
+    clickRow(ID_LIST, 0);
+    model.points[0].acquisition_mode = SNGL_2D;
+    click(ID_COPY);
+    click(ID_CANCEL);
+    click(ID_CANCEL);
+    run();
+    EXPECT_EQ(messageTexts(), Texts({"All available point numbers are being used",
+                                     "All available point numbers used\nUnable to add point"}));
+}

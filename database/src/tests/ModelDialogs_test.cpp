@@ -1,0 +1,220 @@
+#include "ModelDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include "DialogFixture.h"
+
+namespace {
+
+using namespace mfctest;
+using dbtest::Texts;
+
+class ModelDialogTest : public dbtest::DialogTest {
+  protected:
+    ModelDialogTest() {
+        loadConfig();
+        copy_string(model_table[3].name, "LINE1");
+    }
+};
+
+}  // namespace
+
+TEST_F(ModelDialogTest, AddRefusesBadFieldsAndStaysOpen) {
+    struct Case {
+        const char* name;
+        const char* number;
+        Texts messages;
+        UINT type;
+        int focus;  // 0: not looked at
+    };
+    const Case cases[] = {
+        {"", "12", {"Invalid model name"}, MB_ICONINFORMATION, ID_MODEL_NAME},  // empty name
+        {"a b", "12", {"Model name cannot contain spaces"}, MB_ICONEXCLAMATION, ID_MODEL_NAME},
+        {"Gear", "", {"Invalid model number"}, MB_ICONINFORMATION, ID_MODEL_NUMBER},  // empty
+        {"Gear", "100", {"Invalid model number"}, MB_ICONINFORMATION, ID_MODEL_NUMBER},
+        {"line1", "12", {"Model name in use"}, MB_ICONEXCLAMATION, 0},  // LINE1 exists
+        {"Gear", "3", {"Model number in use or out of bounds"}, MB_ICONEXCLAMATION, 0},
+        {"line1",
+         "1",
+         {"Model name in use", "Model number in use or out of bounds"},
+         MB_ICONEXCLAMATION,
+         0},  // both, in this order
+    };
+    for (const Case& c : cases) {
+        reset();
+        clickRow(ID_LIST, 0);
+        click(ID_ADD);
+        setText(ID_MODEL_NAME, c.name);
+        setText(ID_MODEL_NUMBER, c.number);
+        click(ID_OK);
+        check([&](DialogView& view) {
+            EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_ADD_MODEL)) << c.name;
+            if (c.focus != 0) {  // the offending field, its whole text selected
+                EXPECT_EQ(view.focusId(), c.focus) << c.name << "/" << c.number;
+                const auto sel = view.editSelection(c.focus);
+                EXPECT_EQ(sel.first, 0);
+                EXPECT_EQ(sel.second, static_cast<int>(view.text(c.focus).size()));
+            }
+            // The fields keep what was typed.
+            EXPECT_EQ(view.text(ID_MODEL_NAME), c.name);
+            EXPECT_EQ(view.text(ID_MODEL_NUMBER), c.number);
+        });
+        click(ID_CANCEL);
+        click(ID_CANCEL);
+        run();
+        EXPECT_EQ(messageTexts(), c.messages) << c.name << "/" << c.number;
+        EXPECT_EQ(messageBoxes().at(0).type, c.type | MB_OK);
+        EXPECT_EQ(model_count, 4);
+    }
+}
+
+TEST_F(ModelDialogTest, AddOpensWithTheDefaults) {
+    setProcessType(2, "Third", 0x3000);
+    click(ID_ADD);
+    check([](DialogView& view) {
+        EXPECT_EQ(view.text(ID_CONTROL_MODE), "CYCLE");
+        EXPECT_EQ(view.text(ID_OUTPUT), "INTERNAL");
+        EXPECT_EQ(view.items(ID_OUTPUT),
+                  Texts({".ZRN FILE", "INTERNAL", "TCPIP: FENNIC", "TCPIP: GENERAL"}));
+        EXPECT_EQ(view.items(ID_PROCESS_TYPE), Texts({"Default", "Calibration", "Third"}));
+        EXPECT_EQ(view.selection(ID_PROCESS_TYPE), 0);
+        EXPECT_EQ(view.focusId(), ID_MODEL_NAME);
+    });
+    setText(ID_MODEL_NAME, "Gear");
+    setText(ID_MODEL_NUMBER, "7");
+    selectString(ID_PROCESS_TYPE, "Third");
+    click(ID_OK);
+    check([](DialogView&) {
+        const ModelRecord& model = model_table[4];  // the first free slot
+        EXPECT_STREQ(model.name, "Gear");
+        EXPECT_EQ(model.number, 7);
+        EXPECT_EQ(model.control_mode, CYCLE);
+        EXPECT_EQ(model.process_type, 0x3000);
+        EXPECT_EQ(model.output, OUTPUT_INTERNAL);
+    });
+    click(ID_CANCEL);
+    run();
+}
+
+TEST_F(ModelDialogTest, ModifyKeepsItsOwnNameAndAcceptsAnEmptyOne) {
+    model_table[3].output = OUTPUT_TCPIP_QX;
+    clickRow(ID_LIST, 3);
+    click(ID_MODIFY);
+    check([](DialogView& view) {
+        EXPECT_EQ(view.text(ID_MODEL_NAME), "LINE1");
+        EXPECT_EQ(view.text(ID_MODEL_NUMBER), "3");
+        EXPECT_EQ(view.selection(ID_OUTPUT), -1);  // no entry for 0xE200
+    });
+    setText(ID_MODEL_NAME, "line1");
+    click(ID_OK);
+    click(ID_MODIFY);
+    setText(ID_MODEL_NAME, "");
+    click(ID_OK);
+    click(ID_OK);
+    answerMessageBox(IDOK);
+    answerMessageBox(IDOK);
+    answerMessageBox(IDOK);
+    run();
+    EXPECT_STREQ(model_table[3].name, "");
+    EXPECT_EQ(model_table[3].output, OUTPUT_TCPIP_QX);
+    EXPECT_EQ(model_table[3].number, 3);
+}
+
+TEST_F(ModelDialogTest, ModifyPutsTakenFieldsBack) {
+    struct Case {
+        const char* name;
+        const char* number;
+        Texts messages;
+        const char* name_after;
+        const char* number_after;
+    };
+    const Case cases[] = {
+        {"Calibration", "3", {"Model name in use"}, "LINE1", "3"},
+        {"LINE1", "100", {"Model number in use"}, "LINE1", "3"},  // out of bounds
+        {"LINE1", "1", {"Model number in use"}, "LINE1", "3"},
+        {"calibration", "2", {"Model name in use", "Model number in use"}, "LINE1", "3"},
+    };
+    for (const Case& c : cases) {
+        reset();
+        clickRow(ID_LIST, 3);
+        click(ID_MODIFY);
+        setText(ID_MODEL_NAME, c.name);
+        setText(ID_MODEL_NUMBER, c.number);
+        click(ID_OK);
+        check([&](DialogView& view) {
+            EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_MODIFY_MODEL));
+            EXPECT_EQ(view.text(ID_MODEL_NAME), c.name_after) << c.name;
+            EXPECT_EQ(view.text(ID_MODEL_NUMBER), c.number_after) << c.name;
+        });
+        click(ID_CANCEL);
+        click(ID_CANCEL);
+        run();
+        EXPECT_EQ(messageTexts(), c.messages) << c.name;
+        EXPECT_EQ(messageBoxes().at(0).type, MB_ICONEXCLAMATION | MB_OK);
+    }
+}
+
+TEST_F(ModelDialogTest, ModifyWithAnEmptyNumberSavesNumber0WhenFree) {
+    model_table[0].number = 50;
+    clickRow(ID_LIST, 3);
+    click(ID_MODIFY);
+    setText(ID_MODEL_NUMBER, "");
+    selectString(ID_OUTPUT, "TCPIP: GENERAL");  // keeps the stored output
+    click(ID_OK);
+    check([](DialogView&) {
+        EXPECT_EQ(model_table[3].number, 0);
+        EXPECT_EQ(model_table[3].output, OUTPUT_INTERNAL);
+    });
+    click(ID_CANCEL);
+    run();
+    EXPECT_TRUE(messageTexts().empty());
+}
+
+TEST_F(ModelDialogTest, SwitchingToCycleChecksThePoints) {
+    struct Case {
+        std::int32_t first;
+        std::int32_t second;
+        int points;
+        const char* after;
+    };
+    const Case cases[] = {
+        {CONT_3D, SNGL_2D, 1, "CYCLE"},  // one continuous point only
+        {SNGL_2D, SNGL_3D, 2, "CYCLE"},
+        {CONT_3D, SNGL_2D, 2, "FMS"},  // mixed
+        {CONT_2D, CONT_3D, 2, "FMS"},  // two continuous
+    };
+    for (const Case& c : cases) {
+        reset();
+        ModelRecord& model = model_table[3];
+        model.control_mode = FMS;
+        model.points[0].acquisition_mode = c.first;
+        model.points[1].acquisition_mode = c.second;
+        model.number_of_points = c.points;
+        clickRow(ID_LIST, 3);
+        click(ID_MODIFY);
+        selectString(ID_CONTROL_MODE, "CYCLE");
+        check([&](DialogView& view) { EXPECT_EQ(view.text(ID_CONTROL_MODE), c.after); });
+        click(ID_CANCEL);
+        click(ID_CANCEL);
+        run();
+        if (std::string(c.after) == "FMS") {
+            EXPECT_EQ(messageTexts(),
+                      Texts({"Models in cycle mode cannot contain\nmore than 1 continuous "
+                             "point\nor mixed mode points."}));
+            EXPECT_EQ(messageBoxes().at(0).type, MB_ICONINFORMATION | MB_OK);
+        } else {
+            EXPECT_TRUE(messageTexts().empty());
+        }
+    }
+}
+
+TEST_F(ModelDialogTest, AddTakesAtMost255CharactersOfTheName) {
+    const std::string typed(300, 'n');
+    click(ID_ADD);
+    setText(ID_MODEL_NAME, typed);
+    setText(ID_MODEL_NUMBER, "9");
+    click(ID_OK);
+    check([&](DialogView&) { EXPECT_EQ(std::string(model_table[4].name), typed.substr(0, 255)); });
+    click(ID_CANCEL);
+    run();
+}

@@ -1,0 +1,164 @@
+#include "PhaseDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include "DialogFixture.h"
+
+namespace {
+
+using namespace mfctest;
+using dbtest::Texts;
+
+class PhaseDialogTest : public dbtest::DialogTest {
+  protected:
+    PhaseDialogTest() { loadConfig(); }
+
+    // Opens the phase list of the model in the slot.
+    static void openPhases(int slot) {
+        clickRow(ID_LIST, slot);
+        click(ID_PHASE);
+        expectDialog(IDD_PHASE_LIST);
+    }
+};
+
+}  // namespace
+
+TEST_F(PhaseDialogTest, ListsThePhaseOfTheModel) {
+    openPhases(3);
+    check([](DialogView& view) {
+        EXPECT_EQ(view.title(), "ZRN Phase Configuration");
+        EXPECT_EQ(view.text(ID_MODEL_GROUP), "Model #3 - 'Bracket'");
+        EXPECT_EQ(view.columns(ID_LIST), Texts({"Name", "Number", "# Points"}));
+        EXPECT_EQ(view.rows(ID_LIST), std::vector<Texts>({{"Run", "1", "2"}}));
+        EXPECT_FALSE(view.enabled(ID_DELETE));
+        EXPECT_EQ(view.focusId(), ID_ADD);
+    });
+    click(ID_ADD);
+    setText(ID_PHASE_NAME, "P2");
+    setText(ID_PHASE_NUMBER, "0");
+    click(ID_OK);
+    click(ID_CANCEL);  // of the add dialog
+    clickRow(ID_LIST, 0);
+    click(ID_COPY);
+    click(ID_CANCEL);
+    click(ID_CANCEL);
+    run();
+    EXPECT_EQ(messageTexts(), Texts({"Can't add phase 0 to multiphase model",
+                                     "All available phase numbers in use\nUnable to add phase"}));
+    EXPECT_EQ(messageBoxes().at(1).type, MB_OK);
+}
+
+TEST_F(PhaseDialogTest, AddToAModelWithoutAPhase) {
+    openPhases(0);
+    check([](DialogView& view) {
+        EXPECT_TRUE(view.rows(ID_LIST).empty());
+        EXPECT_TRUE(view.enabled(ID_DELETE));
+    });
+    click(ID_ADD);
+    expectDialog(IDD_ADD_PHASE);
+    check([](DialogView& view) {
+        EXPECT_EQ(view.text(ID_PHASE_MODEL_GROUP), "Model #0 - 'DefaultScan'");
+    });
+    setText(ID_PHASE_NAME, "P1");
+    setText(ID_PHASE_NUMBER, "0");
+    click(ID_OK);
+    check([](DialogView& view) {
+        EXPECT_EQ(view.rows(ID_LIST), std::vector<Texts>({{"P1", "0", "0"}}));
+        EXPECT_EQ(view.selectedRows(ID_LIST), std::vector<int>({0}));
+        EXPECT_FALSE(view.enabled(ID_DELETE));
+    });
+    click(ID_OK);  // Return writes this model's file
+    click(ID_CANCEL);
+    run();
+    EXPECT_EQ(model_table[0].number_of_phases, 0);  // the model list's Cancel
+    // The built-in model files are kept read-only; the table state is what counts here.
+}
+
+TEST_F(PhaseDialogTest, AddChecksItsFields) {
+    struct Case {
+        const char* name;
+        const char* number;
+        const char* message;
+        UINT icon;
+        int focus;
+    };
+    const Case cases[] = {
+        {"", "0", "Invalid phase name", MB_ICONINFORMATION, ID_PHASE_NAME},
+        {"a b", "0", "Phase name cannot contain spaces", MB_ICONEXCLAMATION, ID_PHASE_NAME},
+        {"P", "", "Invalid phase number", MB_ICONINFORMATION, ID_PHASE_NUMBER},   // empty
+        {"P", "1", "Invalid phase number", MB_ICONINFORMATION, ID_PHASE_NUMBER},  // not 0
+    };
+    for (const Case& c : cases) {
+        reset();
+        openPhases(0);
+        click(ID_ADD);
+        setText(ID_PHASE_NAME, c.name);
+        setText(ID_PHASE_NUMBER, c.number);
+        click(ID_OK);
+        check([&](DialogView& view) {
+            EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_ADD_PHASE));
+            EXPECT_EQ(view.focusId(), c.focus) << c.message;
+        });
+        click(ID_CANCEL);
+        click(ID_CANCEL);
+        click(ID_CANCEL);
+        run();
+        EXPECT_EQ(messageTexts(), Texts({c.message}));
+        EXPECT_EQ(messageBoxes().at(0).type, c.icon | MB_OK);
+    }
+}
+
+TEST_F(PhaseDialogTest, ModifyRenamesAndRefusesANumberOtherThan0) {
+    openPhases(3);
+    doubleClickRow(ID_LIST, 0);
+    expectDialog(IDD_MODIFY_PHASE);
+    check([](DialogView& view) {
+        EXPECT_EQ(view.text(ID_PHASE_NAME), "Run");
+        EXPECT_EQ(view.text(ID_PHASE_NUMBER), "1");
+        EXPECT_FALSE(view.enabled(ID_PHASE_NUMBER));
+    });
+    setText(ID_PHASE_NAME, "a b");
+    click(ID_OK);
+    setText(ID_PHASE_NAME, "");
+    click(ID_OK);  // the stored number 1 is refused
+    check([](DialogView& view) { EXPECT_EQ(view.text(ID_PHASE_NUMBER), "1"); });
+    click(ID_CANCEL);
+    click(ID_CANCEL);
+    click(ID_CANCEL);
+    run();
+    EXPECT_EQ(messageTexts(),
+              Texts({"Phase name cannot contain spaces", "Phase number in use or out of bounds"}));
+}
+
+TEST_F(PhaseDialogTest, ReturnWritesTheModelAndTheModelListCancelRestoresMemory) {
+    model_table[3].phase.number = 0;
+    openPhases(3);
+    clickRow(ID_LIST, 0);
+    click(ID_MODIFY);
+    setText(ID_PHASE_NAME, "Renamed");
+    click(ID_OK);
+    check([](DialogView& view) { EXPECT_EQ(view.rows(ID_LIST)[0][0], "Renamed"); });
+    click(ID_OK);
+    click(ID_CANCEL);
+    run();
+    EXPECT_NE(readConfig("Bracket.mod").find("Renamed"), std::string::npos);
+    EXPECT_STREQ(model_table[3].phase.name, "Run");
+}
+
+TEST_F(PhaseDialogTest, CancelPutsThePhaseBack) {
+    model_table[3].phase.number = 0;
+    openPhases(3);
+    clickRow(ID_LIST, 0);
+    click(ID_MODIFY);
+    setText(ID_PHASE_NAME, "Renamed");
+    click(ID_OK);
+    click(ID_APPLY);
+    click(ID_CANCEL);
+    check([](DialogView& view) {
+        EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_MODEL_LIST));
+        EXPECT_STREQ(model_table[3].phase.name, "Run");
+    });
+    click(ID_CANCEL);
+    run();
+    EXPECT_NE(readConfig("Bracket.mod").find("Renamed"), std::string::npos);  // Apply wrote it
+}
