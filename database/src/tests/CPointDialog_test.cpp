@@ -207,3 +207,16 @@ TEST_F(PointListTest, WithoutAFreeSlotAddIsRefused) {
     EXPECT_EQ(messageTexts(), Texts({"All available point numbers are being used",
                                      "All available point numbers used\nUnable to add point"}));
 }
+
+TEST_F(PointListTest, AddToAModelWithoutAPhaseChangesNoMap) {
+    openPoints(0);  // DefaultScan: no phase
+    addPoint("P1", "1");
+    check([](DialogView& view) {
+        EXPECT_EQ(view.rows(ID_LIST).size(), 1u);
+        EXPECT_EQ(model_table[0].phase.number_of_points, 0);
+        EXPECT_EQ(model_table[0].number_of_points, 1);
+    });
+    click(ID_CANCEL);
+    click(ID_CANCEL);
+    run();
+}
