@@ -52,6 +52,7 @@
 #include "MathMatrix.h"
 #include "MathStat.h"
 #include "MathVector.h"
+#include "PointMoments.h"
 #include "ScanLine.h"
 #include "TKExceptions.h"
 
@@ -81,53 +82,28 @@ void _robustLineFit(const _ScanLine<T>& line, _GeoLine<T>& result, MathStat<T>& 
     double average = t + 1.0;
     for (std::size_t pass = 0; pass < passLimit && average > t; ++pass) {
         // Gather, with the moments about the first gathered point.
-        std::size_t n = 0;
-        MathVector origin;
-        double sx = 0, sy = 0, sz = 0;
-        double sxx = 0, syy = 0, szz = 0, sxy = 0, sxz = 0, syz = 0;
+        PointMoments moments;
         for (const CopiedPoint& point : copy) {
             if (point.level < level) {
                 continue;
             }
-            const MathVector& p = point.position.coordinates();
-            if (n == 0) {
-                origin = p;
-            }
-            const double x = p.x - origin.x;
-            const double y = p.y - origin.y;
-            const double z = p.z - origin.z;
-            ++n;
-            sx += x;
-            sy += y;
-            sz += z;
-            sxx += x * x;
-            syy += y * y;
-            szz += z * z;
-            sxy += x * y;
-            sxz += x * z;
-            syz += y * z;
+            moments.add(point.position.coordinates());
         }
-        if (n < 2) {
+        if (moments.n < 2) {
             // "Line-fit failed because number of points < 2."
             throw EFeatExceededFitThreshold(
                 "Line-fit failed after data points exhausted. Minimal of two (2) data points "
                 "are needed.");
         }
-        const double count = static_cast<double>(n);
-        const double cx = sx / count;
-        const double cy = sy / count;
-        const double cz = sz / count;
-        result.setLocation(_GeoPoint<T>(MathVector(origin.x + cx, origin.y + cy, origin.z + cz)));
+        result.setLocation(_GeoPoint<T>(moments.mean()));
 
-        const double dxx = sxx - count * cx * cx;
-        const double dyy = syy - count * cy * cy;
-        const double dzz = szz - count * cz * cz;
-        const double ixx = dyy + dzz;
-        const double iyy = dxx + dzz;
-        const double izz = dxx + dyy;
-        const double ixy = -(sxy - count * cx * cy);
-        const double ixz = -(sxz - count * cx * cz);
-        const double iyz = -(syz - count * cy * cz);
+        const PointMoments::Scatter d = moments.scatter();
+        const double ixx = d.yy + d.zz;
+        const double iyy = d.xx + d.zz;
+        const double izz = d.xx + d.yy;
+        const double ixy = -d.xy;
+        const double ixz = -d.xz;
+        const double iyz = -d.yz;
         const MathMatrix inertia(ixx, ixy, ixz, ixy, iyy, iyz, ixz, iyz, izz);
         const double c00 = cofactor(inertia, 0, 0);
         const double c11 = cofactor(inertia, 1, 1);

@@ -50,6 +50,7 @@
 #include "GeoOperations.h"
 #include "GeoPlane.h"
 #include "GeoPoint.h"
+#include "PointMoments.h"
 #include "MathStat.h"
 #include "MathVector.h"
 #include "ScanSet.h"
@@ -126,47 +127,23 @@ void _robustPlaneFit(const _ScanSet<T>& set, _GeoPlane<T>& plane, MathStat<T>& s
     double t = threshold > 0.0 ? threshold : FeatSystemPlaneFitThreshold::instance()->getValue();
 
     for (int pass = 0; pass < kMaxPasses; ++pass) {
-        std::size_t n = 0;
-        MathVector origin;  // the first gathered point
-        double sx = 0, sy = 0, sz = 0;
-        double sxx = 0, syy = 0, szz = 0, sxy = 0, sxz = 0, syz = 0;
+        PointMoments moments;
         feat_detail::forEachPoint(set, [&](_FeatScanPoint<T>& point) {
             if (point.level < level || !(std::fabs(point.deviation) < t)) {
                 return;
             }
-            const MathVector& p = point.position.coordinates();
-            if (n == 0) {
-                origin = p;
-            }
-            const double x = p.x - origin.x;
-            const double y = p.y - origin.y;
-            const double z = p.z - origin.z;
-            ++n;
-            sx += x;
-            sy += y;
-            sz += z;
-            sxx += x * x;
-            syy += y * y;
-            szz += z * z;
-            sxy += x * y;
-            sxz += x * z;
-            syz += y * z;
+            moments.add(point.position.coordinates());
         });
-        if (n < 3) {
+        if (moments.n < 3) {
             // "Plane-fit failed because number of points < 3.": widen the band.
             t *= 2.0;
             continue;
         }
-        const double count = static_cast<double>(n);
-        const double cx = sx / count;
-        const double cy = sy / count;
-        const double cz = sz / count;
+        const PointMoments::Scatter d = moments.scatter();
         MathVector normal;
-        solvePlaneNormal(sxx - count * cx * cx, syy - count * cy * cy, szz - count * cz * cz,
-                         sxy - count * cx * cy, sxz - count * cx * cz, syz - count * cy * cz,
-                         normal);
+        solvePlaneNormal(d.xx, d.yy, d.zz, d.xy, d.xz, d.yz, normal);
         plane.setNormal(normal);
-        plane.setLocation(_GeoPoint<T>(MathVector(origin.x + cx, origin.y + cy, origin.z + cz)));
+        plane.setLocation(_GeoPoint<T>(moments.mean()));
 
         const double s = planeResidualStats(set, level, 3.0 * t, plane, stat);
         if (s < 0.0) {

@@ -1,5 +1,7 @@
 #include "RobustSphereFit.h"
 
+#include "PointMoments.h"
+
 #include <cmath>
 #include <cstddef>
 
@@ -101,45 +103,27 @@ int invertGaussJordan(int n, const double M[4][4], double Inv[4][4]) {
 int sphereLeastSquares(const _ScanSet<double>& set, double band, int level,
                        _GeoPoint<double>& centre, double& radius) {
     // First walk: the moments of the included points about the first of them.
-    std::size_t n = 0;
-    MathVector origin;
-    double sx = 0, sy = 0, sz = 0;
-    double sxx = 0, syy = 0, szz = 0, sxy = 0, sxz = 0, syz = 0;
+    PointMoments moments;
     feat_detail::forEachPoint(set, [&](_FeatScanPoint<double>& point) {
         if (!inBand(point, level, band)) {
             return;
         }
-        const MathVector& p = point.position.coordinates();
-        if (n == 0) {
-            origin = p;
-        }
-        const double x = p.x - origin.x;
-        const double y = p.y - origin.y;
-        const double z = p.z - origin.z;
-        ++n;
-        sx += x;
-        sy += y;
-        sz += z;
-        sxx += x * x;
-        syy += y * y;
-        szz += z * z;
-        sxy += x * y;
-        sxz += x * z;
-        syz += y * z;
+        moments.add(point.position.coordinates());
     });
-    if (n < 4) {
+    if (moments.n < 4) {
         return -1;
     }
     // Normal equations in coordinates about the mean m, where the first-order
     // sums vanish; coefficients in the order A, B, C, D.
-    const double count = static_cast<double>(n);
-    const double mx = sx / count;
-    const double my = sy / count;
-    const double mz = sz / count;
+    const double count = static_cast<double>(moments.n);
+    const MathVector& origin = moments.origin;
+    const MathVector m = moments.meanOffset();
+    const double mx = m.x, my = m.y, mz = m.z;
+    const PointMoments::Scatter d = moments.scatter();
     const double M[4][4] = {
-        {sxx - count * mx * mx, sxy - count * mx * my, sxz - count * mx * mz, 0.0},
-        {sxy - count * mx * my, syy - count * my * my, syz - count * my * mz, 0.0},
-        {sxz - count * mx * mz, syz - count * my * mz, szz - count * mz * mz, 0.0},
+        {d.xx, d.xy, d.xz, 0.0},
+        {d.xy, d.yy, d.yz, 0.0},
+        {d.xz, d.yz, d.zz, 0.0},
         {0.0, 0.0, 0.0, count},
     };
     double Inv[4][4];
