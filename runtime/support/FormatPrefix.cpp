@@ -41,7 +41,7 @@ std::size_t skip_conversion(const char* format, std::size_t start, std::size_t e
     while (i < end && std::strchr("hlLqjzZt", format[i]) != nullptr) {
         ++i;
     }
-    // Any character here ends the specification, as it does for printf.
+    // Any character here ends the conversion, as it does for printf.
     return i < end ? i + 1 : end + 1;
 }
 
