@@ -43,7 +43,3 @@ std::string model_folder_path(const char* folder, const char* file_name) {
 std::string model_search_pattern(const char* folder) {
     return folder_file_path(folder, "*.mod");
 }
-
-bool is_plain_model_name(const char* name) {
-    return std::strpbrk(name, "/\\") == nullptr;
-}

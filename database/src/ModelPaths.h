@@ -23,8 +23,3 @@ std::string folder_file_path(const char* folder, const char* file_name);
 std::string model_folder_path(const char* folder, const char* file_name);
 // root + folder + "/*.mod": the search pattern of the model files.
 std::string model_search_pattern(const char* folder);
-
-// A model name that is safe to turn into a file name: it holds no folder separator, so
-// the file it names lies in the folder. Model names come from the model index, from
-// requestors and from the dialogs.
-bool is_plain_model_name(const char* name);

@@ -23,6 +23,21 @@ void free_model_contents(ModelRecord& model) {
     }
 }
 
+void free_table() {
+    for (ModelRecord& model : model_table) {
+        mark_free(model.name);
+        free_model_contents(model);
+    }
+    model_count = 0;
+}
+
+namespace {
+
+// At load, before anything can call into the library.
+[[maybe_unused]] const bool g_table_free_at_load = (free_table(), true);
+
+}  // namespace
+
 ModelRecord* find_model(std::int32_t number) {
     for (ModelRecord& model : model_table) {
         if (is_used_name(model.name) && model.number == number) {

@@ -6,8 +6,9 @@
 #include "ModelRecords.h"
 
 // The in-memory model table of the database task. The used slots are slots 0 to
-// model_count - 1; no operation frees a model slot. The table has no lock: the task's
-// thread and the configuration dialogs are its only users.
+// model_count - 1; no operation frees a model slot. The table is free from the load of
+// the library on, so that an edit or a save before the first initialisation finds an
+// empty database.
 extern ModelRecord model_table[MAX_MODELS];
 extern int model_count;
 
@@ -26,6 +27,8 @@ void mark_free(char (&name)[NAME_SIZE]);
 
 // Frees the phase slot and every point slot of a model.
 void free_model_contents(ModelRecord& model);
+// Frees every model slot with its phase and point slots and sets model_count to 0.
+void free_table();
 
 // The first used model slot with `number`, in slot order; null when there is none.
 ModelRecord* find_model(std::int32_t number);

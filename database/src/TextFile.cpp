@@ -36,21 +36,19 @@ bool TextLineReader::open(const std::string& path) {
     return true;
 }
 
-bool TextLineReader::read_line(char (&line)[LINE_SIZE]) {
+const char* TextLineReader::read_line() {
     if (next_ >= text_.size()) {
-        line[0] = '\0';
-        return false;
+        return nullptr;
     }
-    std::size_t length = 0;
-    while (next_ < text_.size() && length + 1 < LINE_SIZE) {
-        const char c = text_[next_++];
-        line[length++] = c;
-        if (c == '\n') {
-            break;
-        }
+    char* line = &text_[next_];
+    const std::size_t end = text_.find('\n', next_);
+    if (end == std::string::npos) {
+        next_ = text_.size();  // the last line, ended by the string's own terminator
+    } else {
+        text_[end] = '\0';
+        next_ = end + 1;
     }
-    line[length] = '\0';
-    return true;
+    return line;
 }
 
 void TextFileBuilder::print(const char* format, ...) {

@@ -3,21 +3,19 @@
 #include <cstddef>
 #include <string>
 
-// The database's text files: read line by line into 260-byte buffers, written whole.
-// On disk every line ends in CR LF, as the cell's platform writes text files; a reader
-// sees a CR LF as a single line feed.
+// The database's text files: read line by line, written whole. On disk every line ends
+// in CR LF, as the cell's platform writes text files; a reader sees a CR LF as a single
+// line feed.
 
-constexpr int LINE_SIZE = 260;
-
-// Reads a whole text file and hands it out line by line as fgets would into a
-// 260-byte buffer: a line of more than 259 characters is split, and the rest comes as
-// the next line.
+// Reads a whole text file and hands it out line by line. Each line comes whole, however
+// long it is, so that every line the writers produce reads back as one line.
 class TextLineReader {
   public:
     // False when the file cannot be opened or read.
     bool open(const std::string& path);
-    // The next line with its line feed (when it fits), terminated; false at the end.
-    bool read_line(char (&line)[LINE_SIZE]);
+    // The next line without its line feed, terminated; null at the end. It stays valid
+    // until the reader is opened again or destroyed.
+    const char* read_line();
 
   private:
     std::string text_;

@@ -8,6 +8,7 @@
 #include "ErrorReporter.h"
 #include "ModelPaths.h"
 #include "ModelTable.h"
+#include "NameRule.h"
 #include "TextFile.h"
 #include "win32.h"
 
@@ -72,16 +73,15 @@ void print_model_line(TextFileBuilder& out, std::int32_t number, const char* nam
               hex(process_type), hex(output));
 }
 
-// "version" and 2.0 on the first line of both kinds of file; `prefix` is "" or the
-// path and ": " that the model file's messages begin with.
+// "version" and 2.0 on the first line of both kinds of file.
 enum class VersionCheck { Ok, Missing, Malformed, Wrong };
 
 VersionCheck check_version(TextLineReader& in, float& version) {
-    char line[LINE_SIZE];
-    if (!in.read_line(line)) {
+    const char* line = in.read_line();
+    if (line == nullptr) {
         return VersionCheck::Missing;
     }
-    char word[LINE_SIZE];
+    char word[NAME_SIZE];
     version = 0.0f;
     if (std::sscanf(line, "%259s\t%f", word, &version) != 2) {
         return VersionCheck::Malformed;
@@ -98,11 +98,7 @@ VersionCheck check_version(TextLineReader& in, float& version) {
 // models.dat
 
 ErrorCode read_model_index(const char* folder) {
-    model_count = 0;
-    for (ModelRecord& model : model_table) {
-        mark_free(model.name);
-        free_model_contents(model);
-    }
+    free_table();
 
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(model_search_pattern(folder).c_str(), &found);
@@ -120,6 +116,16 @@ ErrorCode read_model_index(const char* folder) {
         if (is_built_in_file(file_name)) {
             continue;
         }
+        const std::size_t length = std::strlen(file_name);
+        const std::string_view name(file_name, length >= 4 ? length - 4 : 0);
+        if (const char* fault = name_rule_fault(NameKind::Model, name)) {
+            // Its index line would not read back, or its name would lead out of the folder.
+            report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                         "the file %s of the folder %s%s is left out: its model name \"%s\" %s; %s",
+                         printable_name(file_name).c_str(), root_folder(), folder,
+                         printable_name(name).c_str(), fault, name_rule_text(NameKind::Model));
+            continue;
+        }
         if (static_cast<int>(found_models.size()) == MAX_FOUND_MODELS) {
             // The table has no slot left for it.
             report_error(DATABASE_ERROR, __FILE__, __LINE__,
@@ -127,8 +133,7 @@ ErrorCode read_model_index(const char* folder) {
                          root_folder(), folder, file_name);
             continue;
         }
-        const std::size_t length = std::strlen(file_name);
-        found_models.emplace_back(file_name, length >= 4 ? length - 4 : 0);
+        found_models.emplace_back(name);
         ++model_count;
     } while (FindNextFileA(search, &found));
     FindClose(search);
@@ -169,8 +174,8 @@ ErrorCode read_model_index(const char* folder) {
             return report_error(DATABASE_ERROR, __FILE__, __LINE__, "%s: Wrong file version (%.2f)",
                                 path.c_str(), static_cast<double>(version));
     }
-    char line[LINE_SIZE];
-    if (!in.read_line(line)) {
+    const char* line = in.read_line();
+    if (line == nullptr) {
         return report_error(DATABASE_ERROR, __FILE__, __LINE__, "Can't read the number of models.");
     }
     int count = 0;
@@ -182,7 +187,8 @@ ErrorCode read_model_index(const char* folder) {
     }
     model_count = count;
     for (int i = 0; i < count; ++i) {
-        if (!in.read_line(line)) {
+        line = in.read_line();
+        if (line == nullptr) {
             return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                                 "Can't read logical model %d info.", i);
         }
@@ -233,22 +239,18 @@ ErrorCode write_model_index(const char* folder) {
 
 namespace {
 
-// Builds the path of a model's file; false (reported) when the name would lead out of
-// the folder.
-bool model_file_path(const char* folder, const char (&model_name)[NAME_SIZE], std::string& path,
-                     ErrorCode& failure) {
+// Builds the path of a model's file; false (reported) when the model's name breaks the
+// name rule, so that no path is made of it.
+bool model_file_path(const char* operation, const char* folder,
+                     const char (&model_name)[NAME_SIZE], std::string& path, ErrorCode& failure) {
+    failure = check_name(__FILE__, __LINE__, operation, NameKind::Model, model_name);
+    if (failure != 0) {
+        return false;
+    }
     char name[NAME_SIZE];
     copy_name(name, model_name);
-    const std::string file_name = std::string(name) + ".mod";
-    if (is_plain_model_name(name)) {
-        path = model_folder_path(folder, file_name.c_str());
-        return true;
-    }
-    path = folder_file_path(folder, file_name.c_str());
-    failure =
-        report_error(FILE_IO_ERROR, __FILE__, __LINE__,
-                     "can't open %s: a model name must not hold a folder separator", path.c_str());
-    return false;
+    path = model_folder_path(folder, (std::string(name) + ".mod").c_str());
+    return true;
 }
 
 // Reads one model file into a model whose phase and point slots are free.
@@ -282,10 +284,10 @@ class ModelFileReader {
   private:
     ErrorCode read_header(const char* header, int missing_line, const char* missing,
                           const char* malformed, const char* improper) {
-        if (!in_.read_line(line_)) {
+        if (!next_line()) {
             return report_error(DATABASE_ERROR, __FILE__, missing_line, missing, path_);
         }
-        char word[LINE_SIZE];
+        char word[NAME_SIZE];
         if (std::sscanf(line_, "%259s", word) != 1) {
             return report_error(DATABASE_ERROR, __FILE__, missing_line, malformed, path_);
         }
@@ -301,7 +303,7 @@ class ModelFileReader {
                                          "%s: Improper phase_info header.")) {
             return code;
         }
-        if (!in_.read_line(line_)) {
+        if (!next_line()) {
             return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                                 "%s: Can't read the number of phases.", path_);
         }
@@ -316,7 +318,7 @@ class ModelFileReader {
         }
         for (int p = 0; p < model_.number_of_phases; ++p) {
             PhaseInfo& phase = model_.phase;
-            if (!in_.read_line(line_)) {
+            if (!next_line()) {
                 return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                                     "%s: Can't read logical phase %d info.", path_, p);
             }
@@ -332,7 +334,7 @@ class ModelFileReader {
                                     path_, p, phase.number_of_points, MAX_PHASE_POINTS);
             }
             for (int j = 0; j < phase.number_of_points; ++j) {
-                if (!in_.read_line(line_)) {
+                if (!next_line()) {
                     return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                                         "%s: Can't read logical phase %d logical point %d.", path_,
                                         p, j);
@@ -353,7 +355,7 @@ class ModelFileReader {
                                          "%s: Improper point_info header.")) {
             return code;
         }
-        if (!in_.read_line(line_)) {
+        if (!next_line()) {
             return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                                 "%s: Can't read the number of points.", path_);
         }
@@ -375,7 +377,7 @@ class ModelFileReader {
     }
 
     ErrorCode read_point(int k, PointRecord& point) {
-        if (!in_.read_line(line_)) {
+        if (!next_line()) {
             return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                                 "%s: Can't read logical point %d info.", path_, k);
         }
@@ -389,7 +391,7 @@ class ModelFileReader {
             return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                                 "%s: Error reading logical point %d info.", path_, k);
         }
-        if (!in_.read_line(line_)) {
+        if (!next_line()) {
             return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                                 "%s: Can't read logical point %d info.", path_, k);
         }
@@ -419,7 +421,7 @@ class ModelFileReader {
     }
 
     ErrorCode read_sensor(const char* point_name, int s, SensorRecord& sensor) {
-        if (!in_.read_line(line_)) {
+        if (!next_line()) {
             return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                                 "%s, %s: Can't read logical sensor for sensor %d.", path_,
                                 point_name, s);
@@ -435,7 +437,7 @@ class ModelFileReader {
                                 point_name, s);
         }
 
-        if (!in_.read_line(line_)) {
+        if (!next_line()) {
             return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                                 "%s, %s: Can't read acquisition parameters for sensor %d.", path_,
                                 point_name, s);
@@ -452,7 +454,7 @@ class ModelFileReader {
         }
         sensor.number_of_acquisition_values = value_count(acquisition_fields);
 
-        if (!in_.read_line(line_)) {
+        if (!next_line()) {
             return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                                 "%s, %s: Can't read number of filters for sensor %d.", path_,
                                 point_name, s);
@@ -468,7 +470,7 @@ class ModelFileReader {
                                 path_, point_name, sensor.number_of_filters, s, MAX_FILTERS);
         }
         for (int f = 0; f < sensor.number_of_filters; ++f) {
-            if (!in_.read_line(line_)) {
+            if (!next_line()) {
                 return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                                     "%s, %s: Can't read filter %d info for sensor %d.", path_,
                                     point_name, f, s);
@@ -482,7 +484,7 @@ class ModelFileReader {
             filter.number_of_values = value_count(fields);
         }
 
-        if (!in_.read_line(line_)) {
+        if (!next_line()) {
             return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                                 "%s, %s: Can't read algorithm type for sensor %d.", path_,
                                 point_name, s);
@@ -503,10 +505,16 @@ class ModelFileReader {
     // line that gave not even the type has none.
     static std::int32_t value_count(int fields) { return fields > 1 ? fields - 1 : 0; }
 
+    // Takes the next whole line; false at the end of the file.
+    bool next_line() {
+        line_ = in_.read_line();
+        return line_ != nullptr;
+    }
+
     TextLineReader& in_;
     const char* path_;
     ModelRecord& model_;
-    char line_[LINE_SIZE] = {};
+    const char* line_ = "";
 };
 
 void print_sensor(TextFileBuilder& out, const SensorRecord& sensor) {
@@ -604,7 +612,7 @@ ErrorCode read_model_files(const char* folder) {
         ModelRecord& model = model_table[i];
         std::string path;
         ErrorCode failure = 0;
-        if (!model_file_path(folder, model.name, path, failure)) {
+        if (!model_file_path("read_model_files", folder, model.name, path, failure)) {
             return failure;
         }
         TextLineReader in;
@@ -627,7 +635,7 @@ ErrorCode write_model_parameters(std::int32_t model_number, const char* folder) 
     }
     std::string path;
     ErrorCode failure = 0;
-    if (!model_file_path(folder, model->name, path, failure)) {
+    if (!model_file_path("write_model_parameters", folder, model->name, path, failure)) {
         return failure;
     }
     const bool built_in = is_built_in_model(model->name);

@@ -5,6 +5,7 @@
 
 #include "ErrorReporter.h"
 #include "ModelTable.h"
+#include "NameRule.h"
 
 namespace {
 
@@ -56,6 +57,9 @@ SensorRecord* target_sensor(const DBShare& share, const char* operation, ErrorCo
 }  // namespace
 
 ErrorCode add_model(ModelInfo entry) {
+    if (ErrorCode code = check_name(__FILE__, __LINE__, "add_model", NameKind::Model, entry.name)) {
+        return code;
+    }
     ModelRecord* model = first_free_model();
     if (model == nullptr) {
         return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
@@ -79,6 +83,10 @@ ErrorCode add_model(ModelInfo entry) {
 }
 
 ErrorCode copy_model(std::int32_t model_number, std::int32_t new_number, const char* new_name) {
+    if (ErrorCode code = check_name(__FILE__, __LINE__, "copy_model", NameKind::Model,
+                                    new_name == nullptr ? "" : new_name)) {
+        return code;
+    }
     const ModelRecord* source = find_model(model_number);
     if (source == nullptr) {
         return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
@@ -97,6 +105,9 @@ ErrorCode copy_model(std::int32_t model_number, std::int32_t new_number, const c
 }
 
 ErrorCode add_phase(std::int32_t model_number, PhaseInfo entry) {
+    if (ErrorCode code = check_name(__FILE__, __LINE__, "add_phase", NameKind::Phase, entry.name)) {
+        return code;
+    }
     ModelRecord* model = find_model(model_number);
     if (model == nullptr) {
         return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
@@ -120,6 +131,10 @@ ErrorCode add_phase(std::int32_t model_number, PhaseInfo entry) {
 
 ErrorCode copy_phase(std::int32_t model_number, std::int32_t phase_number, std::int32_t new_number,
                      const char* new_name) {
+    if (ErrorCode code = check_name(__FILE__, __LINE__, "copy_phase", NameKind::Phase,
+                                    new_name == nullptr ? "" : new_name)) {
+        return code;
+    }
     ModelRecord* model = find_model(model_number);
     if (model == nullptr) {
         return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
@@ -133,12 +148,14 @@ ErrorCode copy_phase(std::int32_t model_number, std::int32_t phase_number, std::
     }
     // The model's one phase slot holds the phase found, so no slot is free for a copy.
     (void)new_number;
-    (void)new_name;
     return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
                         "all available phases are in use for model #%d.", model_number);
 }
 
 ErrorCode add_point(std::int32_t model_number, PointInfo entry) {
+    if (ErrorCode code = check_name(__FILE__, __LINE__, "add_point", NameKind::Point, entry.name)) {
+        return code;
+    }
     ModelRecord* model = find_model(model_number);
     if (model == nullptr) {
         return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
@@ -177,6 +194,10 @@ ErrorCode add_point(std::int32_t model_number, PointInfo entry) {
 
 ErrorCode copy_point(std::int32_t model_number, std::int32_t point_number, std::int32_t new_number,
                      const char* new_name) {
+    if (ErrorCode code = check_name(__FILE__, __LINE__, "copy_point", NameKind::Point,
+                                    new_name == nullptr ? "" : new_name)) {
+        return code;
+    }
     ModelRecord* model = find_model(model_number);
     if (model == nullptr) {
         return report_error(PARAMETER_ERROR, __FILE__, __LINE__,

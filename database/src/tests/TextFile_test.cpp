@@ -17,34 +17,38 @@ std::vector<std::string> lines_of(const std::string& path) {
     TextLineReader in;
     EXPECT_TRUE(in.open(path));
     std::vector<std::string> lines;
-    char line[LINE_SIZE];
-    while (in.read_line(line)) {
+    while (const char* line = in.read_line()) {
         lines.push_back(line);
     }
     return lines;
 }
 
-TEST(TextLineReader, ReadsLinesAsTextModeFgetsWould) {
+TEST(TextLineReader, ReadsWholeLinesOfAnyLength) {
     cellhost::CellHost host;
     const std::string path = host.path("lines.txt");
     const std::string long_line(300, 'x');
-    cellhost::writeFile(path, "one\r\ntwo\nlone\rcr\r\n" + long_line + "\r\nlast");
-    const std::vector<std::string> expected = {
-        "one\n",
-        "two\n",
-        "lone\rcr\n",
-        std::string(259, 'x'),        // a 260-byte buffer takes 259 characters
-        std::string(41, 'x') + "\n",  // the rest comes as the next line
-        "last"};
+    const std::string longer_line(100000, 'y');
+    cellhost::writeFile(
+        path, "one\r\ntwo\nlone\rcr\r\n" + long_line + "\r\n\r\n" + longer_line + "\nlast");
+    const std::vector<std::string> expected = {"one", "two",       "lone\rcr", long_line,
+                                               "",    longer_line, "last"};
     EXPECT_EQ(lines_of(path), expected);
+}
+
+TEST(TextLineReader, FinalLineFeedEndsTheLastLine) {
+    cellhost::CellHost host;
+    const std::string path = host.path("lines.txt");
+    cellhost::writeFile(path, "a\r\nb\r\n");
+    EXPECT_EQ(lines_of(path), (std::vector<std::string>{"a", "b"}));
+    cellhost::writeFile(path, "");
+    EXPECT_TRUE(lines_of(path).empty());
 }
 
 TEST(TextLineReader, MissingFileDoesNotOpen) {
     cellhost::CellHost host;
     TextLineReader in;
     EXPECT_FALSE(in.open(host.path("none.txt")));
-    char line[LINE_SIZE];
-    EXPECT_FALSE(in.read_line(line));
+    EXPECT_EQ(in.read_line(), nullptr);
 }
 
 TEST(TextFileBuilder, WritesLineFeedsAsCrLf) {

@@ -498,6 +498,14 @@ TEST_F(TaskTest, EditsThroughTheBlock) {
                        s.new_number = 9;
                        std::memset(s.new_name, 'x', sizeof s.new_name);  // no terminator
                    }),
+              3003);  // a name too long for its file
+    EXPECT_EQ(send(DB_COPY_MODEL,
+                   [](DBShare& s) {
+                       s.model_number = 3;
+                       s.new_number = 9;
+                       std::memset(s.new_name, 0, sizeof s.new_name);
+                       std::memset(s.new_name, 'x', 251);
+                   }),
               0);
     EXPECT_EQ(send(DB_ADD_MODEL,
                    [](DBShare& s) {
@@ -512,7 +520,7 @@ TEST_F(TaskTest, EditsThroughTheBlock) {
     ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = NONE_OR_ALL; }), 0);
     ASSERT_EQ(share->entry_count, 6);
     EXPECT_EQ(share->models[4].number, 9);
-    EXPECT_EQ(std::string(share->models[4].name), std::string(259, 'x'));
+    EXPECT_EQ(std::string(share->models[4].name), std::string(251, 'x'));
     EXPECT_EQ(share->models[4].number_of_points, 2);
     EXPECT_STREQ(share->models[5].name, "Hood");
     EXPECT_EQ(share->models[5].output, OUTPUT_TCPIP_QX);
@@ -521,10 +529,14 @@ TEST_F(TaskTest, EditsThroughTheBlock) {
                    [](DBShare& s) {
                        s.model_number = 3;
                        s.phase = PhaseInfo{};
+                       std::strcpy(s.phase.name, "Second");
                    }),
               3003);
-    EXPECT_EQ(texts(), std::vector<std::string>{
-                           "Parameter error (all available phases are in use for model #3.)"});
+    const std::vector<std::string> reported = texts();
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[0].rfind("Parameter error (copy_model: the model name \"xxx", 0), 0u)
+        << reported[0];
+    EXPECT_EQ(reported[1], "Parameter error (all available phases are in use for model #3.)");
 }
 
 TEST_F(TaskTest, SensorAndAlgorithmParametersRoundTrip) {

@@ -98,13 +98,20 @@ TEST_F(IndexTest, ReadOnlyIndexIsMadeWritableByTheRebuildButNotByTheWrite) {
                                                 path("config", "models.dat") + ")"});
 }
 
-TEST_F(IndexTest, NameWithABlankIsWrittenButDoesNotReadBack) {
+TEST_F(IndexTest, FileWhoseNameBreaksTheNameRuleIsLeftOut) {
     touch("config", "My Model.mod");
-    EXPECT_EQ(read_model_index("config"), 3006);
-    EXPECT_NE(index().find("3\tMy Model            \tb000"), std::string::npos);
-    EXPECT_EQ(texts(),
-              std::vector<std::string>{"Database error (Error reading logical model 3 info.)"});
+    touch("config", "Door.mod");
+    ASSERT_EQ(read_model_index("config"), 0);
+    EXPECT_EQ(index().find("My"), std::string::npos);
+    EXPECT_NE(index().find("4\t\t\t\t\t\t\t\t// number of models"), std::string::npos);
     EXPECT_EQ(model_count, 4);
+    EXPECT_STREQ(model_table[3].name, "Door");
+    EXPECT_EQ(texts(), std::vector<std::string>{
+                           "Database error (the file My Model.mod of the folder " + host.folder() +
+                           "/config is left out: its model name \"My Model\" holds white space; "
+                           "a model name is 1 to 251 characters without white space, control "
+                           "characters, \"/\" or \"\\\", and not \".\", \"..\" or INVALID in any "
+                           "letter case)"});
 }
 
 TEST_F(IndexTest, LongNameIsWrittenWhole) {
@@ -387,16 +394,19 @@ TEST_F(ModelFileTest, ExistingFileInAnotherCaseIsTheModelsFile) {
 TEST_F(ModelFileTest, UnknownModelAndNamesThatLeaveTheFolder) {
     EXPECT_EQ(write_model_parameters(99, "config"), 3003);
     copy_string(model_table[0].name, "../escaped");
-    EXPECT_EQ(write_model_parameters(3, "config"), 3000);
+    EXPECT_EQ(write_model_parameters(3, "config"), 3003);
     copy_string(model_table[0].name, "..\\escaped");
-    EXPECT_EQ(read_model_files("config"), 3000);
+    EXPECT_EQ(read_model_files("config"), 3003);
     EXPECT_FALSE(cellhost::fileExists(host.path("escaped.mod")));
+    const std::string rule =
+        "; a model name is 1 to 251 characters without white space, control characters, "
+        "\"/\" or \"\\\", and not \".\", \"..\" or INVALID in any letter case)";
     EXPECT_EQ(texts(), (std::vector<std::string>{
                            "Parameter error (unknown model sent to write_model_parameters)",
-                           "File I/O error (can't open " + path("config", "../escaped.mod") +
-                               ": a model name must not hold a folder separator)",
-                           "File I/O error (can't open " + path("config", "..\\escaped.mod") +
-                               ": a model name must not hold a folder separator)"}));
+                           "Parameter error (write_model_parameters: the model name "
+                           "\"../escaped\" holds a path separator" + rule,
+                           "Parameter error (read_model_files: the model name \"..\\escaped\" "
+                           "holds a path separator" + rule}));
 }
 
 using BackupTest = IndexTest;

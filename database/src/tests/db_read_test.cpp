@@ -39,15 +39,6 @@ TEST_F(QueryTest, ModelListOfAnEmptyTableResetsEveryEntry) {
     EXPECT_TRUE(texts().empty());
 }
 
-TEST_F(QueryTest, ModelListBeforeTheFirstInitialisationHasHundredEmptyModels) {
-    std::memset(model_table, 0, sizeof model_table);  // the table at load
-    share->model_number = NONE_OR_ALL;
-    EXPECT_EQ(read_model_list(*share), 0);
-    EXPECT_EQ(share->entry_count, 100);
-    EXPECT_EQ(share->models[99].number, 0);
-    EXPECT_STREQ(share->models[99].name, "");
-}
-
 TEST_F(QueryTest, ModelListCopiesFieldsByMeaning) {
     ModelRecord& model = useModel(0, 7, "Bracket");
     model.control_mode = CYCLE;

@@ -208,13 +208,25 @@ TEST_F(ModelDialogTest, SwitchingToCycleChecksThePoints) {
     }
 }
 
+// The edit takes at most 255 characters, and the name rule keeps a model name of more
+// than 251 out of the table: "<name>.mod" would not be a file name.
 TEST_F(ModelDialogTest, AddTakesAtMost255CharactersOfTheName) {
     const std::string typed(300, 'n');
     click(ID_ADD);
     setText(ID_MODEL_NAME, typed);
     setText(ID_MODEL_NUMBER, "9");
     click(ID_OK);
-    check([&](DialogView&) { EXPECT_EQ(std::string(model_table[4].name), typed.substr(0, 255)); });
+    check([&](DialogView&) {
+        EXPECT_EQ(model_count, 4);
+        EXPECT_TRUE(is_free_name(model_table[4].name));
+    });
     click(ID_CANCEL);
     run();
+    const std::vector<std::string> reported = texts();
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported[0].rfind("Parameter error (add_model: the model name \"" +
+                                    std::string(60, 'n') + "...\" is too long; ",
+                                0),
+              0u)
+        << reported[0];
 }
