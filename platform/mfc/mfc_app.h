@@ -56,7 +56,6 @@ class AfxResourceScope {
 };
 
 // A message box owned by the active dialog, captioned with the application's name.
-// Headless: recorded, and answered by the next scripted answer (mfc_driver.h); a box
-// with the single button OK is answered IDOK when none is queued, any other box without
-// a queued answer throws mfctest::ScriptError.
+// The modal loop's user answers it (mfc_modal.h); with nobody to, it takes its
+// cancelling button.
 KORV_MFC_API int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0);

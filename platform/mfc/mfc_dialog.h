@@ -2,8 +2,8 @@
 // source (mfc_app.h).
 //
 // DoModal creates the dialog and its template's controls, runs OnInitDialog and then
-// the headless modal loop: posted messages first, then the next action that a test
-// queued (mfc_driver.h), until EndDialog. It returns the EndDialog result, or -1 when the
+// the modal loop: posted messages first, then the next input of the loop's user
+// (mfc_modal.h), until EndDialog; with no user it ends as Cancel. It returns the EndDialog result, or -1 when the
 // template is not found in the current resource source (a line on stderr says which).
 // Escape and Enter reach the dialog as IDCANCEL and the default button's id.
 #pragma once

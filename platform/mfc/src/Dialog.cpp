@@ -85,17 +85,44 @@ std::unique_ptr<WindowState> build(const DialogTemplate& dialog) {
     return window;
 }
 
-// Ends the driver's record of the run however DoModal leaves.
+// Keeps the dialog on the stack of running dialogs, and tells its user, however DoModal
+// leaves.
 class RunGuard {
   public:
-    explicit RunGuard(CDialog& dialog) : m_dialog(dialog) { mfc_detail::dialogOpened(dialog); }
-    ~RunGuard() { mfc_detail::dialogClosed(m_dialog, m_result); }
+    RunGuard(CDialog& dialog, mfcmodal::ModalUser* user) : m_dialog(dialog), m_user(user) {
+        mfc_detail::dialogOpened(dialog);
+        if (m_user != nullptr) {
+            m_user->opened(dialog);
+        }
+    }
+    ~RunGuard() {
+        if (m_user != nullptr) {
+            m_user->closed(m_dialog, m_result);
+        }
+        mfc_detail::dialogClosed(m_dialog);
+    }
+    RunGuard(const RunGuard&) = delete;
+    RunGuard& operator=(const RunGuard&) = delete;
     void done(INT_PTR result) { m_result = result; }
 
   private:
     CDialog& m_dialog;
+    mfcmodal::ModalUser* m_user;
     INT_PTR m_result = -1;
 };
+
+// With nobody to answer it, the dialog gets Escape; a dialog that stays open after it
+// ends as Cancel all the same.
+void endUnanswered(CDialog& dialog, WindowState& window) {
+    std::fprintf(stderr,
+                 "CDialog::DoModal: dialog %u \"%s\" has nobody to answer it (no display and no "
+                 "test driver); it ends as Cancel\n",
+                 dialog.templateId(), window.text.c_str());
+    mfcmodal::pressEscape(dialog);
+    if (!window.ended) {
+        dialog.EndDialog(IDCANCEL);
+    }
+}
 
 }  // namespace
 
@@ -115,7 +142,8 @@ INT_PTR CDialog::DoModal() {
     }
     std::unique_ptr<WindowState> window = build(dialogTemplate);
     attach(*window);
-    RunGuard run(*this);
+    mfcmodal::ModalUser* user = mfc_detail::modalUser();
+    RunGuard run(*this, user);
     if (OnInitDialog() && !window->ended && window->focus == nullptr) {
         for (const auto& child : window->children) {
             if (child->focusable()) {
@@ -132,7 +160,11 @@ INT_PTR CDialog::DoModal() {
                                 msg.lParam);
             continue;
         }
-        mfc_detail::runNextAction(*this);
+        if (user == nullptr) {
+            endUnanswered(*this, *window);
+        } else {
+            user->nextInput(*this);
+        }
     }
     INT_PTR result = window->result;
     window.reset();  // destroys the controls and detaches every object

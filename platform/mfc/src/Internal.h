@@ -1,10 +1,11 @@
 // Framework internals shared by the sources: number parsing, the template store, the
-// message box and the driver's hooks into the modal loop.
+// message box and the modal loop's user.
 #pragma once
 
 #include <string>
 
 #include "mfc.h"
+#include "mfc_modal.h"
 
 namespace mfc_detail {
 
@@ -18,13 +19,14 @@ long long parseInteger(const std::string& text, bool allowSign, bool* ok);
 // The template of the resource source with the id, copied; false when there is none.
 bool findTemplate(HINSTANCE resource, UINT id, DialogTemplate& found);
 
-// Records the box and returns its answer (mfc_driver.h).
+// Shows the box to the modal loop's user and returns the answer; with nobody to see
+// it, a line on stderr gives its text and it takes its cancelling button.
 int showMessageBox(const char* text, const char* caption, UINT type);
 
-// The modal loop's side of the driver.
+// The user the modal loop runs a dialog for, or null for nobody.
+mfcmodal::ModalUser* modalUser();
+// The stack of running dialogs.
 void dialogOpened(CDialog& dialog);
-void dialogClosed(CDialog& dialog, INT_PTR result);
-// Runs the next queued action on the dialog; throws mfctest::ScriptError when none is left.
-void runNextAction(CDialog& dialog);
+void dialogClosed(CDialog& dialog);
 
 }  // namespace mfc_detail

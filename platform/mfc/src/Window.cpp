@@ -9,7 +9,6 @@
 
 #include "Internal.h"
 #include "WindowState.h"
-#include "mfc_driver.h"
 
 namespace mfc_detail {
 
@@ -327,7 +326,7 @@ CWnd* CWnd::SetFocus() {
 }
 
 CWnd* CWnd::GetFocus() {
-    CDialog* active = mfctest::activeDialog();
+    CDialog* active = mfcmodal::activeDialog();
     if (active == nullptr || active->m_hWnd == nullptr) {
         return nullptr;
     }

@@ -6,6 +6,7 @@
 
 #include "DialogFixture.h"
 #include "mfc_app.h"
+#include "mfc_modal.h"
 
 namespace {
 
@@ -321,6 +322,73 @@ TEST(CWinApp, ProfileReadsAndCurrentApp) {
     }
     EXPECT_EQ(AfxGetApp(), nullptr);
     win32ctl::reset();
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the handlers a run reaches; with keepOpen its OnCancel refuses to close.
+class CancelProbe : public CDialog {
+  public:
+    explicit CancelProbe(bool keepOpen) : CDialog(kEntry), m_keepOpen(keepOpen) {}
+    BOOL OnInitDialog() override {
+        ++inits;
+        return CDialog::OnInitDialog();
+    }
+    void OnCancel() override {
+        ++cancels;
+        if (!m_keepOpen) {
+            CDialog::OnCancel();
+        }
+    }
+    int inits = 0;
+    int cancels = 0;
+
+  private:
+    bool m_keepOpen;
+};
+
+TEST_F(CDialogTest, WithNobodyToAnswerADialogEndsAsCancelAndSaysSoOnce) {
+    for (bool keepOpen : {false, true}) {
+        mfcmodal::ModalUser* driver = mfcmodal::plugIn(nullptr);
+        testing::internal::CaptureStderr();
+        CancelProbe dialog(keepOpen);
+        const INT_PTR result = dialog.DoModal();
+        const std::string err = testing::internal::GetCapturedStderr();
+        mfcmodal::plugIn(driver);
+        EXPECT_EQ(result, IDCANCEL) << keepOpen;
+        EXPECT_EQ(dialog.inits, 1) << keepOpen;
+        EXPECT_EQ(dialog.cancels, 1) << keepOpen;  // Escape, once
+        EXPECT_EQ(err,
+                  "CDialog::DoModal: dialog 300 \"Add Model\" has nobody to answer it (no display "
+                  "and no test driver); it ends as Cancel\n");
+        EXPECT_EQ(dialog.m_hWnd, nullptr);
+        EXPECT_EQ(mfcmodal::activeDialog(), nullptr);
+    }
+}
+
+TEST_F(CDialogTest, WithNobodyToAnswerAMessageBoxTakesItsCancellingButton) {
+    struct Case {
+        UINT type;
+        int answer;
+    } cases[] = {
+        {MB_OK | MB_ICONINFORMATION, IDOK},
+        {MB_OKCANCEL, IDCANCEL},
+        {MB_YESNO | MB_ICONQUESTION, IDNO},
+        {MB_YESNOCANCEL, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        mfcmodal::ModalUser* driver = mfcmodal::plugIn(nullptr);
+        testing::internal::CaptureStderr();
+        const int answer = AfxMessageBox("Save?", c.type);
+        const std::string err = testing::internal::GetCapturedStderr();
+        mfcmodal::plugIn(driver);
+        EXPECT_EQ(answer, c.answer) << c.type;
+        EXPECT_EQ(err, "message box with nobody to answer it (answered " +
+                           std::to_string(c.answer) + "): Save?\n");
+    }
+    EXPECT_TRUE(mfctest::messageBoxes().empty());  // the driver saw none of them
 }
 
 }  // namespace

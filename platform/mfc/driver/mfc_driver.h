@@ -1,4 +1,5 @@
-// Test driver of the headless dialogs: never used by product code.
+// Test driver of the dialogs: its own library (mfctest), linked only by tests. Loading
+// it plugs it into the modal loop (mfc_modal.h) as the user of every dialog.
 //
 // A test queues actions before it runs a dialog. When a dialog's DoModal enters its
 // loop it takes the actions in order, one at a time, each after the previous one's
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "mfc.h"
+#include "mfc_modal.h"
 
 namespace mfctest {
 
@@ -29,45 +31,12 @@ class KORV_MFC_API ScriptError : public std::logic_error {
     using std::logic_error::logic_error;
 };
 
-// Forgets queued actions and answers and every record. Templates and the resource
-// source stay.
+// Forgets queued actions and answers and every record, and plugs the driver in again
+// (a test may have plugged in another user). Templates and the resource source stay.
 KORV_MFC_API void reset();
 
-// What a test sees of the active dialog.
-class KORV_MFC_API DialogView {
-  public:
-    explicit DialogView(CDialog& dialog) : m_dialog(&dialog) {}
-    CDialog& dialog() const { return *m_dialog; }
-    UINT templateId() const;
-    std::string title() const;
-
-    // Throw ScriptError for an id the dialog does not have.
-    bool has(int id) const;
-    std::string text(int id) const;  // a drop-down list: its selected entry
-    bool enabled(int id) const;
-    bool visible(int id) const;
-    DWORD style(int id) const;
-    int focusId() const;  // id of the control with the focus, 0 for none
-
-    std::pair<int, int> editSelection(int id) const;  // start, end
-
-    std::vector<std::string> items(int id) const;  // combo or list box entries
-    int selection(int id) const;                   // -1 for none
-
-    int spinPosition(int id) const;
-    std::pair<int, int> spinRange(int id) const;  // lower, upper
-    int buddyId(int id) const;                    // 0 for none
-
-    std::vector<std::string> columns(int id) const;  // list control headings
-    std::vector<int> columnWidths(int id) const;
-    std::vector<std::vector<std::string>> rows(int id) const;  // texts per row and column
-    std::vector<int> selectedRows(int id) const;
-    int focusedRow(int id) const;  // -1 for none
-    DWORD extendedStyle(int id) const;
-
-  private:
-    CDialog* m_dialog;
-};
+// What a test sees of the active dialog (mfc_modal.h).
+using DialogView = mfcmodal::DialogView;
 
 // Actions, run by the innermost running dialog.
 // Checks that the dialog running this action was made from that template.

@@ -1,0 +1,114 @@
+#pragma once
+
+// The host of the database task for the tests: the blocks, the events and the model
+// folders, the task on its thread and one requestor per request pair.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CellHost.h"
+#include "DBShare.h"
+#include "ModelFileText.h"
+#include "PeerKit.h"
+#include "ReportLines.h"
+#include "database.h"
+#include "win32_control.h"
+
+namespace dbtest {
+
+using std::chrono::milliseconds;
+
+constexpr const char* EVENTS[] = {"DBEvent", "DBReturn", "ALEvent", "ALReturn", "MNtoDB",
+                                  "DBtoMN",  "ALtoDB",   "DBtoAL",  "SRtoDB",   "DBtoSR"};
+constexpr std::size_t ALSHARE_SIZE = 0xc84;
+
+enum Requestor { GENERAL, MAIN, ALGORITHM, SENSOR };
+
+class TaskTest : public ::testing::Test {
+  protected:
+    TaskTest() {
+        host.createERShare();
+        std::filesystem::create_directory(host.path("config"));
+        std::filesystem::create_directory(host.path("data"));
+    }
+
+    ~TaskTest() override {
+        if (task != nullptr && !task->finished()) {
+            send(DB_TERMINATE);
+        }
+        requestors.clear();
+        task.reset();
+    }
+
+    // Creates every named object but `missing`, as the host does before it starts the
+    // task.
+    void createObjects(const std::string& missing = "", std::size_t shareSize = sizeof(DBShare)) {
+        if (missing != "DBShare") {
+            share = static_cast<DBShare*>(win32ctl::createBlock(DBSHARE_NAME, shareSize));
+            const std::string root = host.folder() + "/";
+            std::memcpy(share->root_folder, root.data(), root.size());
+        }
+        if (missing != "ALShare") {
+            al = static_cast<ALShareHeader*>(win32ctl::createBlock(ALSHARE_NAME, ALSHARE_SIZE));
+        }
+        for (const char* name : EVENTS) {
+            if (missing != name) {
+                win32ctl::createEvent(name);
+            }
+        }
+    }
+
+    void start() {
+        if (share == nullptr) {
+            createObjects();
+        }
+        requestors.push_back(std::make_unique<peerkit::Requestor>(share, "DBEvent", "DBReturn"));
+        requestors.push_back(std::make_unique<peerkit::Requestor>(share, "MNtoDB", "DBtoMN"));
+        requestors.push_back(std::make_unique<peerkit::Requestor>(share, "ALtoDB", "DBtoAL"));
+        requestors.push_back(std::make_unique<peerkit::Requestor>(share, "SRtoDB", "DBtoSR"));
+        task = std::make_unique<peerkit::TaskThread>(DBmain);
+    }
+
+    // Sends a command with its arguments and returns the status word after the reply.
+    std::int32_t send(std::int32_t command, const std::function<void(DBShare&)>& arguments = {},
+                      Requestor from = GENERAL) {
+        const bool replied = requestors[from]->request([&] {
+            share->command = command;
+            if (arguments) {
+                arguments(*share);
+            }
+        });
+        EXPECT_TRUE(replied) << "no reply to command " << command;
+        std::int32_t status = 0;
+        requestors[from]->read([&] { status = share->status; });
+        return status;
+    }
+
+    void writeModel(const char* folder, const std::string& file, const std::string& text) {
+        cellhost::writeFile(host.path(std::string(folder) + "/" + file), text);
+    }
+
+    // The three built-in models and Bracket in "config".
+    void writeConfig() {
+        writeModel("config", "defaultscan.mod", dbtest::empty_model());
+        writeModel("config", "calibration.mod", dbtest::empty_model());
+        writeModel("config", "shinyblack.mod", dbtest::empty_model());
+        writeModel("config", "Bracket.mod", dbtest::two_point_model());
+    }
+
+    std::vector<std::string> texts() const { return dbtest::report_texts(host); }
+
+    cellhost::CellHost host;
+    DBShare* share = nullptr;
+    ALShareHeader* al = nullptr;
+    std::vector<std::unique_ptr<peerkit::Requestor>> requestors;
+    std::unique_ptr<peerkit::TaskThread> task;
+};
+
+}  // namespace dbtest
