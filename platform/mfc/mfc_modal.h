@@ -1,9 +1,9 @@
 // The modal loop and its users: whoever answers the running dialogs.
 //
 // A dialog's DoModal runs its loop for one user: the scripted driver of the tests
-// (mfctest, which plugs itself in when a test links it) or the drawn view (a person
-// at a display). With neither, the dialog ends as Cancel at once and a line on stderr
-// says so.
+// (mfctest, which plugs itself in when a test links it) or, with none plugged in, the
+// drawn view when a display is named (mfc_view.h). With neither, the dialog ends as
+// Cancel at once and a line on stderr says so.
 //
 // A user turns its input into the calls below, which do what the platform does with
 // that input (focus, the control's own change, the notification to the dialog); they
@@ -53,9 +53,10 @@ KORV_MFC_API void typeText(CDialog& dialog, int id, const std::string& text);
 KORV_MFC_API void clickButton(CDialog& dialog, int id);
 // Picks a combo or list box entry, then CBN_SELCHANGE or LBN_SELCHANGE.
 KORV_MFC_API void pickEntry(CDialog& dialog, int id, int index);
-// The left button at the point of a list control's client area: down and up; a
-// double-click is down, up, double-click, up.
-KORV_MFC_API void clickList(CDialog& dialog, int id, CPoint at, bool twice);
+// The left button at the point of a list control's client area: WM_LBUTTONDOWN,
+// WM_LBUTTONUP or WM_LBUTTONDBLCLK (a click is down and up; a double-click down, up,
+// double-click, up).
+KORV_MFC_API void mouseButton(CDialog& dialog, int id, UINT message, CPoint at);
 // Focus to the control, then WM_KEYDOWN with the virtual key.
 KORV_MFC_API void keyDown(CDialog& dialog, int id, UINT key);
 // The arrows of an up-down control: steps > 0 up, < 0 down.

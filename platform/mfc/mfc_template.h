@@ -21,8 +21,13 @@ enum class ControlKind {
 
 struct DialogControl {
     DialogControl(int id_, ControlKind kind_, std::string text_ = std::string(), DWORD style_ = 0,
-                  std::vector<std::string> items_ = {})
-        : id(id_), kind(kind_), text(std::move(text_)), style(style_), items(std::move(items_)) {}
+                  std::vector<std::string> items_ = {}, CRect units_ = CRect())
+        : id(id_),
+          kind(kind_),
+          text(std::move(text_)),
+          style(style_),
+          items(std::move(items_)),
+          units(units_) {}
 
     int id;  // IDC_STATIC (-1) for labels and group boxes the code never names
     ControlKind kind;
@@ -30,7 +35,14 @@ struct DialogControl {
     DWORD style;                     // WS_VISIBLE is implied; WS_DISABLED starts disabled
     std::vector<std::string> items;  // combo and list boxes: entries, added in order
                                      // (so a sorted box sorts them)
+    CRect units;                     // place in the dialog, dialog units (a drop-down
+                                     // list: its closed field)
 };
+
+// A place in dialog units from its left, top, width and height, as templates give it.
+inline CRect DialogUnits(int x, int y, int cx, int cy) {
+    return CRect(x, y, x + cx, y + cy);
+}
 
 struct DialogTemplate {
     DialogTemplate() = default;
@@ -47,7 +59,8 @@ struct DialogTemplate {
 
     UINT id = 0;
     std::string title;
-    int width = 0;  // dialog units
+    int width = 0;  // dialog units: a quarter of the font's mean letter width, an eighth
+                    // of its line height
     int height = 0;
     std::string fontName = "MS Sans Serif";
     int fontSize = 8;

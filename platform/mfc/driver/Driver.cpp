@@ -158,7 +158,13 @@ void mouse(CDialog& dialog, int id, int row, bool below, bool twice, const std::
         y = CListCtrl::kHeaderHeight + (row - view.topRow(id)) * CListCtrl::kRowHeight +
             CListCtrl::kRowHeight / 2;
     }
-    mfcmodal::clickList(dialog, id, CPoint(5, y), twice);
+    const CPoint at(5, y);
+    mfcmodal::mouseButton(dialog, id, WM_LBUTTONDOWN, at);
+    mfcmodal::mouseButton(dialog, id, WM_LBUTTONUP, at);
+    if (twice) {
+        mfcmodal::mouseButton(dialog, id, WM_LBUTTONDBLCLK, at);
+        mfcmodal::mouseButton(dialog, id, WM_LBUTTONUP, at);
+    }
 }
 
 }  // namespace

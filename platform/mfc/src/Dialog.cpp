@@ -58,11 +58,16 @@ std::unique_ptr<CWnd> objectFor(Kind kind) {
 std::unique_ptr<WindowState> build(const DialogTemplate& dialog) {
     auto window = std::make_unique<WindowState>(Kind::Dialog, 0, 0, dialog.title);
     window->templateId = dialog.id;
+    window->unitWidth = dialog.width;
+    window->unitHeight = dialog.height;
+    window->fontName = dialog.fontName;
+    window->fontSize = dialog.fontSize;
     for (const auto& control : dialog.controls) {
         Kind kind = kindOf(control);
         auto child = std::make_unique<WindowState>(kind, control.id, control.style | WS_CHILD,
                                                    kind == Kind::ComboBox ? "" : control.text);
         child->parent = window.get();
+        child->units = control.units;
         child->own = objectFor(kind);
         child->own->attach(*child);
         for (const auto& item : control.items) {
@@ -113,11 +118,11 @@ class RunGuard {
 
 // With nobody to answer it, the dialog gets Escape; a dialog that stays open after it
 // ends as Cancel all the same.
-void endUnanswered(CDialog& dialog, WindowState& window) {
+void endUnanswered(CDialog& dialog, WindowState& window, const std::string& why) {
     std::fprintf(stderr,
-                 "CDialog::DoModal: dialog %u \"%s\" has nobody to answer it (no display and no "
-                 "test driver); it ends as Cancel\n",
-                 dialog.templateId(), window.text.c_str());
+                 "CDialog::DoModal: dialog %u \"%s\" has nobody to answer it (%s); it ends as "
+                 "Cancel\n",
+                 dialog.templateId(), window.text.c_str(), why.c_str());
     mfcmodal::pressEscape(dialog);
     if (!window.ended) {
         dialog.EndDialog(IDCANCEL);
@@ -142,7 +147,8 @@ INT_PTR CDialog::DoModal() {
     }
     std::unique_ptr<WindowState> window = build(dialogTemplate);
     attach(*window);
-    mfcmodal::ModalUser* user = mfc_detail::modalUser();
+    std::string nobody;
+    mfcmodal::ModalUser* user = mfc_detail::modalUser(nobody);
     RunGuard run(*this, user);
     if (OnInitDialog() && !window->ended && window->focus == nullptr) {
         for (const auto& child : window->children) {
@@ -161,7 +167,7 @@ INT_PTR CDialog::DoModal() {
             continue;
         }
         if (user == nullptr) {
-            endUnanswered(*this, *window);
+            endUnanswered(*this, *window, nobody);
         } else {
             user->nextInput(*this);
         }

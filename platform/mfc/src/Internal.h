@@ -23,8 +23,11 @@ bool findTemplate(HINSTANCE resource, UINT id, DialogTemplate& found);
 // it, a line on stderr gives its text and it takes its cancelling button.
 int showMessageBox(const char* text, const char* caption, UINT type);
 
-// The user the modal loop runs a dialog for, or null for nobody.
-mfcmodal::ModalUser* modalUser();
+// The user the modal loop runs a dialog on this thread for: the one plugged in, else
+// the drawn view when a display is named; null for nobody, with the reason in why.
+mfcmodal::ModalUser* modalUser(std::string& why);
+// The drawn view for a dialog on this thread, or null with the reason.
+mfcmodal::ModalUser* drawnView(std::string& why);
 // The stack of running dialogs.
 void dialogOpened(CDialog& dialog);
 void dialogClosed(CDialog& dialog);

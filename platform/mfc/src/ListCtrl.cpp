@@ -74,6 +74,7 @@ BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     window->visible = (style & WS_VISIBLE) != 0;
     window->parent = &dialog;
     window->rect = CRect(rect.left, rect.top, rect.right, rect.bottom);
+    window->made = true;
     attach(*window);
     dialog.children.push_back(std::move(window));
     return TRUE;

@@ -65,8 +65,11 @@ CDialog* activeDialog() {
 
 namespace mfc_detail {
 
-mfcmodal::ModalUser* modalUser() {
-    return mfcmodal::pluggedIn();
+mfcmodal::ModalUser* modalUser(std::string& why) {
+    if (mfcmodal::ModalUser* user = mfcmodal::pluggedIn()) {
+        return user;
+    }
+    return drawnView(why);
 }
 
 void dialogOpened(CDialog& dialog) {
@@ -86,12 +89,13 @@ void dialogClosed(CDialog& dialog) {
 
 int showMessageBox(const char* text, const char* caption, UINT type) {
     const std::string shown = text != nullptr ? text : "";
-    if (mfcmodal::ModalUser* user = modalUser()) {
+    std::string why;
+    if (mfcmodal::ModalUser* user = modalUser(why)) {
         return user->messageBox(shown, caption != nullptr ? caption : "", type);
     }
     int answer = unansweredBox(type);
-    std::fprintf(stderr, "message box with nobody to answer it (answered %d): %s\n", answer,
-                 shown.c_str());
+    std::fprintf(stderr, "message box with nobody to answer it (%s; answered %d): %s\n",
+                 why.c_str(), answer, shown.c_str());
     return answer;
 }
 

@@ -85,15 +85,13 @@ void pickEntry(CDialog& dialog, int id, int index) {
     mfc_detail::notifyCommand(box, box.kind == Kind::ComboBox ? CBN_SELCHANGE : LBN_SELCHANGE);
 }
 
-void clickList(CDialog& dialog, int id, CPoint at, bool twice) {
+void mouseButton(CDialog& dialog, int id, UINT message, CPoint at) {
     WindowState& list = usable(dialog, id, Kind::ListControl);
-    LPARAM where = MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y));
-    mfc_detail::deliver(list, WM_LBUTTONDOWN, 1, where);
-    mfc_detail::deliver(list, WM_LBUTTONUP, 0, where);
-    if (twice) {
-        mfc_detail::deliver(list, WM_LBUTTONDBLCLK, 1, where);
-        mfc_detail::deliver(list, WM_LBUTTONUP, 0, where);
+    if (message != WM_LBUTTONDOWN && message != WM_LBUTTONUP && message != WM_LBUTTONDBLCLK) {
+        throw std::logic_error("mouseButton: not a left-button message");
     }
+    mfc_detail::deliver(list, message, message == WM_LBUTTONUP ? 0 : 1,
+                        MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
 }
 
 void keyDown(CDialog& dialog, int id, UINT key) {

@@ -67,6 +67,10 @@ struct WindowState {
     int pos = 0;
     WindowState* buddy = nullptr;
 
+    // Place in the dialog: dialog units from the template; a control made by Create has
+    // its rect in pixels instead.
+    CRect units;
+
     // List control.
     std::vector<ListColumn> columns;
     std::vector<ListRow> rows;
@@ -75,12 +79,17 @@ struct WindowState {
     int topIndex = 0;
 
     // Dialog.
+    int unitWidth = 0;  // dialog units
+    int unitHeight = 0;
+    std::string fontName;
+    int fontSize = 0;
     std::vector<std::unique_ptr<WindowState>> children;  // in tab order
     WindowState* focus = nullptr;
     UINT templateId = 0;
     bool ended = false;
     int result = 0;
     std::deque<MSG> posted;
+    bool made = false;  // a control made by Create rather than the template
 
     HWND handle() { return reinterpret_cast<HWND>(this); }
     WindowState* child(int childId) const;

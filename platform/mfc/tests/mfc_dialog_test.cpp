@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "DialogFixture.h"
@@ -349,7 +350,15 @@ class CancelProbe : public CDialog {
     bool m_keepOpen;
 };
 
+// No display is named to the drawn view of this process.
+void forgetTheDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        unsetenv(name);
+    }
+}
+
 TEST_F(CDialogTest, WithNobodyToAnswerADialogEndsAsCancelAndSaysSoOnce) {
+    forgetTheDisplay();
     for (bool keepOpen : {false, true}) {
         mfcmodal::ModalUser* driver = mfcmodal::plugIn(nullptr);
         testing::internal::CaptureStderr();
@@ -369,6 +378,7 @@ TEST_F(CDialogTest, WithNobodyToAnswerADialogEndsAsCancelAndSaysSoOnce) {
 }
 
 TEST_F(CDialogTest, WithNobodyToAnswerAMessageBoxTakesItsCancellingButton) {
+    forgetTheDisplay();
     struct Case {
         UINT type;
         int answer;
@@ -385,8 +395,9 @@ TEST_F(CDialogTest, WithNobodyToAnswerAMessageBoxTakesItsCancellingButton) {
         const std::string err = testing::internal::GetCapturedStderr();
         mfcmodal::plugIn(driver);
         EXPECT_EQ(answer, c.answer) << c.type;
-        EXPECT_EQ(err, "message box with nobody to answer it (answered " +
-                           std::to_string(c.answer) + "): Save?\n");
+        EXPECT_EQ(err,
+                  "message box with nobody to answer it (no display and no test driver; answered " +
+                      std::to_string(c.answer) + "): Save?\n");
     }
     EXPECT_TRUE(mfctest::messageBoxes().empty());  // the driver saw none of them
 }

@@ -1,0 +1,183 @@
+// The drawn view (offscreen): a person's input reaches the dialog as its messages, and
+// what the dialog changes shows at once.
+#include "mfc_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QToolButton>
+#include <string>
+#include <thread>
+
+#include "DrawnPerson.h"
+#include "mfc.h"
+#include "mfc_modal.h"
+#include "win32_control.h"
+
+namespace {
+
+constexpr const char* kModule = "view.dll";
+constexpr UINT kProbe = 500;
+
+class Probe : public CDialog {
+  public:
+    Probe() : CDialog(kProbe) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        static_cast<CSpinButtonCtrl*>(GetDlgItem(1011))->SetRange(1, 3);
+        static_cast<CSpinButtonCtrl*>(GetDlgItem(1011))->SetPos(1);
+        m_list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SINGLESEL |
+                          LVS_SHOWSELALWAYS,
+                      CRect(10, 120, 300, 260), this, 1021);
+        m_list.InsertColumn(0, "Name", LVCFMT_LEFT, 100);
+        m_list.InsertColumn(1, "Number", LVCFMT_LEFT, 60);
+        for (int k = 0; k < 20; ++k) {
+            m_list.InsertItem(k, ("Row" + std::to_string(k)).c_str());
+            m_list.SetItemText(k, 1, std::to_string(k).c_str());
+        }
+        m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+        return TRUE;
+    }
+    int adds = 0;
+    int modeChanges = 0;
+    CListCtrl m_list;
+
+  private:
+    afx_msg void OnAdd() {
+        ++adds;
+        SetDlgItemText(1009, "added");  // shown at once
+    }
+    afx_msg void OnMode() { ++modeChanges; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Probe, CDialog)
+ON_BN_CLICKED(7, &Probe::OnAdd)
+ON_CBN_SELCHANGE(1010, &Probe::OnMode)
+END_MESSAGE_MAP()
+
+class DrawnViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        drawn::useOffscreenDisplay();
+        win32ctl::reset();
+        module = win32ctl::registerModule(kModule, {});
+        previous = AfxGetResourceHandle();
+        AfxSetResourceHandle(module);
+        AfxRegisterDialogTemplate(
+            kModule,
+            DialogTemplate{kProbe,
+                           "Probe",
+                           220,
+                           170,
+                           "MS Sans Serif",
+                           8,
+                           {{1008, ControlKind::Edit, "", WS_TABSTOP | ES_NUMBER, {},
+                             DialogUnits(7, 7, 60, 12)},
+                            {1009, ControlKind::Edit, "", WS_TABSTOP | ES_READONLY, {},
+                             DialogUnits(7, 24, 60, 12)},
+                            {1010, ControlKind::ComboBox, "",
+                             WS_TABSTOP | CBS_DROPDOWNLIST | CBS_SORT, {"FMS", "CYCLE"},
+                             DialogUnits(80, 7, 60, 12)},
+                            {1012, ControlKind::Edit, "", WS_TABSTOP | ES_READONLY, {},
+                             DialogUnits(80, 24, 20, 12)},
+                            {1011, ControlKind::UpDown, "",
+                             UDS_SETBUDDYINT | UDS_AUTOBUDDY | UDS_ARROWKEYS, {},
+                             DialogUnits(100, 24, 10, 12)},
+                            {7, ControlKind::PushButton, "&Add", WS_TABSTOP, {},
+                             DialogUnits(150, 7, 50, 14)},
+                            {IDOK, ControlKind::PushButton, "OK", WS_TABSTOP | BS_DEFPUSHBUTTON,
+                             {}, DialogUnits(150, 150, 30, 14)},
+                            {IDCANCEL, ControlKind::PushButton, "Cancel", WS_TABSTOP, {},
+                             DialogUnits(185, 150, 30, 14)}}});
+    }
+    void TearDown() override {
+        AfxSetResourceHandle(previous);
+        AfxUnregisterDialogTemplates(kModule);
+        win32ctl::reset();
+    }
+
+    HMODULE module = nullptr;
+    HINSTANCE previous = nullptr;
+};
+
+mfcmodal::DialogView framework() {
+    return mfcmodal::DialogView(*mfcmodal::activeDialog());
+}
+
+std::vector<int> drawnSelection(QWidget& window) {
+    auto* table = qobject_cast<QTableWidget*>(&drawn::control(window, 1021));
+    std::vector<int> rows;
+    for (const QModelIndex& index : table->selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    return rows;
+}
+
+TEST_F(DrawnViewTest, InputReachesTheDialogAsItsMessagesAndChangesShowAtOnce) {
+    Probe dialog;
+    drawn::Person person;
+    person.at(kProbe, [&](QWidget& w) {
+        drawn::type(w, 1008, "12ab3");  // digits only
+        EXPECT_EQ(framework().text(1008), "123");
+        drawn::type(w, 1009, "x");  // read-only
+        EXPECT_EQ(framework().text(1009), "");
+
+        drawn::pick(w, 1010, "FMS");  // sorted: CYCLE, FMS
+        EXPECT_EQ(framework().selection(1010), 1);
+        EXPECT_EQ(dialog.modeChanges, 2);  // Home selected CYCLE, Down FMS: each notifies
+
+        auto* up = drawn::control(w, 1011).findChild<QToolButton*>("up");
+        for (int k = 0; k < 3; ++k) {
+            QTest::mouseClick(up, Qt::LeftButton);
+        }
+        EXPECT_EQ(framework().text(1012), "3");  // the range's upper end
+        EXPECT_FALSE(up->isEnabled());
+        QTest::keyClick(&drawn::control(w, 1012), Qt::Key_Down);  // arrow keys in the buddy
+        EXPECT_EQ(qobject_cast<QLineEdit*>(&drawn::control(w, 1012))->text().toStdString(), "2");
+
+        drawn::clickRow(w, 1021, "Row2");
+        EXPECT_EQ(framework().selectedRows(1021), std::vector<int>{2});
+        EXPECT_EQ(drawnSelection(w), std::vector<int>{2});
+        const struct {
+            Qt::Key key;
+            int row;
+        } keys[] = {{Qt::Key_End, 19}, {Qt::Key_Home, 0}, {Qt::Key_Down, 1}, {Qt::Key_Up, 0},
+                    {Qt::Key_Up, 0}};
+        for (const auto& k : keys) {
+            QTest::keyClick(&drawn::control(w, 1021), k.key);
+            EXPECT_EQ(framework().selectedRows(1021), std::vector<int>{k.row}) << k.key;
+            EXPECT_EQ(drawnSelection(w), std::vector<int>{k.row}) << k.key;
+        }
+
+        drawn::click(w, 7);
+        EXPECT_EQ(dialog.adds, 1);
+        EXPECT_EQ(qobject_cast<QLineEdit*>(&drawn::control(w, 1009))->text().toStdString(),
+                  "added");
+        QTest::keyClick(&w, Qt::Key_Escape);
+    });
+    person.start();
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(person.left(), 0u);
+}
+
+TEST_F(DrawnViewTest, DialogOnAnotherThreadThanTheViewsEndsAsCancel) {
+    ASSERT_TRUE(mfcview::start());  // the view is this thread's
+    INT_PTR result = 0;
+    testing::internal::CaptureStderr();
+    std::thread other([&] {
+        Probe dialog;
+        result = dialog.DoModal();
+    });
+    other.join();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_NE(err.find("dialog 500 \"Probe\" has nobody to answer it (the drawn dialogs run on "
+                       "another thread); it ends as Cancel"),
+              std::string::npos)
+        << err;
+}
+
+}  // namespace
