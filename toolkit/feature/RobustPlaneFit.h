@@ -18,9 +18,12 @@
 // statistics cover the distances within the band 3 t (inclusive); s is their
 // one-sigma value (sample deviation, divisor n - 1).
 //   - fewer than three points gathered: t doubles, next pass;
+//   - a gathered point beyond the band (a spike that pulled the plane): it
+//     drops to level L - 1 and the pass is not accepted;
 //   - at most one point in the band: not accepted, next pass (no demotion);
-//   - 3 s <= t: accepted; every point of level >= L - 1 gets level L again;
-//   - otherwise the points of level >= L with deviation > 1.5 s drop to
+//   - 3 s <= t and every gathered point within the band: accepted; every
+//     point of level >= L - 1 gets level L again;
+//   - 3 s > t: the points of level >= L with deviation > 1.5 s drop to
 //     level L - 1 and the next pass follows.
 //
 // On success `plane` holds the accepted plane and `stat` the band statistics
@@ -65,13 +68,23 @@ namespace KORV {
 void solvePlaneNormal(double Sxx, double Syy, double Szz, double Sxy, double Sxz, double Syz,
                       MathVector& normal);
 
+// The points a pass fitted that lie beyond its band: those of the statistics'
+// level whose deviation on entry to the statistics is below gatherLimit (the
+// pass's t). planeResidualStats demotes them to outlierLevel and counts them.
+struct PlaneBandStrays {
+    double gatherLimit;
+    int outlierLevel;
+    std::size_t count = 0;
+};
+
 // Stores the distance from the plane of every point of level >= level in its
 // deviation and writes the statistics of the distances d <= band into stat.
 // Returns the one-sigma error, or -1.0 (stat untouched) when fewer than two
 // points lie in the band. A variance that rounding takes below zero counts as 0.
+// With strays, the fitted points beyond the band are demoted as it says.
 template <class T>
 double planeResidualStats(const _ScanSet<T>& set, int level, double band, const _GeoPlane<T>& plane,
-                          MathStat<T>& stat) {
+                          MathStat<T>& stat, PlaneBandStrays* strays = nullptr) {
     unsigned count = 0;
     double sum = 0.0;
     double sumSquares = 0.0;
@@ -84,8 +97,13 @@ double planeResidualStats(const _ScanSet<T>& set, int level, double band, const 
         const _GeoPoint<T>& position = point.position;
         const float d =
             static_cast<float>(pointDistance(position, projectOntoPlane(position, plane)));
+        const bool fitted = strays != nullptr && std::fabs(point.deviation) < strays->gatherLimit;
         point.deviation = d;
         if (!(d <= band)) {
+            if (fitted) {
+                point.level = strays->outlierLevel;
+                ++strays->count;
+            }
             return;
         }
         if (count == 0) {
@@ -145,14 +163,20 @@ void _robustPlaneFit(const _ScanSet<T>& set, _GeoPlane<T>& plane, MathStat<T>& s
         plane.setNormal(normal);
         plane.setLocation(_GeoPoint<T>(moments.mean()));
 
-        const double s = planeResidualStats(set, level, 3.0 * t, plane, stat);
+        // A fitted point beyond the band pulled this plane: the pass is not
+        // accepted and the next one fits without it (it is demoted already).
+        PlaneBandStrays strays{t, outlierLevel};
+        const double s = planeResidualStats(set, level, 3.0 * t, plane, stat, &strays);
         if (s < 0.0) {
             // At most one point in the band: no statistics, so no acceptance.
             continue;
         }
         if (3.0 * s <= t) {
-            resetLevels(set, outlierLevel, level);
-            return;
+            if (strays.count == 0) {
+                resetLevels(set, outlierLevel, level);
+                return;
+            }
+            continue;
         }
         demoteOutliers(set, level, static_cast<float>(1.5 * s), outlierLevel);
     }

@@ -326,22 +326,64 @@ TEST(RobustPlaneFit, DistanceEqualToTheBandIsCounted) {
     }
 }
 
-TEST(RobustPlaneFit, OutlierBeyondTheBandIsFittedButNotCounted) {
-    // The outlier at the grid's centre lifts the first plane by 2000 / 101; the
-    // grid points all lie at that distance, within the band 3 t, so 3 s is 0
-    // and the first plane is the result.
+TEST(RobustPlaneFit, FittedPointBeyondTheBandIsDemotedAndTheNextPassFitsWithoutIt) {
+    // The outlier at the grid's centre lifts the first plane by 2000 / 101, so
+    // every grid point lies within the band 3 t and 3 s is 0; the outlier was
+    // fitted but lies beyond the band, so that plane is not accepted. The grid
+    // points sit at 19.8 from it, not below t = 10: the second pass gathers
+    // nothing and t doubles; the third fits the grid alone.
     Points points = grid(10, 10, 100.0);
-    points.push_back({450, 450, 2000});
-    const Regression reference = regress(points);
+    const MathVector spike(450, 450, 2000);
+    points.push_back(spike);
+    const Regression first = regress(points);
+    ASSERT_NEAR(first.distance(points[0]), 2000.0 / 101, 1e-9);
     const auto set = work(points);
     _GeoPlane<double> plane = startPlane();
     MathStat<double> stat;
     _robustPlaneFit(*set, plane, stat, kLevel, 10.0);
-    expectNear(plane.getNormal(), reference.unitNormal(), 1e-12);
-    expectNear(plane.getLocation().coordinates(), reference.centroid, 1e-9);
-    EXPECT_NEAR(plane.getLocation().coordinates().z, 2000.0 / 101, 1e-9);
+    expectNear(plane.getNormal(), MathVector(0, 0, 1), 1e-12);
+    expectNear(plane.getLocation().coordinates(), MathVector(450, 450, 0), 1e-9);
     EXPECT_EQ(stat.SampleSize, 100u);
-    EXPECT_NEAR(stat.AverageError, 2000.0 / 101, 1e-4);
+    EXPECT_EQ(stat.MaxError, 0.0);
+    const auto* outlier = featPoints(*set).back();
+    EXPECT_EQ(outlier->level, kLevel);
+    // Its distance from the first plane, the last that measured it.
+    EXPECT_NEAR(outlier->deviation, first.distance(spike), 1e-3);
+}
+
+TEST(RobustPlaneFit, SpikeBeyondTheBandNeverTiltsThePlane) {
+    // 400 points on z = 0 and one spike; t = 500, band 1500. A spike within
+    // the band is part of the fit by design; one beyond it is left out,
+    // however far it pulled the first plane.
+    struct Case {
+        double height;
+        bool fitted;
+    };
+    const Case cases[] = {
+        {1500.0, true},  // within the band: fitted and counted
+        {2000.0, false}, {3000.0, false}, {5000.0, false}, {10000.0, false},
+    };
+    for (const Case& c : cases) {
+        Points points = grid(20, 20, 100.0);
+        const MathVector spike(400, 1300, c.height);  // off the centre: no tie of cofactors
+        points.push_back(spike);
+        const auto set = work(points);
+        _GeoPlane<double> plane = startPlane();
+        MathStat<double> stat;
+        _robustPlaneFit(*set, plane, stat, kLevel, 500.0);
+        if (c.fitted) {
+            const Regression all = regress(points);
+            expectNear(plane.getNormal(), all.unitNormal(), 1e-12);
+            EXPECT_EQ(stat.SampleSize, 401u) << c.height;
+        } else {
+            expectNear(plane.getNormal(), MathVector(0, 0, 1), 1e-12);
+            EXPECT_NEAR(plane.getLocation().coordinates().z, 0.0, 1e-9) << c.height;
+            EXPECT_EQ(stat.MaxError, 0.0) << c.height;
+        }
+        for (const auto* point : featPoints(*set)) {
+            EXPECT_EQ(point->level, kLevel) << c.height;
+        }
+    }
 }
 
 // Restores the system plane threshold when a test ends.
@@ -407,32 +449,31 @@ TEST(RobustPlaneFit, SuccessBringsEveryPointFromTheOutlierLevelUpToTheFitLevel) 
 
 TEST(RobustPlaneFit, PassWithoutTwoPointsInTheBandIsNotAccepted) {
     // A saddle: its least-squares plane leaves every point at 250 / sqrt(1.5)
-    // (about 204.1). With t = 10 the band 30 holds none of them: the pass has no
-    // statistics and is not accepted (a reported flatness of 0 would be false),
-    // later passes gather nothing, and the fit fails.
+    // (about 204.1). With t = 10 or 60 the band (30, 180) holds none of them:
+    // the pass has no statistics and is not accepted (a reported flatness of 0
+    // would be false); the points it fitted lie beyond the band and are
+    // demoted, so no later pass has anything to fit and the fit fails.
     const Points saddle = {{0, 0, 0}, {1000, 0, 0}, {0, 1000, 0}, {1000, 1000, 1000}};
     const double distance = 250.0 / std::sqrt(1.5);
-    {
+    for (double threshold : {10.0, 60.0}) {
         const auto set = work(saddle);
         _GeoPlane<double> plane = startPlane();
         MathStat<double> stat;
         expectThrowWhat<EFeatExceededFitThreshold>(
-            [&] { _robustPlaneFit(*set, plane, stat, kLevel, 10.0); }, kNotFound);
+            [&] { _robustPlaneFit(*set, plane, stat, kLevel, threshold); }, kNotFound);
         EXPECT_EQ(stat.SampleSize, 0u);
         expectNear(plane.getNormal(), regress(saddle).unitNormal(), 1e-12);
         for (const auto* point : featPoints(*set)) {
-            EXPECT_EQ(point->level, kLevel);  // nothing demoted
+            EXPECT_EQ(point->level, kLevel - 1) << threshold;
             EXPECT_NEAR(point->deviation, distance, 1e-3);
         }
     }
     {
-        // With t = 60 the first pass's band (180) is still empty; t doubles in
-        // the second and third passes (nothing below 60, 120), and the fourth
-        // (t = 240) gathers all four and is accepted with true statistics.
+        // With t = 70 the band 210 holds all four: accepted with true statistics.
         const auto set = work(saddle);
         _GeoPlane<double> plane = startPlane();
         MathStat<double> stat;
-        _robustPlaneFit(*set, plane, stat, kLevel, 60.0);
+        _robustPlaneFit(*set, plane, stat, kLevel, 70.0);
         EXPECT_EQ(stat.SampleSize, 4u);
         EXPECT_NEAR(stat.AverageError, distance, 1e-3);
         EXPECT_NEAR(stat.MaxError, distance, 1e-3);
@@ -507,6 +548,26 @@ TEST(PlaneResidualStats, WritesTheBandStatistics) {
     EXPECT_DOUBLE_EQ(stat.AverageError, average);
     EXPECT_DOUBLE_EQ(stat.OneSigmaError, sigma);
     EXPECT_EQ(stat.MaxError, 10.0);
+}
+
+TEST(PlaneResidualStats, DemotesOnlyTheFittedPointsBeyondTheBand) {
+    // band 10, gather limit 5: the points at 30 and 40 lie beyond the band;
+    // only the one whose deviation on entry was below 5 had been fitted.
+    const auto set = work({{0, 0, 1}, {0, 0, 2}, {0, 0, 30}, {0, 0, 40}, {0, 0, 3}});
+    auto points = featPoints(*set);
+    points[3]->deviation = 5.0f;  // not below the limit: not fitted
+    points[4]->deviation = -4.0f;
+    const _GeoPlane<double> plane(_GeoPoint<double>(), MathVector(0, 0, 1));
+    MathStat<double> stat;
+    PlaneBandStrays strays{5.0, kLevel - 1};
+    planeResidualStats(*set, kLevel, 10.0, plane, stat, &strays);
+    EXPECT_EQ(strays.count, 1u);
+    const int levels[] = {kLevel, kLevel, kLevel - 1, kLevel, kLevel};
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(points[i]->level, levels[i]) << i;
+    }
+    EXPECT_EQ(points[2]->deviation, 30.0f);
+    EXPECT_EQ(stat.SampleSize, 3u);
 }
 
 TEST(PlaneResidualStats, RoundingBelowZeroVarianceCountsAsZero) {
