@@ -1,7 +1,6 @@
 #include "ToolRun.h"
 
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <ostream>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "ScanSet.h"
 #include "TKExceptions.h"
+#include "ToolLog.h"
 #include "TransBinType3Reader.h"
 
 namespace KORV {
@@ -89,8 +89,9 @@ int runTool(const ToolProfile& tool, int argc, const char* const* argv, std::ost
         return -1;
     }
 
-    // A log that cannot be opened is not reported: the run goes on without it.
-    std::ofstream log(logFileName);
+    // A log that cannot be opened at once is not reported: the run goes on
+    // without it.
+    ToolLog log(logFileName);
     try {
         _TransBinType3Reader<double> reader;
         OwningList<_ScanSet<double>> scanSets;

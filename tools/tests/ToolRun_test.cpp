@@ -5,10 +5,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +22,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScanFileBuilder.h"
@@ -53,6 +57,8 @@ std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+constexpr std::chrono::seconds kRunTimeout(60);
+
 // Runs `exe` with `args`; standard output and error go to files in `dir`.
 // The status is what a shell sees (so -1 reads 255).
 Outcome run(const std::string& exe, const std::vector<std::string>& args, const std::string& dir) {
@@ -78,8 +84,18 @@ Outcome run(const std::string& exe, const std::vector<std::string>& args, const 
         ADD_FAILURE() << "cannot start " << exe;
         return outcome;
     }
+    // A tool that has not ended within the time-out is stopped and fails the test.
+    const auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+            ADD_FAILURE() << exe << " did not end within the time-out";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -100 - WTERMSIG(wstatus);
     outcome.out = readFile(outPath);
     outcome.err = readFile(errPath);
@@ -325,6 +341,48 @@ TEST(ToolRun, GoldenConsoleAndLog) {
     }
 }
 
+// The line of a report that starts with `head`, or "" when there is none.
+std::string reportLine(const std::string& out, const std::string& head) {
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(head, 0) == 0) {
+            return line;
+        }
+    }
+    return "";
+}
+
+TEST(ToolRun, SpikeBeyondTheBandNeverTiltsAPatch) {
+    // Two flat 21 x 21 patches 1000 apart, the second with one record raised
+    // by the spike; the plane threshold is 500, its band 1500.
+    auto flat = [](const std::string& name, int z, int spike) {
+        return ScanFileSection::grid(name, 21, 21, [=](int line, int point) {
+            const bool raised = line == 4 && point == 15;  // off the centre, so it tilts
+            return ScanFileRecord{100 * point, 100 * line, z + (raised ? spike : 0), 100};
+        });
+    };
+    const int spikes[] = {2000, 3000, 5000};
+    for (int spike : spikes) {
+        Workspace w(scanFile({flat("first", 1500000, 0), flat("second", 1501000, spike)}));
+        struct Check {
+            const std::string& tool;
+            const char* head;
+            const char* line;
+        };
+        const Check checks[] = {
+            {kTiltcheck, "Angle_1_2", "Angle_1_2 = 0 degree"},
+            {kFlatcheck, "Plane_2", "Plane_2 Max error = 0 microns"},
+            {kSpancheck, "Dist_1_2", "Dist_1_2 = 1000 microns"},
+        };
+        for (const Check& c : checks) {
+            const Outcome outcome = w.runTool(c.tool);
+            EXPECT_EQ(outcome.status, 0) << c.tool << " " << spike;
+            EXPECT_EQ(reportLine(outcome.out, c.head), c.line) << c.tool << " " << spike;
+        }
+    }
+}
+
 TEST(ToolRun, ExtraArgumentsAreIgnored) {
     const Golden g = goldens()[0];
     Workspace w(g.scan);
@@ -350,6 +408,20 @@ TEST(ToolRun, LogThatCannotBeCreatedLosesOnlyTheLog) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, g.out);
     EXPECT_FALSE(fs::exists(log));
+}
+
+TEST(ToolRun, FifoLogWithoutAReaderIsALogThatCannotBeOpened) {
+    // Opening it for writing would wait for a reader for ever; the tools go
+    // on without the log, also when the scan file is missing.
+    const Golden g = goldens()[0];
+    Workspace w(g.scan);
+    const std::string fifo = w.dir.path() + "/measure.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Outcome outcome = run(g.tool, {w.scan, fifo}, w.dir.path());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, g.out);
+    outcome = run(g.tool, {w.dir.path() + "/missing.scan", fifo}, w.dir.path());
+    EXPECT_EQ(outcome.status, 1);
 }
 
 TEST(ToolRun, TooFewArgumentsPrintUsage) {

@@ -1,0 +1,101 @@
+#include "ToolLog.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace KORV {
+
+ToolLog::Buffer::Buffer() {
+    setp(data_, data_ + sizeof data_);
+}
+
+ToolLog::Buffer::~Buffer() {
+    close();
+}
+
+bool ToolLog::Buffer::open(const std::string& path) {
+    // O_NONBLOCK only for the open: a FIFO without a reader fails with ENXIO
+    // instead of waiting for one. The writes then block as usual.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+               0666);
+    if (fd < 0) {
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+bool ToolLog::Buffer::drain() {
+    const char* data = pbase();
+    std::size_t size = static_cast<std::size_t>(pptr() - pbase());
+    setp(data_, data_ + sizeof data_);
+    if (fd_ < 0) {
+        return size == 0;
+    }
+    while (size > 0) {
+        const ssize_t written = ::write(fd_, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+ToolLog::Buffer::int_type ToolLog::Buffer::overflow(int_type c) {
+    if (!drain()) {
+        return traits_type::eof();
+    }
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+    }
+    return traits_type::not_eof(c);
+}
+
+int ToolLog::Buffer::sync() {
+    return drain() ? 0 : -1;
+}
+
+bool ToolLog::Buffer::close() {
+    if (fd_ < 0) {
+        return false;
+    }
+    const bool drained = drain();
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 && drained;
+}
+
+ToolLog::ToolLog(const std::string& path) : std::ostream(nullptr) {
+    rdbuf(&buffer_);
+    if (!buffer_.open(path)) {
+        setstate(std::ios::badbit);
+    }
+}
+
+ToolLog::~ToolLog() {
+    buffer_.close();
+}
+
+bool ToolLog::close() {
+    const bool closed = buffer_.close();
+    if (!closed) {
+        setstate(std::ios::badbit);
+    }
+    return closed;
+}
+
+}  // namespace KORV

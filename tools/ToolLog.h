@@ -1,0 +1,52 @@
+#pragma once
+
+// The log file of a tool run: created or emptied, and opened without blocking,
+// so that a path that cannot be opened at once (a FIFO without a reader, say)
+// is a log that cannot be opened and the run goes on without it. Writes to an
+// unopened log, and writes that fail, are lost quietly.
+
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+namespace KORV {
+
+class ToolLog : public std::ostream {
+  public:
+    explicit ToolLog(const std::string& path);
+    ~ToolLog() override;
+    ToolLog(const ToolLog&) = delete;
+    ToolLog& operator=(const ToolLog&) = delete;
+
+    bool is_open() const { return buffer_.isOpen(); }
+    // Writes what is buffered and closes the file; false when that failed.
+    bool close();
+
+  private:
+    // A write-through buffer over a file descriptor.
+    class Buffer : public std::streambuf {
+      public:
+        Buffer();
+        ~Buffer() override;
+        Buffer(const Buffer&) = delete;
+        Buffer& operator=(const Buffer&) = delete;
+
+        bool open(const std::string& path);
+        bool isOpen() const { return fd_ >= 0; }
+        bool close();
+
+      protected:
+        int_type overflow(int_type c) override;
+        int sync() override;
+
+      private:
+        bool drain();
+
+        int fd_ = -1;
+        char data_[4096];
+    };
+
+    Buffer buffer_;
+};
+
+}  // namespace KORV
