@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "CModelList.h"
 #include "ConfigState.h"
@@ -29,21 +30,29 @@ bool has_space(const char* text) {
 }
 
 bool parse_number(const CString& text, std::int32_t& number) {
-    if (text.IsEmpty()) {
+    const std::string& digits = text.str();
+    std::size_t k = 0;
+    const bool negative = k < digits.size() && digits[k] == '-';
+    if (k < digits.size() && (digits[k] == '-' || digits[k] == '+')) {
+        ++k;
+    }
+    if (k == digits.size()) {
         return false;
     }
+    // Gathered as a magnitude, so INT32_MIN fits as well.
+    const long long limit = negative ? -static_cast<long long>(INT32_MIN) : INT32_MAX;
     long long value = 0;
-    for (int k = 0; k < text.GetLength(); ++k) {
-        const char c = text[k];
+    for (; k < digits.size(); ++k) {
+        const char c = digits[k];
         if (c < '0' || c > '9') {
-            break;
+            return false;
         }
         value = value * 10 + (c - '0');
-        if (value > INT32_MAX) {
-            value = INT32_MAX;
+        if (value > limit) {
+            return false;
         }
     }
-    number = static_cast<std::int32_t>(value);
+    number = static_cast<std::int32_t>(negative ? -value : value);
     return true;
 }
 

@@ -24,8 +24,9 @@ void select_entry(CComboBox& box, const char* text);
 void focus_field(CDialog& dialog, int id);
 
 bool has_space(const char* text);
-// The decimal value of the leading digits of the text; false for an empty text. Values
-// too large for an int come back as INT32_MAX, so range checks still refuse them.
+// The value of a text that is a whole decimal number: an optional sign, then digits,
+// nothing else. False for any other text (the empty one included) and for a value that
+// a 32-bit int cannot hold; `number` is then unchanged.
 bool parse_number(const CString& text, std::int32_t& number);
 
 // "Model #%d - '%s'" for the group boxes of the nested dialogs.

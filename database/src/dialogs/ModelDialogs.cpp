@@ -137,8 +137,9 @@ void CModifyModelDialog::OnOK() {
     copy_string(m_name, name);
     CString number_text;
     GetDlgItemText(ID_MODEL_NUMBER, number_text);
+    // An empty field gives 0; any other text must be a whole number.
     m_number = 0;
-    parse_number(number_text, m_number);
+    const bool number_read = number_text.IsEmpty() || parse_number(number_text, m_number);
     const ModelCodes codes =
         codes_of_boxes(*this, {model.control_mode, model.process_type, model.output});
     m_control_mode = codes.control_mode;
@@ -146,7 +147,7 @@ void CModifyModelDialog::OnOK() {
     m_output = codes.output;
 
     bool name_taken = false;
-    bool number_taken = m_number < 0 || m_number >= MAX_MODELS;
+    bool number_taken = !number_read || m_number < 0 || m_number >= MAX_MODELS;
     for (int slot = 0; slot < model_count; ++slot) {
         if (slot == current_model) {
             continue;

@@ -228,9 +228,10 @@ void CModifyPhaseDialog::OnOK() {
     copy_string(m_name, name);
     CString text;
     GetDlgItemText(ID_PHASE_NUMBER, text);
+    // An empty field gives 0; any other text must be a whole number.
     m_number = 0;
-    parse_number(text, m_number);
-    if (m_number < 0 || m_number >= MAX_PHASES) {
+    const bool number_read = text.IsEmpty() || parse_number(text, m_number);
+    if (!number_read || m_number < 0 || m_number >= MAX_PHASES) {
         AfxMessageBox("Phase number in use or out of bounds", MB_ICONEXCLAMATION | MB_OK);
         m_number = current_model_record().phase.number;
         SetDlgItemText(ID_PHASE_NUMBER, number_text(m_number));

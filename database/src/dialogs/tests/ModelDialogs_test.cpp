@@ -32,6 +32,12 @@ TEST_F(ModelDialogTest, AddRefusesBadFieldsAndStaysOpen) {
         {"a b", "12", {"Model name cannot contain spaces"}, MB_ICONEXCLAMATION, ID_MODEL_NAME},
         {"Gear", "", {"Invalid model number"}, MB_ICONINFORMATION, ID_MODEL_NUMBER},  // empty
         {"Gear", "100", {"Invalid model number"}, MB_ICONINFORMATION, ID_MODEL_NUMBER},
+        {"Gear", "-5", {"Invalid model number"}, MB_ICONINFORMATION, ID_MODEL_NUMBER},
+        {"Gear", "abc", {"Invalid model number"}, MB_ICONINFORMATION, ID_MODEL_NUMBER},
+        {"Gear", " 12", {"Invalid model number"}, MB_ICONINFORMATION, ID_MODEL_NUMBER},
+        {"Gear", "12abc", {"Invalid model number"}, MB_ICONINFORMATION, ID_MODEL_NUMBER},
+        {"Gear", "4294967308", {"Invalid model number"}, MB_ICONINFORMATION,
+         ID_MODEL_NUMBER},  // 12 once wrapped to 32 bits
         {"line1", "12", {"Model name in use"}, MB_ICONEXCLAMATION, 0},  // LINE1 exists
         {"Gear", "3", {"Model number in use or out of bounds"}, MB_ICONEXCLAMATION, 0},
         {"line1",
@@ -132,6 +138,11 @@ TEST_F(ModelDialogTest, ModifyPutsTakenFieldsBack) {
         {"Calibration", "3", {"Model name in use"}, "LINE1", "3"},
         {"LINE1", "100", {"Model number in use"}, "LINE1", "3"},  // out of bounds
         {"LINE1", "1", {"Model number in use"}, "LINE1", "3"},
+        {"LINE1", "-5", {"Model number in use"}, "LINE1", "3"},  // out of bounds
+        {"LINE1", "abc", {"Model number in use"}, "LINE1", "3"},  // not a number
+        {"LINE1", " 12", {"Model number in use"}, "LINE1", "3"},
+        {"LINE1", "12abc", {"Model number in use"}, "LINE1", "3"},
+        {"LINE1", "4294967308", {"Model number in use"}, "LINE1", "3"},  // overflow
         {"calibration", "2", {"Model name in use", "Model number in use"}, "LINE1", "3"},
     };
     for (const Case& c : cases) {

@@ -90,6 +90,12 @@ TEST_F(PointDialogTest, AddChecksItsFields) {
         {"a b", "5", true, "Point name cannot contain spaces", MB_ICONEXCLAMATION, ID_POINT_NAME},
         {"P", "", true, "Invalid point number", MB_ICONINFORMATION, ID_POINT_NUMBER},  // empty
         {"P", "512", true, "Invalid point number", MB_ICONINFORMATION, ID_POINT_NUMBER},
+        {"P", "-5", true, "Invalid point number", MB_ICONINFORMATION, ID_POINT_NUMBER},
+        {"P", "abc", true, "Invalid point number", MB_ICONINFORMATION, ID_POINT_NUMBER},
+        {"P", " 5", true, "Invalid point number", MB_ICONINFORMATION, ID_POINT_NUMBER},
+        {"P", "5abc", true, "Invalid point number", MB_ICONINFORMATION, ID_POINT_NUMBER},
+        {"P", "4294967301", true, "Invalid point number", MB_ICONINFORMATION,
+         ID_POINT_NUMBER},  // 5 once wrapped to 32 bits
         {"P", "5", false, "Point must contain at least one sensor", MB_ICONINFORMATION, 0},
         {"P10", "5", true, "Point name in use", MB_ICONEXCLAMATION, 0},
         {"P", "20", true, "Point number in use", MB_ICONEXCLAMATION, 0},
@@ -271,4 +277,24 @@ TEST_F(PointDialogTest, ModifyPutsTakenFieldsBack) {
     closeAll(3);
     run();
     EXPECT_EQ(messageTexts(), Texts({"Point name in use", "Point number in use"}));
+}
+
+TEST_F(PointDialogTest, ModifyRefusesANumberThatIsNotAWholeNumberInRange) {
+    const char* const texts[] = {"", "-5", "512", "abc", " 30", "30abc", "4294967326"};
+    for (const char* text : texts) {
+        reset();
+        openPoints();
+        clickRow(ID_LIST, 0);
+        click(ID_MODIFY);
+        setText(ID_POINT_NUMBER, text);
+        click(ID_OK);
+        check([&](DialogView& view) {
+            EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_MODIFY_POINT)) << text;
+            EXPECT_EQ(view.focusId(), ID_POINT_NUMBER) << text;
+        });
+        closeAll(3);
+        run();
+        EXPECT_EQ(messageTexts(), Texts({"Invalid point number"})) << '"' << text << '"';
+        EXPECT_EQ(model_table[3].points[0].number, 10);
+    }
 }
