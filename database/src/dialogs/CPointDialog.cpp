@@ -111,10 +111,8 @@ void CPointDialog::OnAdd() {
         return;
     }
     current_point = slot;
-    model.points[slot].number = NONE_OR_ALL;
-    // A free slot may still count the sensors of what it held before; a new point
-    // starts with an empty list.
-    model.points[slot].number_of_sensors = 0;
+    // A free slot keeps what it held before; the new point starts from nothing of it.
+    prepare_new_point(model.points[slot]);
     CAddPointDialog dialog;
     dialog.m_point_count = m_point_count;
     if (dialog.DoModal() == IDOK) {

@@ -92,14 +92,20 @@ void restore_table_backup() {
 
 void copy_process_types(DBShare& share) {
     BlockLock lock(share.lock);
-    std::memcpy(process_types, share.process_types, sizeof process_types);
+    // The used entries go to the front in table order, wherever the host left gaps; the
+    // places after them are empty entries.
     process_type_count = 0;
-    for (ProcessTypeEntry& entry : process_types) {
-        // The names come from the host: each is held within its field.
-        entry.name[NAME_SIZE - 1] = '\0';
+    for (const ProcessTypeEntry& entry : share.process_types) {
         if (entry.id != NONE_OR_ALL) {
-            ++process_type_count;
+            ProcessTypeEntry& used = process_types[process_type_count++];
+            // The names come from the host: each is held within its field.
+            copy_name(used.name, entry.name);
+            used.id = entry.id;
         }
+    }
+    for (int k = process_type_count; k < MAX_PROCESS_TYPES; ++k) {
+        copy_string(process_types[k].name, "");
+        process_types[k].id = NONE_OR_ALL;
     }
 }
 
@@ -158,11 +164,48 @@ std::string display_sensor_text(const PointRecord& point) {
     if (point.display_sensor == NONE_OR_ALL) {
         return "NONE";
     }
-    if (point.display_sensor < 0 || point.display_sensor >= MAX_SENSORS) {
+    // Only a sensor the point holds has a text; a deleted one leaves a free record.
+    if (point.display_sensor < 0 ||
+        point.display_sensor >= bounded_count(point.number_of_sensors, MAX_SENSORS)) {
         return "UNKNOWN";
     }
     const SensorRecord& sensor = point.sensors[point.display_sensor];
     return std::string(sensor.id, field_length(sensor.id));
+}
+
+void prepare_new_point(PointRecord& point) {
+    std::memset(&point, 0, sizeof point);
+    mark_free(point.name);
+    point.number = NONE_OR_ALL;
+    point.acquisition_mode = NONE_OR_ALL;
+    point.rate_code = NONE_OR_ALL;
+    point.column_step = NONE_OR_ALL;
+    point.number_of_sensors = 0;
+    point.display_sensor = NONE_OR_ALL;
+    point.display_mode = NONE_OR_ALL;
+    for (SensorRecord& sensor : point.sensors) {
+        mark_free(sensor.id);
+        sensor.id_value_1 = NONE_OR_ALL;
+        sensor.id_value_2 = NONE_OR_ALL;
+        sensor.process_mode_type = NONE_OR_ALL;
+        sensor.number_of_acquisition_values = 0;
+        for (std::int32_t& value : sensor.acquisition_values) {
+            value = NONE_OR_ALL;
+        }
+        sensor.number_of_filters = 0;
+        for (FilterRecord& filter : sensor.filters) {
+            filter.type = NONE_OR_ALL;
+            filter.number_of_values = 0;
+            for (float& value : filter.values) {
+                value = NONE_OR_ALL_VALUE;
+            }
+        }
+        sensor.algorithm_type = NONE_OR_ALL;
+        sensor.number_of_algorithm_values = 0;
+        for (float& value : sensor.algorithm_values) {
+            value = NONE_OR_ALL_VALUE;
+        }
+    }
 }
 
 bool control_mode_of_entry(const std::string& entry, std::int32_t& mode) {

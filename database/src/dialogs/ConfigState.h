@@ -22,11 +22,12 @@ extern int current_point;
 void take_table_backup();
 void restore_table_backup();
 
-// The host's process-type table as copied when the model list dialog opened; the
-// dialogs use the first process_type_count entries, in table order.
+// The host's process-type table as copied when the model list dialog opened: its used
+// entries (id not -3) first, in table order, and process_type_count of them; the dialogs
+// use those.
 extern ProcessTypeEntry process_types[MAX_PROCESS_TYPES];
 extern int process_type_count;
-// Copies the twelve entries under the block's lock and counts those whose id is not -3.
+// Copies the used entries of the twelve under the block's lock.
 void copy_process_types(DBShare& share);
 // The same from the block that the database task mapped or, before the task has run,
 // from the host's block itself; without a block there are no process types (reported).
@@ -42,6 +43,8 @@ const char* output_text(std::int32_t output);
 const char* acquisition_mode_text(std::int32_t mode);
 const char* scan_frequency_text(std::int32_t mode, std::int32_t rate_code);
 const char* display_mode_text(std::int32_t mode);
+// "NONE" for -3, the id of the sensor at the index when the point holds it, else
+// "UNKNOWN".
 std::string display_sensor_text(const PointRecord& point);
 
 inline bool is_continuous(std::int32_t mode) {
@@ -50,6 +53,12 @@ inline bool is_continuous(std::int32_t mode) {
 inline bool is_single_frame(std::int32_t mode) {
     return mode == SNGL_2D || mode == SNGL_3D;
 }
+
+// Makes a free point slot ready for a new point: still free (name "INVALID"), number -3
+// (the mark of a new point), every code -3, no sensor, and the sensor record at its
+// reset values (id "INVALID", numbers and codes -3, counts 0, values -3), so nothing of
+// what the slot held before reaches the new point.
+void prepare_new_point(PointRecord& point);
 
 // Entries of the selection boxes and their codes. Each lookup of a text returns false
 // when the text is not one of the box's entries.

@@ -220,3 +220,98 @@ TEST_F(PointListTest, AddToAModelWithoutAPhaseChangesNoMap) {
     click(ID_CANCEL);
     run();
 }
+
+TEST_F(PointListTest, AddedPointStartsFresh) {
+    // Slot 2 held a point before and was freed: its fields are still there.
+    ModelRecord& model = model_table[3];
+    PointRecord& old = usePoint(model, 2, 77, "Old");
+    old.acquisition_mode = SNGL_3D;
+    mark_free(old.name);
+    model.number_of_points = 2;
+    openPoints();
+    click(ID_ADD);
+    check([](DialogView& view) { EXPECT_EQ(view.text(ID_SENSOR_COUNT), "0"); });
+    setText(ID_POINT_NAME, "P30");
+    setText(ID_POINT_NUMBER, "30");
+    click(ID_SENSOR_LIST_BUTTON);
+    check([](DialogView& view) {
+        EXPECT_EQ(view.text(ID_POINT_LABEL), "New Point");
+        EXPECT_TRUE(view.items(ID_SENSOR_LIST).empty());
+    });
+    click(ID_ADD);
+    click(ID_OK);
+    click(ID_OK);
+    check([](DialogView& view) {
+        const PointRecord& point = model_table[3].points[2];
+        EXPECT_STREQ(point.name, "P30");
+        EXPECT_EQ(point.acquisition_mode, SNGL_2D);
+        ASSERT_EQ(point.number_of_sensors, 1);
+        const SensorRecord& sensor = point.sensors[0];
+        EXPECT_STREQ(sensor.id, "12");
+        EXPECT_EQ(sensor.id_value_1, NONE_OR_ALL);
+        EXPECT_EQ(sensor.id_value_2, NONE_OR_ALL);
+        EXPECT_EQ(sensor.process_mode_type, NONE_OR_ALL);
+        EXPECT_EQ(sensor.algorithm_type, 0x1000);
+        // Nothing of the old point's parameters came along.
+        EXPECT_EQ(sensor.number_of_acquisition_values, 0);
+        for (std::int32_t value : sensor.acquisition_values) {
+            EXPECT_EQ(value, NONE_OR_ALL);
+        }
+        EXPECT_EQ(sensor.number_of_filters, 0);
+        for (const FilterRecord& filter : sensor.filters) {
+            EXPECT_EQ(filter.type, NONE_OR_ALL);
+            EXPECT_EQ(filter.number_of_values, 0);
+            for (float value : filter.values) {
+                EXPECT_EQ(value, NONE_OR_ALL_VALUE);
+            }
+        }
+        EXPECT_EQ(sensor.number_of_algorithm_values, 0);
+        for (float value : sensor.algorithm_values) {
+            EXPECT_EQ(value, NONE_OR_ALL_VALUE);
+        }
+        EXPECT_EQ(view.rows(ID_LIST).at(2),
+                  Texts({"P30", "30", "SNGL 2D", "N/A", "1 / 1 COL", "1", "NONE", "NONE"}));
+    });
+    click(ID_APPLY);
+    click(ID_CANCEL);
+    click(ID_CANCEL);
+    run();
+    // The model file holds the fresh point as well.
+    ASSERT_EQ(read_model_files(CONFIG_FOLDER), 0);
+    const SensorRecord& saved = model_table[3].points[2].sensors[0];
+    EXPECT_STREQ(model_table[3].points[2].name, "P30");
+    EXPECT_EQ(saved.number_of_acquisition_values, 0);
+    EXPECT_EQ(saved.number_of_filters, 0);
+    EXPECT_EQ(saved.number_of_algorithm_values, 0);
+}
+
+TEST_F(PointListTest, DisplaySensorShowsOnlyAHeldSensor) {
+    // P10 shows its sensor 0; after its only sensor is deleted (and Modify cancelled,
+    // which keeps the sensor list's edit) index 0 names no sensor.
+    openPoints();
+    clickRow(ID_LIST, 0);
+    click(ID_MODIFY);
+    click(ID_SENSOR_LIST_BUTTON);
+    click(ID_DELETE);
+    click(ID_OK);
+    click(ID_CANCEL);  // of the modify dialog
+    clickRow(ID_LIST, 1);
+    click(ID_MODIFY);
+    click(ID_OK);  // fills the list again
+    check([](DialogView& view) {
+        EXPECT_EQ(model_table[3].points[0].number_of_sensors, 0);
+        EXPECT_EQ(model_table[3].points[0].display_sensor, 0);
+        EXPECT_EQ(view.rows(ID_LIST).at(0).at(5), "0");
+        EXPECT_EQ(view.rows(ID_LIST).at(0).at(6), "UNKNOWN");
+    });
+    clickRow(ID_LIST, 0);
+    click(ID_MODIFY);
+    check([](DialogView& view) {
+        EXPECT_EQ(view.items(ID_DISPLAY_SENSOR), Texts({"NONE"}));
+        EXPECT_EQ(view.text(ID_DISPLAY_SENSOR), "NONE");
+    });
+    click(ID_CANCEL);
+    click(ID_CANCEL);
+    click(ID_CANCEL);
+    run();
+}

@@ -147,3 +147,43 @@ TEST_F(ConfigStateTest, ProcessTypesCountTheUsedEntries) {
     EXPECT_EQ(process_type_index(0x1000), 0);
     EXPECT_EQ(process_type_index(NONE_OR_ALL), -1);  // past the used entries
 }
+
+TEST_F(ConfigStateTest, ProcessTypesAreTheUsedEntriesWhereverTheGapsAre) {
+    struct Case {
+        int used[3];  // indexes of the used entries, -1 past the last
+        const char* names[3];
+    };
+    const Case cases[] = {
+        {{0, 1, -1}, {"E0", "E1", nullptr}},
+        {{0, 2, -1}, {"E0", "E2", nullptr}},  // a gap between
+        {{3, 11, -1}, {"E3", "E11", nullptr}},  // gaps before and between
+        {{1, 5, 11}, {"E1", "E5", "E11"}},
+    };
+    static DBShare share;
+    for (const Case& c : cases) {
+        std::memset(&share, 0, sizeof share);
+        InitializeCriticalSection(&share.lock);
+        for (int k = 0; k < MAX_PROCESS_TYPES; ++k) {
+            ProcessTypeEntry& entry = share.process_types[k];
+            copy_string(entry.name, ("E" + std::to_string(k)).c_str());
+            entry.id = NONE_OR_ALL;
+        }
+        int count = 0;
+        for (int index : c.used) {
+            if (index >= 0) {
+                share.process_types[index].id = 0x100 * (index + 1);
+                ++count;
+            }
+        }
+        copy_process_types(share);
+        DeleteCriticalSection(&share.lock);
+        ASSERT_EQ(process_type_count, count) << c.names[0];
+        for (int k = 0; k < count; ++k) {
+            EXPECT_STREQ(process_types[k].name, c.names[k]);
+            EXPECT_EQ(process_types[k].id, 0x100 * (c.used[k] + 1));
+            EXPECT_STREQ(process_type_name(0x100 * (c.used[k] + 1)), c.names[k]);
+            EXPECT_EQ(process_type_index(0x100 * (c.used[k] + 1)), k);
+        }
+        EXPECT_STREQ(process_type_name(NONE_OR_ALL), "UNKNOWN");
+    }
+}

@@ -241,3 +241,31 @@ TEST_F(ModelDialogTest, AddTakesAtMost255CharactersOfTheName) {
               0u)
         << reported[0];
 }
+
+TEST_F(ModelDialogTest, ProcessTypesAfterAGapAreOffered) {
+    share->process_types[1].id = NONE_OR_ALL;  // entries 0 and 2 used
+    setProcessType(2, "Third", 0x3000);
+    model_table[3].process_type = 0x3000;
+    check([](DialogView& view) { EXPECT_EQ(view.rows(ID_LIST).at(3).at(3), "Third"); });
+    click(ID_ADD);
+    check([](DialogView& view) {
+        EXPECT_EQ(view.items(ID_PROCESS_TYPE), Texts({"Default", "Third"}));
+    });
+    setText(ID_MODEL_NAME, "Gear");
+    setText(ID_MODEL_NUMBER, "7");
+    selectString(ID_PROCESS_TYPE, "Third");
+    click(ID_OK);
+    clickRow(ID_LIST, 3);
+    click(ID_MODIFY);
+    check([](DialogView& view) {
+        EXPECT_EQ(view.items(ID_PROCESS_TYPE), Texts({"Default", "Third"}));
+        EXPECT_EQ(view.text(ID_PROCESS_TYPE), "Third");
+    });
+    click(ID_OK);
+    check([](DialogView&) {
+        EXPECT_EQ(model_table[4].process_type, 0x3000);
+        EXPECT_EQ(model_table[3].process_type, 0x3000);
+    });
+    click(ID_CANCEL);
+    run();
+}
