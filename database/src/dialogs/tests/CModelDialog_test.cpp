@@ -217,3 +217,35 @@ TEST_F(ModelListTest, CopyWhoseNameWouldNotFitIsRefused) {
     EXPECT_EQ(messageBoxes().at(0).type, MB_ICONSTOP | MB_OK);
     EXPECT_EQ(model_count, 4);
 }
+
+TEST_F(ModelListTest, ArrowKeysAfterHomeOrEndMoveFromTheListsSelection) {
+    loadConfig();
+    // Home and End move the list's selection but not the row; the next arrow key starts
+    // from the selected item.
+    struct Step {
+        int clicked;
+        UINT keys[2];
+        const char* modified;  // the model that Modify then opens
+    };
+    const Step steps[] = {
+        {2, {VK_HOME, 0}, "ShinyBlack"},        // Home alone leaves the row
+        {2, {VK_END, 0}, "ShinyBlack"},         // End alone as well
+        {1, {VK_END, VK_UP}, "ShinyBlack"},     // from the last row up
+        {3, {VK_HOME, VK_DOWN}, "Calibration"}, // from the first row down
+        {1, {VK_END, VK_DOWN}, "Bracket"},      // down past the last row stays there
+        {2, {VK_HOME, VK_UP}, "DefaultScan"},   // up from the first row stays there
+    };
+    for (const Step& s : steps) {
+        clickRow(ID_LIST, s.clicked);
+        for (UINT key : s.keys) {
+            if (key != 0) {
+                keyDown(ID_LIST, key);
+            }
+        }
+        click(ID_MODIFY);
+        check([&](DialogView& view) { EXPECT_EQ(view.text(ID_MODEL_NAME), s.modified); });
+        click(ID_CANCEL);
+    }
+    click(ID_CANCEL);
+    run();
+}

@@ -154,3 +154,52 @@ TEST_F(PointMapTest, AddOffersOnlyPointsOutsideTheMap) {
     run();
     EXPECT_TRUE(messageTexts().empty());
 }
+
+TEST_F(PointMapTest, AfterTheLastEntryIsDeletedNothingActsOnIt) {
+    openMap();
+    clickRow(ID_LIST, 4);
+    click(ID_MAP_DELETE);
+    answerMessageBox(IDYES, "Delete 'P5'?");
+    // The row now lies past the entries: Delete asks nothing, Up and Down move nothing.
+    click(ID_MAP_DELETE);
+    answerMessageBox(IDOK, "No item selected");
+    click(ID_MAP_UP);
+    click(ID_MAP_DOWN);
+    check([](DialogView& view) {
+        EXPECT_EQ(numbers(view), Texts({"1", "2", "3", "4"}));
+        EXPECT_TRUE(view.selectedRows(ID_LIST).empty());
+        const PhaseInfo& phase = model_table[3].phase;
+        EXPECT_EQ(phase.number_of_points, 4);
+        EXPECT_EQ(phase.point_numbers[3], 4);
+        EXPECT_EQ(phase.point_numbers[4], 0);
+    });
+    closeAll();
+    run();
+    EXPECT_EQ(messageTexts(), Texts({"Delete 'P5'?", "No item selected"}));
+}
+
+TEST_F(PointMapTest, AddToAFullMapAddsNothing) {
+    PhaseInfo& phase = model_table[3].phase;
+    phase.number_of_points = MAX_PHASE_POINTS;  // 1 2 3 4, then numbers no point bears
+    for (int k = 4; k < MAX_PHASE_POINTS; ++k) {
+        phase.point_numbers[k] = 1000 + k;
+    }
+    openMap();
+    click(ID_MAP_ADD);
+    check([](DialogView& view) { EXPECT_EQ(view.items(ID_MAP_POINT), Texts({"5 - P5"})); });
+    click(ID_OK);
+    check([](DialogView& view) {
+        EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_POINT_MAP));
+        EXPECT_EQ(view.rows(ID_LIST).size(), static_cast<std::size_t>(MAX_PHASE_POINTS));
+        const PhaseInfo& map = model_table[3].phase;
+        EXPECT_EQ(map.number_of_points, MAX_PHASE_POINTS);
+        EXPECT_EQ(map.point_numbers[MAX_PHASE_POINTS - 1], 1000 + MAX_PHASE_POINTS - 1);
+    });
+    click(ID_OK);  // Return of the map
+    click(ID_OK);  // Return of the phase list saves the model
+    click(ID_CANCEL);
+    run();
+    EXPECT_TRUE(messageTexts().empty());
+    ASSERT_EQ(read_model_files(CONFIG_FOLDER), 0);
+    EXPECT_EQ(model_table[3].phase.number_of_points, MAX_PHASE_POINTS);
+}
