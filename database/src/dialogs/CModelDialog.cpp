@@ -109,7 +109,11 @@ void CModelDialog::OnCopy() {
     const ModelRecord& source = model_table[row];
     char name[NAME_SIZE];
     if (!make_copy_name(model_table, model_count, source.name, name) ||
-        copy_model(source.number, number, name) != 0) {
+        name_rule_fault(NameKind::Model, name) != nullptr) {
+        AfxMessageBox(MODEL_NAME_MESSAGES.invalid, MB_ICONINFORMATION | MB_OK);
+        return;
+    }
+    if (copy_model(source.number, number, name) != 0) {
         AfxMessageBox("unable to copy model", MB_ICONSTOP | MB_OK);
         return;
     }

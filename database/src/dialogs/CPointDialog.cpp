@@ -164,7 +164,11 @@ void CPointDialog::OnCopy() {
     }
     char name[NAME_SIZE];
     if (!make_copy_name(model.points, shown, source.name, name) ||
-        copy_point(model.number, source.number, number, name) != 0) {
+        name_rule_fault(NameKind::Point, name) != nullptr) {
+        AfxMessageBox(POINT_NAME_MESSAGES.invalid, MB_ICONINFORMATION | MB_OK);
+        return;
+    }
+    if (copy_point(model.number, source.number, number, name) != 0) {
         AfxMessageBox("unable to copy point", MB_ICONSTOP | MB_OK);
         return;
     }

@@ -29,6 +29,30 @@ bool has_space(const char* text) {
     return std::strchr(text, ' ') != nullptr;
 }
 
+bool read_name_field(CDialog& dialog, int id, NameKind kind, const NameMessages& messages,
+                     char (&name)[DIALOG_NAME_SIZE]) {
+    CString text;
+    dialog.GetDlgItemText(id, text);
+    const char* message = nullptr;
+    UINT icon = MB_ICONINFORMATION;
+    if (text.IsEmpty()) {
+        message = messages.invalid;
+    } else if (has_space(text)) {
+        message = messages.spaces;
+        icon = MB_ICONEXCLAMATION;
+    } else if (text.GetLength() >= DIALOG_NAME_SIZE ||
+               name_rule_fault(kind, std::string_view(text.str())) != nullptr) {
+        message = messages.invalid;
+    }
+    if (message != nullptr) {
+        AfxMessageBox(message, icon | MB_OK);
+        focus_field(dialog, id);
+        return false;
+    }
+    copy_string(name, text);
+    return true;
+}
+
 bool parse_number(const CString& text, std::int32_t& number) {
     const std::string& digits = text.str();
     std::size_t k = 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ModelRecords.h"
+#include "NameRule.h"
 #include "mfc.h"
 
 class CModelList;
@@ -24,6 +25,28 @@ void select_entry(CComboBox& box, const char* text);
 void focus_field(CDialog& dialog, int id);
 
 bool has_space(const char* text);
+
+// The name buffers of the add and modify dialogs: 255 characters and the terminator.
+constexpr int DIALOG_NAME_SIZE = 256;
+
+// The messages of a name field: `invalid` (information) for an empty name, one that
+// breaks the library's name rule or one longer than the dialog holds; `spaces`
+// (exclamation) for a name with a blank.
+struct NameMessages {
+    const char* invalid;
+    const char* spaces;
+};
+constexpr NameMessages MODEL_NAME_MESSAGES = {"Invalid model name",
+                                              "Model name cannot contain spaces"};
+constexpr NameMessages PHASE_NAME_MESSAGES = {"Invalid phase name",
+                                              "Phase name cannot contain spaces"};
+constexpr NameMessages POINT_NAME_MESSAGES = {"Invalid point name",
+                                              "Point name cannot contain spaces"};
+
+// Reads the name field whole into `name`. False after the message that the name
+// brings, with the focus on the field and its whole text selected.
+bool read_name_field(CDialog& dialog, int id, NameKind kind, const NameMessages& messages,
+                     char (&name)[DIALOG_NAME_SIZE]);
 // The value of a text that is a whole decimal number: an optional sign, then digits,
 // nothing else. False for any other text (the empty one included) and for a value that
 // a 32-bit int cannot hold; `number` is then unchanged.

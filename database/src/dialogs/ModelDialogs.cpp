@@ -51,19 +51,9 @@ BOOL CAddModelDialog::OnInitDialog() {
 }
 
 void CAddModelDialog::OnOK() {
-    char name[sizeof m_name];
-    GetDlgItemText(ID_MODEL_NAME, name, sizeof name);
-    if (name[0] == '\0') {
-        AfxMessageBox("Invalid model name", MB_ICONINFORMATION | MB_OK);
-        focus_field(*this, ID_MODEL_NAME);
+    if (!read_name_field(*this, ID_MODEL_NAME, NameKind::Model, MODEL_NAME_MESSAGES, m_name)) {
         return;
     }
-    if (has_space(name)) {
-        AfxMessageBox("Model name cannot contain spaces", MB_ICONEXCLAMATION | MB_OK);
-        focus_field(*this, ID_MODEL_NAME);
-        return;
-    }
-    copy_string(m_name, name);
     CString number_text;
     GetDlgItemText(ID_MODEL_NUMBER, number_text);
     std::int32_t number = 0;
@@ -127,14 +117,10 @@ BOOL CModifyModelDialog::OnInitDialog() {
 
 void CModifyModelDialog::OnOK() {
     ModelRecord& model = current_model_record();
-    char name[sizeof m_name];
-    GetDlgItemText(ID_MODEL_NAME, name, sizeof name);
-    if (has_space(name)) {
-        AfxMessageBox("Model name cannot contain spaces", MB_ICONEXCLAMATION | MB_OK);
-        focus_field(*this, ID_MODEL_NAME);
+    // An empty name is refused as well: no file line holds it.
+    if (!read_name_field(*this, ID_MODEL_NAME, NameKind::Model, MODEL_NAME_MESSAGES, m_name)) {
         return;
     }
-    copy_string(m_name, name);
     CString number_text;
     GetDlgItemText(ID_MODEL_NUMBER, number_text);
     // An empty field gives 0; any other text must be a whole number.

@@ -167,19 +167,9 @@ BOOL CAddPhaseDialog::OnInitDialog() {
 }
 
 void CAddPhaseDialog::OnOK() {
-    char name[sizeof m_name];
-    GetDlgItemText(ID_PHASE_NAME, name, sizeof name);
-    if (name[0] == '\0') {
-        AfxMessageBox("Invalid phase name", MB_ICONINFORMATION | MB_OK);
-        focus_field(*this, ID_PHASE_NAME);
+    if (!read_name_field(*this, ID_PHASE_NAME, NameKind::Phase, PHASE_NAME_MESSAGES, m_name)) {
         return;
     }
-    if (has_space(name)) {
-        AfxMessageBox("Phase name cannot contain spaces", MB_ICONEXCLAMATION | MB_OK);
-        focus_field(*this, ID_PHASE_NAME);
-        return;
-    }
-    copy_string(m_name, name);
     CString text;
     GetDlgItemText(ID_PHASE_NUMBER, text);
     std::int32_t number = 0;
@@ -218,14 +208,10 @@ BOOL CModifyPhaseDialog::OnInitDialog() {
 }
 
 void CModifyPhaseDialog::OnOK() {
-    char name[sizeof m_name];
-    GetDlgItemText(ID_PHASE_NAME, name, sizeof name);
-    if (has_space(name)) {
-        AfxMessageBox("Phase name cannot contain spaces", MB_ICONEXCLAMATION | MB_OK);
-        focus_field(*this, ID_PHASE_NAME);
+    // An empty name is refused as well: no file line holds it.
+    if (!read_name_field(*this, ID_PHASE_NAME, NameKind::Phase, PHASE_NAME_MESSAGES, m_name)) {
         return;
     }
-    copy_string(m_name, name);
     CString text;
     GetDlgItemText(ID_PHASE_NUMBER, text);
     // An empty field gives 0; any other text must be a whole number.

@@ -95,20 +95,11 @@ void run_sensor_list(CDialog& dialog, bool keep_display_mode) {
 
 // Checks of the name and number fields shared by both dialogs; false after a message,
 // with the focus on the field.
-bool read_name_and_number(CDialog& dialog, char (&name)[256], std::int32_t& number) {
-    char text[256];
-    dialog.GetDlgItemText(ID_POINT_NAME, text, sizeof text);
-    if (text[0] == '\0') {
-        AfxMessageBox("Invalid point name", MB_ICONINFORMATION | MB_OK);
-        focus_field(dialog, ID_POINT_NAME);
+bool read_name_and_number(CDialog& dialog, char (&name)[DIALOG_NAME_SIZE],
+                          std::int32_t& number) {
+    if (!read_name_field(dialog, ID_POINT_NAME, NameKind::Point, POINT_NAME_MESSAGES, name)) {
         return false;
     }
-    if (has_space(text)) {
-        AfxMessageBox("Point name cannot contain spaces", MB_ICONEXCLAMATION | MB_OK);
-        focus_field(dialog, ID_POINT_NAME);
-        return false;
-    }
-    copy_string(name, text);
     CString digits;
     dialog.GetDlgItemText(ID_POINT_NUMBER, digits);
     if (!parse_number(digits, number) || number < 0 || number >= MAX_POINTS) {

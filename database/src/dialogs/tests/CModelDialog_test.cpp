@@ -213,8 +213,8 @@ TEST_F(ModelListTest, CopyWhoseNameWouldNotFitIsRefused) {
     click(ID_COPY);
     click(ID_CANCEL);
     run();
-    EXPECT_EQ(messageTexts(), Texts({"unable to copy model"}));
-    EXPECT_EQ(messageBoxes().at(0).type, MB_ICONSTOP | MB_OK);
+    EXPECT_EQ(messageTexts(), Texts({"Invalid model name"}));
+    EXPECT_EQ(messageBoxes().at(0).type, MB_ICONINFORMATION | MB_OK);
     EXPECT_EQ(model_count, 4);
 }
 
@@ -248,4 +248,40 @@ TEST_F(ModelListTest, ArrowKeysAfterHomeOrEndMoveFromTheListsSelection) {
     }
     click(ID_CANCEL);
     run();
+}
+
+TEST_F(ModelListTest, CopyNamesFollowTheNameRule) {
+    struct Case {
+        std::string source;
+        bool kept;
+    };
+    const Case cases[] = {
+        {std::string(MAX_MODEL_NAME_LENGTH - 2, 'x'), true},  // the copy: the longest name
+        {std::string(MAX_MODEL_NAME_LENGTH - 1, 'x'), false},  // "_1" makes it too long
+        {"Ge\tar", false},  // a source read before the rule held: its tab comes along
+        {"a/b", false},     // and its path separator
+    };
+    for (const Case& c : cases) {
+        reset();
+        loadConfig();
+        copy_string(model_table[3].name, c.source.c_str());
+        clickRow(ID_LIST, 3);
+        click(ID_COPY);
+        check([&](DialogView& view) {
+            const auto rows = view.rows(ID_LIST);
+            ASSERT_EQ(rows.size(), c.kept ? 5u : 4u) << dbtest::shown(c.source);
+            if (c.kept) {
+                EXPECT_EQ(rows[4][0], c.source + "_1");
+            }
+        });
+        click(ID_CANCEL);
+        run();
+        const std::string what = dbtest::shown(c.source);
+        if (c.kept) {
+            EXPECT_TRUE(messageTexts().empty()) << what;
+        } else {
+            EXPECT_EQ(messageTexts(), Texts({"Invalid model name"})) << what;
+            EXPECT_EQ(messageBoxes().at(0).type, MB_ICONINFORMATION | MB_OK) << what;
+        }
+    }
 }

@@ -315,3 +315,51 @@ TEST_F(PointListTest, DisplaySensorShowsOnlyAHeldSensor) {
     click(ID_CANCEL);
     run();
 }
+
+TEST_F(PointListTest, CopyNamesFollowTheNameRule) {
+    struct Case {
+        std::string source;
+        bool kept;
+    };
+    const Case cases[] = {
+        {std::string(NAME_SIZE - 3, 'p'), true},   // the copy fills the field
+        {std::string(NAME_SIZE - 2, 'p'), false},  // "_1" would not fit
+        {"P\t30", false},  // a source read before the rule held: its tab comes along
+        {"P/30", false},   // and its path separator
+    };
+    for (const Case& c : cases) {
+        reset();
+        copy_string(model_table[3].points[0].name, c.source.c_str());
+        openPoints();
+        clickRow(ID_LIST, 0);
+        click(ID_COPY);
+        check([&](DialogView& view) {
+            EXPECT_EQ(view.rows(ID_LIST).size(), c.kept ? 3u : 2u) << dbtest::shown(c.source);
+        });
+        click(ID_CANCEL);
+        click(ID_CANCEL);
+        run();
+        const std::string what = dbtest::shown(c.source);
+        if (c.kept) {
+            EXPECT_TRUE(messageTexts().empty()) << what;
+        } else {
+            EXPECT_EQ(messageTexts(), Texts({"Invalid point name"})) << what;
+            EXPECT_EQ(messageBoxes().at(0).type, MB_ICONINFORMATION | MB_OK) << what;
+        }
+    }
+}
+
+TEST_F(PointListTest, APointWithTheLongestNameReadsBack) {
+    const std::string name(255, 'p');  // all that the point dialogs take
+    openPoints();
+    addPoint(name.c_str(), "30");
+    click(ID_OK);  // Return saves the model
+    click(ID_CANCEL);
+    run();
+    ASSERT_EQ(read_model_files(CONFIG_FOLDER), 0);
+    const ModelRecord& model = model_table[3];
+    ASSERT_EQ(model.number_of_points, 3);
+    EXPECT_EQ(model.points[2].name, name);
+    EXPECT_EQ(model.points[2].number, 30);
+    EXPECT_STREQ(model.points[2].sensors[0].id, "12");
+}

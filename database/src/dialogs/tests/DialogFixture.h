@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ConfigFixture.h"
+#include "NameRule.h"
 #include "mfc_driver.h"
 
 namespace dbtest {
@@ -36,5 +37,60 @@ class DialogTest : public ConfigTest {
         return texts;
     }
 };
+
+// Names as a user may type them into the add and modify dialogs, and what the dialogs
+// answer to each: kept, or refused with the kind's "Invalid ... name" or its "... name
+// cannot contain spaces".
+enum class NameAnswer { Kept, Invalid, Spaces };
+struct NameCase {
+    std::string name;
+    NameAnswer answer;
+};
+inline std::vector<NameCase> typed_names(NameKind kind) {
+    // The longest name that the files hold and the dialogs take (255 characters).
+    const std::size_t longest = kind == NameKind::Model ? MAX_MODEL_NAME_LENGTH : 255;
+    return {
+        {"Gear_2", NameAnswer::Kept},
+        {std::string(longest, 'n'), NameAnswer::Kept},
+        {"", NameAnswer::Invalid},                              // empty
+        {"a b", NameAnswer::Spaces},                            // a blank
+        {"Ge\tar", NameAnswer::Invalid},                        // a tab ends it in the file line
+        {"Ge\nar", NameAnswer::Invalid},                        // a line feed ends the line
+        {"Ge\x01" "ar", NameAnswer::Invalid},                   // a control character
+        {"a/b", NameAnswer::Invalid},                           // a path separator
+        {"a\\b", NameAnswer::Invalid},                          // the other one
+        {".", NameAnswer::Invalid},                             // not a file of the folder
+        {"..", NameAnswer::Invalid},                            // the folder above
+        {"INVALID", NameAnswer::Invalid},                       // the mark of a free slot
+        {"invalid", NameAnswer::Invalid},                       // in any letter case
+        {std::string(longest + 1, 'n'), NameAnswer::Invalid},   // too long
+    };
+}
+inline std::string invalid_name_message(NameKind kind) {
+    return kind == NameKind::Model   ? "Invalid model name"
+           : kind == NameKind::Phase ? "Invalid phase name"
+                                     : "Invalid point name";
+}
+inline std::string spaces_message(NameKind kind) {
+    return kind == NameKind::Model   ? "Model name cannot contain spaces"
+           : kind == NameKind::Phase ? "Phase name cannot contain spaces"
+                                     : "Point name cannot contain spaces";
+}
+// The messages that the case brings.
+inline Texts name_messages(NameKind kind, const NameCase& c) {
+    switch (c.answer) {
+        case NameAnswer::Invalid:
+            return {invalid_name_message(kind)};
+        case NameAnswer::Spaces:
+            return {spaces_message(kind)};
+        case NameAnswer::Kept:
+            break;
+    }
+    return {};
+}
+// The text of a name for a test's output: control characters as \xNN.
+inline std::string shown(const std::string& name) {
+    return printable_name(name);
+}
 
 }  // namespace dbtest

@@ -102,7 +102,7 @@ TEST_F(ModelDialogTest, AddOpensWithTheDefaults) {
     run();
 }
 
-TEST_F(ModelDialogTest, ModifyKeepsItsOwnNameAndAcceptsAnEmptyOne) {
+TEST_F(ModelDialogTest, ModifyKeepsItsOwnNameAndRefusesAnEmptyOne) {
     model_table[3].output = OUTPUT_TCPIP_QX;
     clickRow(ID_LIST, 3);
     click(ID_MODIFY);
@@ -116,12 +116,18 @@ TEST_F(ModelDialogTest, ModifyKeepsItsOwnNameAndAcceptsAnEmptyOne) {
     click(ID_MODIFY);
     setText(ID_MODEL_NAME, "");
     click(ID_OK);
+    check([](DialogView& view) {
+        EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_MODIFY_MODEL));
+        EXPECT_EQ(view.focusId(), ID_MODEL_NAME);
+    });
+    click(ID_CANCEL);
     click(ID_OK);
+    answerMessageBox(IDOK, "Invalid model name");
     answerMessageBox(IDOK);
     answerMessageBox(IDOK);
     answerMessageBox(IDOK);
     run();
-    EXPECT_STREQ(model_table[3].name, "");
+    EXPECT_STREQ(model_table[3].name, "line1");
     EXPECT_EQ(model_table[3].output, OUTPUT_TCPIP_QX);
     EXPECT_EQ(model_table[3].number, 3);
 }
@@ -219,27 +225,22 @@ TEST_F(ModelDialogTest, SwitchingToCycleChecksThePoints) {
     }
 }
 
-// The edit takes at most 255 characters, and the name rule keeps a model name of more
-// than 251 out of the table: "<name>.mod" would not be a file name.
-TEST_F(ModelDialogTest, AddTakesAtMost255CharactersOfTheName) {
+TEST_F(ModelDialogTest, AddRefusesANameLongerThanTheDialogHoldsWithoutCuttingIt) {
     const std::string typed(300, 'n');
     click(ID_ADD);
     setText(ID_MODEL_NAME, typed);
     setText(ID_MODEL_NUMBER, "9");
     click(ID_OK);
-    check([&](DialogView&) {
+    check([&](DialogView& view) {
+        EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_ADD_MODEL));
+        EXPECT_EQ(view.text(ID_MODEL_NAME), typed);
         EXPECT_EQ(model_count, 4);
         EXPECT_TRUE(is_free_name(model_table[4].name));
     });
     click(ID_CANCEL);
+    click(ID_CANCEL);
     run();
-    const std::vector<std::string> reported = texts();
-    ASSERT_FALSE(reported.empty());
-    EXPECT_EQ(reported[0].rfind("Parameter error (add_model: the model name \"" +
-                                    std::string(60, 'n') + "...\" is too long; ",
-                                0),
-              0u)
-        << reported[0];
+    EXPECT_EQ(messageTexts(), Texts({"Invalid model name"}));
 }
 
 TEST_F(ModelDialogTest, ProcessTypesAfterAGapAreOffered) {
@@ -268,4 +269,43 @@ TEST_F(ModelDialogTest, ProcessTypesAfterAGapAreOffered) {
     });
     click(ID_CANCEL);
     run();
+}
+
+TEST_F(ModelDialogTest, NamesFollowTheNameRule) {
+    for (const dbtest::NameCase& c : dbtest::typed_names(NameKind::Model)) {
+        for (bool modify : {false, true}) {
+            reset();
+            clickRow(ID_LIST, 3);
+            click(modify ? ID_MODIFY : ID_ADD);
+            setText(ID_MODEL_NAME, c.name);
+            if (!modify) {
+                setText(ID_MODEL_NUMBER, "12");
+            }
+            click(ID_OK);
+            check([&](DialogView& view) {
+                const std::string what = dbtest::shown(c.name) + (modify ? " (modify)" : " (add)");
+                if (c.answer == dbtest::NameAnswer::Kept) {
+                    EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_MODEL_LIST)) << what;
+                    EXPECT_EQ(model_table[modify ? 3 : 4].name, c.name) << what;
+                    return;
+                }
+                EXPECT_EQ(view.templateId(),
+                          static_cast<UINT>(modify ? IDD_MODIFY_MODEL : IDD_ADD_MODEL))
+                    << what;
+                EXPECT_EQ(view.focusId(), ID_MODEL_NAME) << what;
+                const auto sel = view.editSelection(ID_MODEL_NAME);
+                EXPECT_EQ(sel.first, 0) << what;
+                EXPECT_EQ(sel.second, static_cast<int>(view.text(ID_MODEL_NAME).size())) << what;
+                EXPECT_STREQ(model_table[3].name, "LINE1") << what;
+                EXPECT_EQ(model_count, 4) << what;
+            });
+            if (c.answer != dbtest::NameAnswer::Kept) {
+                click(ID_CANCEL);
+            }
+            click(ID_CANCEL);
+            run();
+            EXPECT_EQ(messageTexts(), dbtest::name_messages(NameKind::Model, c))
+                << dbtest::shown(c.name);
+        }
+    }
 }
