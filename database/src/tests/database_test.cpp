@@ -281,6 +281,23 @@ TEST_F(ConfigRunTest, ShowConfigCommandEndingEmptySendsNothing) {
     EXPECT_EQ(win32ctl::counts("ALEvent").sets, 0);
 }
 
+TEST_F(ConfigRunTest, AddBeforeTheFirstInitialisationMakesTheModel) {
+    start();  // the table as the library loaded it: no DB_INITIALIZE
+    addModelAndReturn();
+    mfctest::answerMessageBox(IDOK, "Model 'Gear' has no points.");
+    ShowConfig();
+    EXPECT_EQ(mfctest::pendingActions(), 0u);
+    EXPECT_EQ(mfctest::pendingAnswers(), 0u);
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(win32ctl::counts("ALEvent").sets, 1);  // the first model
+    EXPECT_TRUE(cellhost::fileExists(host.path("config/Gear.mod")));
+    // The next initialisation finds it.
+    send(DB_INITIALIZE);
+    ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = NONE_OR_ALL; }), 0);
+    ASSERT_EQ(share->entry_count, 4);  // the three built-in models, and Gear
+    EXPECT_STREQ(share->models[3].name, "Gear");
+}
+
 TEST_F(ConfigRunTest, ShowConfigNotifiesWithoutWaitingOnlyFromOrToAnEmptyTable) {
     struct Case {
         bool models_before;
