@@ -1,0 +1,220 @@
+// The four tools against the lean floor programs (bench/floor), each run as a
+// process on a generated file of 4 million records in 8 sections of 500 lines
+// of 1000 points, 3 percent of them below quality 100: tilted planes with
+// integer noise for tiltcheck, spancheck and flatcheck, ball caps for
+// ballcheck. Every iteration runs the floor and then the tool, side by side;
+// the counters give the median wall times, their ratio, and the peak resident
+// bytes per record of the tool and of the floor (getrusage of the child).
+// The second argument pins the child to core 0 (1) or leaves it on all
+// cores (0).
+//
+//   build/default/bench/tool_floor_bench --benchmark_filter=Flat
+//
+// With KORV_BENCH_DIR set, the two files (planes.scan, balls.scan) are written
+// into that folder and kept, for profiling the tools by hand.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ScanFileBuilder.h"
+#include "SyntheticScans.h"
+#include "TemporaryFile.h"
+
+namespace {
+
+using korvtest::ScanFileBuilder;
+
+constexpr int kSections = 8;
+constexpr int kLines = 500;
+constexpr int kPointsPerLine = 1000;
+constexpr double kRecords = double(kSections) * kLines * kPointsPerLine;
+
+// Sets 3 percent of the records, spread at random, below quality 100.
+void dropSome(korvtest::ScanFileSection& section, std::uint64_t seed) {
+    korvtest::NoiseSource pick(seed);
+    for (korvtest::ScanFileLine& line : section.lines) {
+        for (korvtest::ScanFileRecord& record : line) {
+            if (pick.next(0.5) + 0.5 < 0.03) {
+                record.quality = 50;
+            }
+        }
+    }
+}
+
+// Planes 2000 apart, each tilted a little differently, +-3 of noise.
+std::string makePlanes() {
+    ScanFileBuilder builder;
+    for (int s = 0; s < kSections; ++s) {
+        korvtest::PlanePatch patch;
+        patch.z0 = 2000.0 * s;
+        patch.slopeX = 0.004 * (s % 3);
+        patch.slopeY = -0.003 * (s % 2);
+        patch.numLines = kLines;
+        patch.pointsPerLine = kPointsPerLine;
+        patch.spacing = 20.0;
+        patch.noise = 3.0;
+        patch.seed = 300 + s;
+        korvtest::ScanFileSection section = korvtest::planeSection("plane", patch);
+        dropSome(section, 400 + s);
+        builder.section(std::move(section));
+    }
+    return builder.bytes();
+}
+
+// Caps of balls of radius 20000 seen from above, the whole grid on the ball,
+// +-2 of noise.
+std::string makeBalls() {
+    ScanFileBuilder builder;
+    for (int s = 0; s < kSections; ++s) {
+        korvtest::BallCap cap;
+        cap.centreX = 50000.0 * (s % 4);
+        cap.centreY = 60000.0 * (s / 4);
+        cap.centreZ = 100.0 * s;
+        cap.radius = 20000.0;
+        cap.numLines = kLines;
+        cap.pointsPerLine = kPointsPerLine;
+        cap.spacing = 30.0;
+        cap.coverage = 1.0;
+        cap.noise = 2.0;
+        cap.seed = 500 + s;
+        korvtest::ScanFileSection section = korvtest::ballSection("ball", cap);
+        dropSome(section, 600 + s);
+        builder.section(std::move(section));
+    }
+    return builder.bytes();
+}
+
+struct Files {
+    korvtest::TemporaryDirectory dir;
+    std::string planes;
+    std::string balls;
+};
+
+// Made on first use; the folder goes at exit.
+const Files& files() {
+    static Files f;
+    static const bool made = [] {
+        const char* keep = std::getenv("KORV_BENCH_DIR");
+        const std::string folder = keep != nullptr && *keep != '\0' ? keep : f.dir.path();
+        f.planes = folder + "/planes.scan";
+        f.balls = folder + "/balls.scan";
+        korvtest::writeFile(f.planes, makePlanes());
+        korvtest::writeFile(f.balls, makeBalls());
+        return true;
+    }();
+    (void)made;
+    return f;
+}
+
+struct Run {
+    double seconds = 0.0;
+    double peakBytes = 0.0;
+};
+
+// One run of `argv` as a child process, its output to /dev/null, pinned to
+// core 0 when asked.
+Run runChild(const std::vector<std::string>& args, bool pinned) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        if (pinned) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(0, &one);
+            sched_setaffinity(0, sizeof one, &one);
+        }
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Run run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakBytes = 1024.0 * static_cast<double>(usage.ru_maxrss);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(args[0] + " failed");
+    }
+    return run;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+void sideBySide(benchmark::State& state, const char* tool, const char* floorProgram, bool balls) {
+    const Files& f = files();
+    const std::string& scan = balls ? f.balls : f.planes;
+    const std::string log = f.dir.path() + "/tool.log";
+    const bool pinned = state.range(0) != 0;
+    std::vector<double> floorTimes, toolTimes;
+    double floorPeak = 0.0, toolPeak = 0.0;
+    for (auto _ : state) {
+        try {
+            const Run floorRun = runChild({floorProgram, scan}, pinned);
+            const Run toolRun = runChild({tool, scan, log}, pinned);
+            floorTimes.push_back(floorRun.seconds);
+            toolTimes.push_back(toolRun.seconds);
+            floorPeak = std::max(floorPeak, floorRun.peakBytes);
+            toolPeak = std::max(toolPeak, toolRun.peakBytes);
+            state.SetIterationTime(toolRun.seconds);
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+    }
+    const double floorMedian = median(floorTimes);
+    const double toolMedian = median(toolTimes);
+    state.counters["floor_ms"] = 1000.0 * floorMedian;
+    state.counters["tool_ms"] = 1000.0 * toolMedian;
+    state.counters["ratio"] = toolMedian / floorMedian;
+    state.counters["tool_B_per_rec"] = toolPeak / kRecords;
+    state.counters["floor_B_per_rec"] = floorPeak / kRecords;
+}
+
+void BM_Tiltcheck(benchmark::State& state) {
+    sideBySide(state, TILTCHECK_PATH, PLANE_FLOOR_PATH, false);
+}
+void BM_Spancheck(benchmark::State& state) {
+    sideBySide(state, SPANCHECK_PATH, PLANE_FLOOR_PATH, false);
+}
+void BM_Flatcheck(benchmark::State& state) {
+    sideBySide(state, FLATCHECK_PATH, PLANE_FLOOR_PATH, false);
+}
+void BM_Ballcheck(benchmark::State& state) {
+    sideBySide(state, BALLCHECK_PATH, BALL_FLOOR_PATH, true);
+}
+
+// Median of 7 side-by-side runs; argument: 0 all cores, 1 pinned to core 0.
+#define KORV_SIDE_BY_SIDE(f) \
+    BENCHMARK(f)->ArgName("pinned")->Arg(0)->Arg(1)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond)
+KORV_SIDE_BY_SIDE(BM_Tiltcheck);
+KORV_SIDE_BY_SIDE(BM_Spancheck);
+KORV_SIDE_BY_SIDE(BM_Flatcheck);
+KORV_SIDE_BY_SIDE(BM_Ballcheck);
+
+}  // namespace
