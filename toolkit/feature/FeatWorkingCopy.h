@@ -7,12 +7,15 @@
 // frames carry the identity). The source is only read: its frames through the
 // guarded frame access of the surface, its lines and points directly.
 
+#include <cstddef>
 #include <memory>
+#include <new>
 
 #include "FeatScanPoint.h"
 #include "ScanFrame.h"
 #include "ScanFrameSync.h"
 #include "ScanLine.h"
+#include "ScanPointSlab.h"
 #include "ScanSet.h"
 #include "ScanSurface.h"
 
@@ -27,6 +30,15 @@ constexpr int kWorkingCopyLineSource = 1;
 template <class T>
 std::unique_ptr<_ScanSurface<T>> makeWorkingSurface(const _ScanSurface<T>& source, int level) {
     auto copy = std::make_unique<_ScanSurface<T>>(0u);
+    // One slab for the points of every copied line, sized by the source.
+    std::size_t slabBytes = 0;
+    for (auto it = source.begin(); !(it == source.end()); ++it) {
+        const _ScanFrame<T>* frame = source.getFrame(it.index);
+        if (frame != nullptr && frame->scanLine != nullptr) {
+            slabBytes += _ScanLine<T>::template slabBytes<_FeatScanPoint<T>>(frame->scanLine->points.size());
+        }
+    }
+    const ScanPointSlab::Handle slab(slabBytes);
     for (auto it = source.begin(); !(it == source.end()); ++it) {
         const _ScanFrame<T>* frame = source.getFrame(it.index);
         if (frame == nullptr || frame->scanLine == nullptr) {
@@ -34,17 +46,22 @@ std::unique_ptr<_ScanSurface<T>> makeWorkingSurface(const _ScanSurface<T>& sourc
         }
         const _ScanLine<T>& sourceLine = *frame->scanLine;
 
+        // The copies are made in one block of the new line.
         auto line = std::make_unique<_ScanLine<T>>(0u);
         line->completed = sourceLine.completed;
-        line->points.reserve(sourceLine.points.size());
+        std::size_t n = 0;
         for (const _ScanPoint<T>* point : sourceLine.points) {
-            if (point == nullptr) {
-                continue;
-            }
-            auto featPoint = std::make_unique<_FeatScanPoint<T>>(*point);
-            featPoint->level = level;
-            line->points.push_back(featPoint.release());  // capacity reserved: cannot throw
+            n += point != nullptr ? 1 : 0;
         }
+        auto next = sourceLine.points.begin();
+        line->template appendBlock<_FeatScanPoint<T>>(n, [&](void* at, std::size_t) {
+            while (*next == nullptr) {
+                ++next;
+            }
+            auto* featPoint = new (at) _FeatScanPoint<T>(**next++);
+            featPoint->level = level;
+            return featPoint;
+        }, slab.get());
 
         auto copyFrame = std::make_unique<_ScanFrame<T>>();
         copyFrame->setScanLine(line.release());

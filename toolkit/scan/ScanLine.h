@@ -1,15 +1,24 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <new>
 #include <vector>
 
 #include "ScanContainer.h"
 #include "ScanPoint.h"
+#include "ScanPointSlab.h"
 #include "TKBadAllocation.h"
 
 namespace KORV {
 
 // One scan line (profile): its points in scan order, owned.
+//
+// The points that the line makes itself (its constructor, appendBlock) live in
+// blocks of storage that the line owns, one allocation for many points; a
+// point allocated on its own and added to `points` is deleted by the line as
+// before. A point of a block is never deleted on its own: it goes with its
+// line.
 template <class T>
 class _ScanLine : public _ScanContainer<T> {
   public:
@@ -20,17 +29,77 @@ class _ScanLine : public _ScanContainer<T> {
     // leaves nothing behind.
     explicit _ScanLine(unsigned n = 0) {
         try {
-            points.reserve(n);
-            for (unsigned i = 0; i < n; ++i) {
-                points.push_back(new _ScanPoint<T>);  // cannot throw after the reserve
-            }
+            appendBlock<_ScanPoint<T>>(n, [](void* at, std::size_t) { return new (at) _ScanPoint<T>; });
         } catch (const std::bad_alloc&) {
-            deletePoints();
             throw TKBadAllocation();
         }
     }
 
-    ~_ScanLine() override { deletePoints(); }
+    ~_ScanLine() override {
+        for (_ScanPoint<T>* point : points) {
+            if (point != nullptr && !inBlock(point)) {
+                delete point;
+            }
+        }
+        points.clear();
+        while (blocks_ != nullptr) {
+            BlockHeader* next = blocks_->next;
+            blocks_->destroy(blocks_);
+            blocks_ = next;
+        }
+    }
+
+    // Appends n points of type P (a _ScanPoint<T> or a class derived from it),
+    // made in one new block that the line owns: make(storage, i) constructs the
+    // i-th point in `storage` (placement new) and returns it. The block is
+    // carved from `slab` when one is given and has room, else allocated on its
+    // own. When make or an allocation throws, the points made so far are
+    // destroyed and the line is as before.
+    template <class P, class Make>
+    void appendBlock(std::size_t n, Make make, ScanPointSlab* slab = nullptr) {
+        static_assert(alignof(P) <= kBlockAlignment && kBlockAlignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+                      "over-aligned point");
+        if (n == 0) {
+            return;
+        }
+        points.reserve(points.size() + n);
+        const std::size_t bytes = blockBytes<P>(n);
+        void* storage = slab != nullptr ? slab->carve(bytes, kBlockAlignment) : nullptr;
+        if (storage == nullptr) {
+            slab = nullptr;
+            storage = ::operator new(bytes);
+        }
+        BlockHeader* block = static_cast<BlockHeader*>(storage);
+        block->slab = slab;
+        block->next = nullptr;
+        block->count = 0;
+        block->first = nullptr;
+        block->end = nullptr;
+        block->destroy = &destroyBlock<P>;
+        P* const items = blockItems<P>(block);
+        try {
+            for (std::size_t i = 0; i < n; ++i) {
+                make(static_cast<void*>(items + i), i);
+                block->count = i + 1;
+            }
+        } catch (...) {
+            block->destroy(block);
+            throw;
+        }
+        block->first = items;
+        block->end = items + n;
+        block->next = blocks_;
+        blocks_ = block;
+        for (std::size_t i = 0; i < n; ++i) {
+            points.push_back(items + i);  // capacity reserved: cannot throw
+        }
+    }
+
+    // The room that a block of n points of type P takes in a slab.
+    template <class P>
+    static std::size_t slabBytes(std::size_t n) {
+        return blockBytes<P>(n) + kBlockAlignment;
+    }
 
     int visit(ScanVisitor& visitor, ScanCursor& cursor) override {
         int count = 0;
@@ -46,12 +115,62 @@ class _ScanLine : public _ScanContainer<T> {
     }
 
   private:
-    void deletePoints() {
-        for (_ScanPoint<T>* point : points) {
-            delete point;
-        }
-        points.clear();
+    // Starts every block; the points follow at the alignment of their type.
+    struct BlockHeader {
+        BlockHeader* next;
+        std::size_t count;  // points constructed
+        const void* first;
+        const void* end;
+        void (*destroy)(BlockHeader*);
+        ScanPointSlab* slab;  // where the block was carved from, else null
+    };
+
+    static constexpr std::size_t kBlockAlignment = 16;
+
+    template <class P>
+    static constexpr std::size_t itemsOffset() {
+        return (sizeof(BlockHeader) + alignof(P) - 1) / alignof(P) * alignof(P);
     }
+
+    template <class P>
+    static std::size_t blockBytes(std::size_t n) {
+        if (n > (static_cast<std::size_t>(-1) - itemsOffset<P>()) / sizeof(P)) {
+            throw std::bad_alloc();
+        }
+        return itemsOffset<P>() + n * sizeof(P);
+    }
+
+    template <class P>
+    static P* blockItems(BlockHeader* block) {
+        return reinterpret_cast<P*>(reinterpret_cast<unsigned char*>(block) + itemsOffset<P>());
+    }
+
+    template <class P>
+    static void destroyBlock(BlockHeader* block) {
+        P* const items = blockItems<P>(block);
+        for (std::size_t i = 0; i < block->count; ++i) {
+            items[i].P::~P();
+        }
+        if (block->slab != nullptr) {
+            block->slab->release();
+        } else {
+            ::operator delete(block);
+        }
+    }
+
+    bool inBlock(const _ScanPoint<T>* point) const {
+        const void* p = point;
+        for (const BlockHeader* b = blocks_; b != nullptr; b = b->next) {
+            if (std::less_equal<const void*>()(b->first, p) && std::less<const void*>()(p, b->end)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static_assert(alignof(BlockHeader) <= alignof(std::max_align_t), "block alignment");
+
+    BlockHeader* blocks_ = nullptr;
 };
 
 }  // namespace KORV

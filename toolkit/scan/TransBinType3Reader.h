@@ -3,15 +3,18 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "ScanFileFormat.h"
-#include "ScanFileInput.h"
+#include "ScanFileSections.h"
 #include "ScanFrame.h"
 #include "ScanLine.h"
+#include "ScanPointSlab.h"
 #include "ScanSet.h"
 #include "ScanSurface.h"
+#include "TKBadAllocation.h"
 #include "TKExceptions.h"
 #include "TransReader.h"
 
@@ -25,9 +28,9 @@ namespace KORV {
 // Failures: ETransFileOpenFailed (not a readable regular file),
 // ETransReadHeaderFailed (fewer than 256 bytes), ETransReadScanSectionFailed (a
 // partial section header, a negative pointsPerLine, or line data running past
-// the end of the file). Sizes from the file are checked against the bytes left
-// before anything is allocated by them. On a failure the section being read is
-// released; the sets of earlier sections stay where the read put them.
+// the end of the file). The file is mapped and every section header checked
+// against the bytes the file holds before anything is allocated by them. On a
+// failure the sets of earlier sections stay where the read put them.
 //
 // The reader keeps no file open between calls; one reader serves any number
 // of reads.
@@ -70,71 +73,68 @@ class _TransBinType3Reader : public _TransReader<T> {
             });
     }
 
+    // One new scan set holding the surface of one section of `file`, decoded
+    // from the mapped bytes; the tools decode the sections of a file this way,
+    // each on whichever thread measures it. The pages of the section's line
+    // data are let go afterwards.
+    static std::unique_ptr<_ScanSet<T>> readSection(const ScanFileSections& file,
+                                                    const ScanFileSections::Section& section) {
+        std::unique_ptr<_ScanSurface<T>> surface = decodeSection(file, section);
+        auto set = std::make_unique<_ScanSet<T>>(0);
+        set->surfaces.push_back(surface.get());
+        surface.release();
+        return set;
+    }
+
   private:
     // Value given to a frame's synchronisation object once its line is attached.
     static constexpr int kLineFromScanFile = 3;
 
     // Reads every section; calls accepted(header) for each section with lines,
-    // then done(surface) with its completed surface.
+    // then done(surface) with its completed surface. The file is checked whole
+    // first; the sections before a fault are still handed out, in order, and
+    // the fault is raised after them (after accepted() for a section whose
+    // header was accepted).
     template <class Accepted, class Done>
     static void readSections(const std::string& fileName, Accepted accepted, Done done) {
-        using namespace ScanFileLayout;
-        ScanFileInput input(fileName);
-
-        unsigned char fileHeader[kFileHeaderSize];
-        if (input.read(fileHeader, kFileHeaderSize) < kFileHeaderSize) {
-            throw ETransReadHeaderFailed();
+        const ScanFileSections file(fileName);
+        for (const ScanFileSections::Section& section : file.sections()) {
+            accepted(section.header);
+            done(decodeSection(file, section));
         }
-
-        std::vector<unsigned char> lineBuffer;
-        for (;;) {
-            unsigned char headerBytes[kSectionHeaderSize];
-            const std::size_t got = input.read(headerBytes, kSectionHeaderSize);
-            if (got == 0) {
-                return;  // the file ends at a section boundary
-            }
-            if (got < kSectionHeaderSize) {
-                throw ETransReadScanSectionFailed();
-            }
-            const ScanFileSectionHeader header = decodeSectionHeader(headerBytes);
-            if (header.numLines < 1) {
-                continue;  // no line data follows
-            }
-            accepted(header);
-
-            // Sizes in 64 bits, checked against what the file still holds.
-            if (header.pointsPerLine < 0) {
-                throw ETransReadScanSectionFailed();
-            }
-            const std::uint64_t lineBytes =
-                static_cast<std::uint64_t>(header.pointsPerLine) * kPointRecordSize;
-            const std::uint64_t numLines = static_cast<std::uint64_t>(header.numLines);
-            if (lineBytes != 0 && numLines > input.remaining() / lineBytes) {
-                throw ETransReadScanSectionFailed();
-            }
-
-            // Without records no frame is made, so none is reserved.
-            auto surface =
-                std::make_unique<_ScanSurface<T>>(lineBytes == 0 ? 0u : unsigned(header.numLines));
-            if (lineBytes != 0) {
-                lineBuffer.resize(static_cast<std::size_t>(lineBytes));
-                for (std::uint64_t i = 0; i < numLines; ++i) {
-                    if (input.read(lineBuffer.data(), lineBuffer.size()) < lineBuffer.size()) {
-                        throw ETransReadScanSectionFailed();
-                    }
-                    addLine(*surface, lineBuffer, header.pointsPerLine);
-                }
-            }
-            surface->completed = 1;
-            done(std::move(surface));
+        if (file.faultSectionAccepted()) {
+            accepted(file.faultHeader());
         }
+        file.throwFault();
+    }
+
+    // The completed surface of one checked section: one frame per line, in
+    // file order (none when the lines hold no records).
+    static std::unique_ptr<_ScanSurface<T>> decodeSection(const ScanFileSections& file,
+                                                          const ScanFileSections::Section& section) {
+        const std::int32_t records = section.header.pointsPerLine;
+        // Without records no frame is made, so none is reserved.
+        auto surface =
+            std::make_unique<_ScanSurface<T>>(records == 0 ? 0u : unsigned(section.header.numLines));
+        if (records != 0) {
+            // Room for every record, retained or not; the pages of what stays
+            // unused are never touched.
+            const ScanPointSlab::Handle slab(
+                std::size_t(section.header.numLines) *
+                _ScanLine<T>::template slabBytes<_ScanPoint<T>>(std::size_t(records)));
+            for (std::int32_t i = 0; i < section.header.numLines; ++i) {
+                addLine(*surface, file.lineData(section, std::size_t(i)), records, slab.get());
+            }
+        }
+        surface->completed = 1;
+        file.release(section);
+        return surface;
     }
 
     // Decodes one line block into a new frame of `surface`.
-    static void addLine(_ScanSurface<T>& surface, const std::vector<unsigned char>& block,
-                        std::int32_t records) {
+    static void addLine(_ScanSurface<T>& surface, const unsigned char* first,
+                        std::int32_t records, ScanPointSlab* slab) {
         using namespace ScanFileLayout;
-        const unsigned char* const first = block.data();
         const unsigned char* const last = first + std::size_t(records) * kPointRecordSize;
 
         unsigned retained = 0;
@@ -142,13 +142,23 @@ class _TransBinType3Reader : public _TransReader<T> {
             retained += decodeInt32(r + 12) >= kMinQuality ? 1u : 0u;
         }
 
-        auto line = std::make_unique<_ScanLine<T>>(retained);
-        auto point = line->points.begin();
-        for (const unsigned char* r = first; r != last; r += kPointRecordSize) {
-            const ScanFilePointRecord record = decodePointRecord(r);
-            if (record.quality >= kMinQuality) {
-                (*point++)->position.set(record.x, record.y, record.z);
-            }
+        auto line = std::make_unique<_ScanLine<T>>(0u);
+        try {
+            const unsigned char* r = first;
+            line->template appendBlock<_ScanPoint<T>>(
+                retained,
+                [&r](void* at, std::size_t) {
+                    while (decodeInt32(r + 12) < kMinQuality) {
+                        r += kPointRecordSize;  // dropped
+                    }
+                    auto* point = new (at) _ScanPoint<T>;
+                    point->position.set(decodeInt32(r), decodeInt32(r + 4), decodeInt32(r + 8));
+                    r += kPointRecordSize;
+                    return point;
+                },
+                slab);
+        } catch (const std::bad_alloc&) {
+            throw TKBadAllocation();
         }
         line->completed = true;
 

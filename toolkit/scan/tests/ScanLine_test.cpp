@@ -4,7 +4,9 @@
 
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "AllocationCounter.h"
 #include "ScanTestSupport.h"
@@ -44,14 +46,18 @@ TEST(_ScanLine, DeletesItsPointsOnce) {
             scantest::label(line.points[i], "point" + std::to_string(i), log);
         }
         line.points.push_back(nullptr);  // an empty slot is passed over
+        auto* own = new KORV::_ScanPoint<double>;  // allocated on its own
+        scantest::label(own, "own", log);
+        line.points.push_back(own);
     }
-    EXPECT_EQ(log, (scantest::DestructionLog{{"point0", 1}, {"point1", 1}, {"point2", 1}}));
+    EXPECT_EQ(log, (scantest::DestructionLog{
+                       {"own", 1}, {"point0", 1}, {"point1", 1}, {"point2", 1}}));
 }
 
 TEST(_ScanLine, FailedAllocationLeavesNothing) {
     constexpr unsigned kPoints = 4;
-    // The reserve, then one allocation per point.
-    for (std::uint64_t failing = 1; failing <= kPoints + 1; ++failing) {
+    // The reserve, then the block of the points.
+    for (std::uint64_t failing = 1; failing <= 2; ++failing) {
         SCOPED_TRACE(failing);
         const auto before = AllocationCounter::live();
         {
@@ -65,6 +71,59 @@ TEST(_ScanLine, FailedAllocationLeavesNothing) {
     // Caught as the standard allocation error.
     korvtest::AllocationFailure failure(1);
     EXPECT_THROW(_ScanLine<double>{2}, std::bad_alloc);
+}
+
+TEST(_ScanLine, MakesItsPointsInFewAllocations) {
+    const auto before = AllocationCounter::live();
+    _ScanLine<double> line(1000);
+    EXPECT_LE(AllocationCounter::live() - before, 2);  // the pointers and one block
+}
+
+// A point that counts its destructions, for the blocks of appendBlock.
+struct CountedPoint : KORV::_ScanPoint<double> {
+    explicit CountedPoint(int& count) : destroyed(count) {}
+    ~CountedPoint() override { ++destroyed; }
+    int& destroyed;
+};
+
+TEST(_ScanLine, AppendBlockAddsThePointsAfterTheOthers) {
+    int destroyed = 0;
+    {
+        _ScanLine<double> line(2);
+        line.appendBlock<CountedPoint>(3, [&](void* at, std::size_t i) {
+            auto* p = new (at) CountedPoint(destroyed);
+            p->position.set(double(i), 1.0, 2.0);
+            return p;
+        });
+        ASSERT_EQ(line.points.size(), 5u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(line.points[2 + i]->position[0], double(i));
+            EXPECT_NE(dynamic_cast<CountedPoint*>(line.points[2 + i]), nullptr);
+        }
+        EXPECT_EQ(destroyed, 0);
+    }
+    EXPECT_EQ(destroyed, 3);
+}
+
+TEST(_ScanLine, AppendBlockUndoesAFailedMake) {
+    int destroyed = 0;
+    const auto before = AllocationCounter::live();
+    {
+        _ScanLine<double> line(1);
+        KORV::_ScanPoint<double>* const first = line.points[0];
+        EXPECT_THROW(line.appendBlock<CountedPoint>(4,
+                                                    [&](void* at, std::size_t i) {
+                                                        if (i == 2) {
+                                                            throw std::runtime_error("third");
+                                                        }
+                                                        return new (at) CountedPoint(destroyed);
+                                                    }),
+                     std::runtime_error);
+        EXPECT_EQ(destroyed, 2);  // the two made before the failure
+        EXPECT_EQ(line.points, (std::vector<KORV::_ScanPoint<double>*>{first}));
+    }
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(AllocationCounter::live(), before);
 }
 
 TEST(visit, LineCallsTheVisitorOncePerPointInOrder) {

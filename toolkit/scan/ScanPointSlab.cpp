@@ -1,0 +1,135 @@
+#include "ScanPointSlab.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <new>
+
+namespace KORV {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+std::atomic<std::size_t> g_live{0};
+
+// Mappings of slabs released lately, kept for the next slabs: a builder that follows
+// another (the next section, the next working copy) finds its pages already
+// there, without faulting and clearing them again. Few are kept, so that
+// what the process holds stays near what it used at most.
+class MappingCache {
+  public:
+    static constexpr std::size_t kKept = 4;
+
+    // A kept mapping of at least `bytes` (the smallest such), or null.
+    void* take(std::size_t bytes, std::size_t& mappedBytes) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::size_t best = kKept;
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (kept_[i].bytes >= bytes && (best == kKept || kept_[i].bytes < kept_[best].bytes)) {
+                best = i;
+            }
+        }
+        if (best == kKept) {
+            return nullptr;
+        }
+        void* const base = kept_[best].base;
+        mappedBytes = kept_[best].bytes;
+        kept_[best] = kept_[--count_];
+        return base;
+    }
+
+    // Keeps the mapping, or gives it back when the cache is full.
+    void give(void* base, std::size_t bytes) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (count_ < kKept) {
+                kept_[count_++] = Mapping{base, bytes};
+                return;
+            }
+        }
+        ::munmap(base, bytes);
+    }
+
+  private:
+    struct Mapping {
+        void* base;
+        std::size_t bytes;
+    };
+    std::mutex mutex_;
+    Mapping kept_[kKept] = {};
+    std::size_t count_ = 0;
+};
+
+// Never destroyed: slabs may be given back during static destruction.
+MappingCache& cache() {
+    static MappingCache* const theCache = new MappingCache;
+    return *theCache;
+}
+
+}  // namespace
+
+ScanPointSlab* ScanPointSlab::create(std::size_t bytes) noexcept {
+    // The slab object itself, then the blocks; rounded to whole huge pages,
+    // plus one huge page of slack to align the start.
+    const std::size_t need = sizeof(ScanPointSlab) + 64 + bytes;
+    if (bytes == 0 || need < bytes || need > (SIZE_MAX >> 2)) {
+        return nullptr;
+    }
+    const std::size_t rounded = (need + kHugePage - 1) / kHugePage * kHugePage;
+    std::size_t keptBytes = 0;
+    if (void* const kept = cache().take(rounded, keptBytes)) {
+        g_live.fetch_add(1, std::memory_order_relaxed);
+        return new (kept) ScanPointSlab(kept, keptBytes, sizeof(ScanPointSlab), keptBytes);
+    }
+    const std::size_t mapped = rounded + kHugePage;
+    void* const raw =
+        ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) {
+        return nullptr;
+    }
+    // Unmap the slack before and after the aligned part.
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start) {
+        ::munmap(raw, aligned - start);
+    }
+    const std::uintptr_t end = aligned + rounded;
+    if (start + mapped > end) {
+        ::munmap(reinterpret_cast<void*>(end), start + mapped - end);
+    }
+    void* const base = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+    ::madvise(base, rounded, MADV_HUGEPAGE);
+#endif
+    g_live.fetch_add(1, std::memory_order_relaxed);
+    return new (base) ScanPointSlab(base, rounded, sizeof(ScanPointSlab), rounded);
+}
+
+void* ScanPointSlab::carve(std::size_t bytes, std::size_t align) noexcept {
+    const std::size_t at = (used_ + align - 1) / align * align;
+    if (at > capacity_ || bytes > capacity_ - at) {
+        return nullptr;
+    }
+    used_ = at + bytes;
+    acquire();
+    return static_cast<unsigned char*>(mapping_) + at;
+}
+
+void ScanPointSlab::release() noexcept {
+    if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        void* const mapping = mapping_;
+        const std::size_t bytes = mappingBytes_;
+        this->~ScanPointSlab();
+        cache().give(mapping, bytes);
+        g_live.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+std::size_t ScanPointSlab::live() noexcept {
+    return g_live.load(std::memory_order_relaxed);
+}
+
+}  // namespace KORV

@@ -1,0 +1,96 @@
+#include "ScanPointSlab.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "ScanLine.h"
+#include "ScanPoint.h"
+
+namespace {
+
+using KORV::_ScanLine;
+using KORV::_ScanPoint;
+using KORV::ScanPointSlab;
+
+// Appends n points at (i, 0, 0) to `line`, carved from `slab`.
+void fill(_ScanLine<double>& line, std::size_t n, ScanPointSlab* slab) {
+    line.appendBlock<_ScanPoint<double>>(
+        n,
+        [](void* at, std::size_t i) {
+            auto* p = new (at) _ScanPoint<double>;
+            p->position.set(double(i), 0.0, 0.0);
+            return p;
+        },
+        slab);
+}
+
+bool within(const void* p, const void* first, std::size_t bytes) {
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    const auto b = reinterpret_cast<std::uintptr_t>(first);
+    return a >= b && a < b + bytes;
+}
+
+}  // namespace
+
+TEST(ScanPointSlab, GoesBackOnlyWithTheLastBlockAndItsMaker) {
+    const std::size_t before = ScanPointSlab::live();
+    auto first = std::make_unique<_ScanLine<double>>(0u);
+    auto second = std::make_unique<_ScanLine<double>>(0u);
+    {
+        const ScanPointSlab::Handle slab(2 * _ScanLine<double>::slabBytes<_ScanPoint<double>>(10));
+        ASSERT_NE(slab.get(), nullptr);
+        EXPECT_EQ(ScanPointSlab::live(), before + 1);
+        fill(*first, 10, slab.get());
+        fill(*second, 10, slab.get());
+        const void* base = slab.get();
+        const std::size_t room = 2 * _ScanLine<double>::slabBytes<_ScanPoint<double>>(10) + 4096;
+        for (const _ScanPoint<double>* p : first->points) {
+            EXPECT_TRUE(within(p, base, room));
+        }
+        EXPECT_EQ(second->points[9]->position[0], 9.0);
+    }
+    EXPECT_EQ(ScanPointSlab::live(), before + 1);  // the lines still use it
+    first.reset();
+    EXPECT_EQ(ScanPointSlab::live(), before + 1);
+    EXPECT_EQ(second->points[3]->position[0], 3.0);
+    second.reset();
+    EXPECT_EQ(ScanPointSlab::live(), before);
+}
+
+TEST(ScanPointSlab, AFullSlabLeavesTheLineToAllocateItsOwnBlock) {
+    const std::size_t before = ScanPointSlab::live();
+    _ScanLine<double> line(0u);
+    {
+        const ScanPointSlab::Handle slab(_ScanLine<double>::slabBytes<_ScanPoint<double>>(4));
+        ASSERT_NE(slab.get(), nullptr);
+        // Far more than the slab holds, even rounded up to its pages.
+        fill(line, 200000, slab.get());
+        EXPECT_FALSE(within(line.points[0], slab.get(), 2u << 20));  // one huge page
+    }
+    EXPECT_EQ(ScanPointSlab::live(), before);  // no block was carved from it
+    ASSERT_EQ(line.points.size(), 200000u);
+    EXPECT_EQ(line.points[199999]->position[0], 199999.0);
+}
+
+TEST(ScanPointSlab, CarvesAlignedBlocksUntilFull) {
+    const ScanPointSlab::Handle slab(100);
+    ASSERT_NE(slab.get(), nullptr);
+    void* a = slab.get()->carve(3, 16);
+    void* b = slab.get()->carve(5, 16);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a) % 16, 0u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % 16, 0u);
+    EXPECT_GE(static_cast<char*>(b) - static_cast<char*>(a), 16);
+    EXPECT_EQ(slab.get()->carve(std::size_t(1) << 40, 16), nullptr);
+    slab.get()->release();  // the two carved blocks
+    slab.get()->release();
+}
+
+TEST(ScanPointSlab, NothingToHoldGivesNoSlab) {
+    EXPECT_EQ(ScanPointSlab::create(0), nullptr);
+    EXPECT_EQ(ScanPointSlab::create(SIZE_MAX - 8), nullptr);
+}
