@@ -1,21 +1,25 @@
 #include "ToolRun.h"
 
+#include <malloc.h>
+
 #include <filesystem>
 #include <new>
 #include <ostream>
 #include <string>
 #include <system_error>
+#include <vector>
 
-#include "ScanSet.h"
+#include "ScanFileSections.h"
 #include "TKExceptions.h"
 #include "ToolLog.h"
-#include "TransBinType3Reader.h"
+#include "ToolSections.h"
 
 namespace KORV {
 
 namespace {
 
 constexpr const char* kMeasurementFailedLine = "   Patch measurement failed.  No data?";
+constexpr int kKeptHeapBytes = 256 << 20;
 constexpr const char* kSameFileLine = "Error: the log file must not be the scan file.";
 
 // Owns the objects of a list and deletes them in list order.
@@ -89,28 +93,46 @@ int runTool(const ToolProfile& tool, int argc, const char* const* argv, std::ost
         return -1;
     }
 
+    // What one section frees is what the next needs: the heap keeps it
+    // instead of handing it back to the system and faulting it in again.
+    mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
+
     // A log that cannot be opened at once is not reported: the run goes on
     // without it.
     ToolLog log(logFileName);
     try {
-        _TransBinType3Reader<double> reader;
-        OwningList<_ScanSet<double>> scanSets;
+        // The whole file is checked before anything is built or written.
+        const ScanFileSections file(scanFileName);
+        file.throwFault();
         OwningList<_FeatCommon<double>> results;
-        reader.read(scanFileName, scanSets.items());
-        console << tool.creatingLine << std::endl;
 
-        const std::unique_ptr<_FeatCommon<double>> feature = tool.makeFeature();
+        std::unique_ptr<_FeatCommon<double>> feature;
+        try {
+            feature = tool.makeFeature();
+        } catch (...) {
+            console << tool.creatingLine << std::endl;
+            throw;
+        }
+        std::vector<SectionOutcome> outcomes =
+            measureSections(file, tool, *feature, sectionWorkers(file));
+        // A section that could not be decoded fails the read: nothing was shown.
+        for (const SectionOutcome& outcome : outcomes) {
+            if (outcome.readError != nullptr) {
+                std::rethrow_exception(outcome.readError);
+            }
+        }
+        console << tool.creatingLine << std::endl;
         console << tool.invokingLine << std::endl;
 
         try {
-            for (const _ScanSet<double>* scanSet : scanSets.items()) {
-                std::unique_ptr<_FeatCommon<double>> result(feature->measure(*scanSet));
-                console << tool.blockHeader;
-                tool.showFeature(console, *result);
-                result->write(log);
-                log << std::endl;
-                results.items().push_back(result.get());
-                result.release();
+            for (SectionOutcome& outcome : outcomes) {
+                console << outcome.console << std::flush;
+                log << outcome.log << std::flush;
+                if (outcome.error != nullptr) {
+                    std::rethrow_exception(outcome.error);
+                }
+                results.items().push_back(outcome.result.get());
+                outcome.result.release();
             }
             ReportWriter report(console, log);
             tool.writeReport(results.items(), report);
@@ -118,7 +140,7 @@ int runTool(const ToolProfile& tool, int argc, const char* const* argv, std::ost
             console << kMeasurementFailedLine << std::endl;
         }
 
-        scanSets.clear();
+        outcomes.clear();
         results.clear();
         log.close();
         return 0;

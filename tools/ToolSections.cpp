@@ -1,0 +1,191 @@
+#include "ToolSections.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "FeatScanPoint.h"
+#include "ScanPoint.h"
+#include "ScanSet.h"
+#include "ToolRun.h"
+#include "TransBinType3Reader.h"
+
+namespace KORV {
+
+namespace {
+
+// Bytes that a section holds while it is measured: its scan points and the
+// feature scan points of the working copy, each with its pointer in a line.
+double sectionBytes(const ScanFileSections::Section& section) {
+    constexpr double kPerRecord = sizeof(_ScanPoint<double>) + sizeof(_FeatScanPoint<double>) +
+                                  2 * sizeof(void*);
+    return kPerRecord * static_cast<double>(section.dataBytes / ScanFileLayout::kPointRecordSize);
+}
+
+double fileRecords(const ScanFileSections& file) {
+    double records = 0;
+    for (const ScanFileSections::Section& section : file.sections()) {
+        records += static_cast<double>(section.dataBytes / ScanFileLayout::kPointRecordSize);
+    }
+    return records;
+}
+
+unsigned availableCores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
+        const int count = CPU_COUNT(&cores);
+        if (count > 0) {
+            return static_cast<unsigned>(count);
+        }
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Hands out the sections in order, keeping the bytes of the sections in flight
+// within the budget (a section is always let through when none is in flight),
+// and stops handing out after a failed section.
+class SectionQueue {
+  public:
+    SectionQueue(const ScanFileSections& file, std::vector<SectionOutcome>& outcomes)
+        : file_(file),
+          outcomes_(outcomes),
+          budget_(kInFlightBytesPerRecord * fileRecords(file)),
+          end_(file.sections().size()) {}
+
+    // The next section to work on, or false when there is none.
+    bool take(std::size_t& index) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (next_ >= end_) {
+                return false;
+            }
+            const double bytes = sectionBytes(file_.sections()[next_]);
+            if (inFlight_ == 0 || inFlight_ + bytes <= budget_) {
+                inFlight_ += bytes;
+                index = next_++;
+                return true;
+            }
+            room_.wait(lock);
+        }
+    }
+
+    // Section `index` is done; a failed one ends the work after it.
+    void done(std::size_t index, bool failed) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            inFlight_ -= sectionBytes(file_.sections()[index]);
+            if (failed) {
+                end_ = std::min(end_, index + 1);
+            }
+        }
+        room_.notify_all();
+    }
+
+    // How many sections have outcomes: up to the first failed one.
+    std::size_t end() const { return end_; }
+
+    std::vector<SectionOutcome>& outcomes() { return outcomes_; }
+
+  private:
+    const ScanFileSections& file_;
+    std::vector<SectionOutcome>& outcomes_;
+    const double budget_;
+    std::mutex mutex_;
+    std::condition_variable room_;
+    std::size_t next_ = 0;
+    std::size_t end_;  // sections past the first failed one are not handed out
+    double inFlight_ = 0;
+};
+
+// Decodes, measures, shows and logs one section.
+void measureOne(const ScanFileSections& file, const ScanFileSections::Section& section,
+                const ToolProfile& tool, _FeatCommon<double>& feature, SectionOutcome& outcome) {
+    std::unique_ptr<_ScanSet<double>> scanSet;
+    try {
+        scanSet = _TransBinType3Reader<double>::readSection(file, section);
+    } catch (...) {
+        outcome.readError = std::current_exception();
+        return;
+    }
+    std::ostringstream console;
+    std::ostringstream log;
+    try {
+        std::unique_ptr<_FeatCommon<double>> result(feature.measure(*scanSet));
+        scanSet.reset();
+        console << tool.blockHeader;
+        tool.showFeature(console, *result);
+        result->write(log);
+        log << std::endl;
+        outcome.result = std::move(result);
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    outcome.console = console.str();
+    outcome.log = log.str();
+}
+
+void work(SectionQueue& queue, const ScanFileSections& file, const ToolProfile& tool,
+          _FeatCommon<double>& feature) {
+    std::size_t index = 0;
+    while (queue.take(index)) {
+        SectionOutcome& outcome = queue.outcomes()[index];
+        try {
+            measureOne(file, file.sections()[index], tool, feature, outcome);
+        } catch (...) {
+            // Only the copies of the texts can fail here.
+            outcome.error = std::current_exception();
+        }
+        queue.done(index, outcome.readError != nullptr || outcome.error != nullptr);
+    }
+}
+
+}  // namespace
+
+unsigned sectionWorkers(const ScanFileSections& file) {
+    const std::size_t sections = file.sections().size();
+    double largest = 0;
+    for (const ScanFileSections::Section& section : file.sections()) {
+        largest = std::max(largest, sectionBytes(section));
+    }
+    std::size_t byMemory = sections;
+    if (largest > 0) {
+        byMemory = static_cast<std::size_t>(kInFlightBytesPerRecord * fileRecords(file) / largest);
+    }
+    const std::size_t workers = std::min<std::size_t>({availableCores(), sections, byMemory});
+    return static_cast<unsigned>(std::max<std::size_t>(1, workers));
+}
+
+std::vector<SectionOutcome> measureSections(const ScanFileSections& file, const ToolProfile& tool,
+                                            _FeatCommon<double>& feature, unsigned workers) {
+    std::vector<SectionOutcome> outcomes(file.sections().size());
+    SectionQueue queue(file, outcomes);
+
+    // The other workers' features and threads; a worker that cannot be made
+    // leaves its share to the others.
+    std::vector<std::unique_ptr<_FeatCommon<double>>> features;
+    std::vector<std::thread> threads;
+    for (unsigned w = 1; w < workers; ++w) {
+        try {
+            features.push_back(tool.makeFeature());
+            _FeatCommon<double>& own = *features.back();
+            threads.emplace_back([&queue, &file, &tool, &own] { work(queue, file, tool, own); });
+        } catch (const std::exception&) {
+            break;
+        }
+    }
+    work(queue, file, tool, feature);
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    outcomes.resize(std::min(outcomes.size(), queue.end()));
+    return outcomes;
+}
+
+}  // namespace KORV
