@@ -16,12 +16,13 @@
 //   its folder;
 // - is INVALID in any letter case: the word marks a free slot;
 // - is too long to be written and read back whole: a phase or point name fills at most
-//   its field of 259 characters, a model name at most 251, so that its file
-//   "<name>.mod" keeps within the 255 characters that a file name may have.
+//   its field of 259 characters, a model name at most 200, so that its file
+//   "<name>.mod", and the files made beside it while it is replaced or set aside,
+//   keep within the 255 characters that a file name may have.
 
 enum class NameKind { Model, Phase, Point };
 
-constexpr std::size_t MAX_MODEL_NAME_LENGTH = 251;
+constexpr std::size_t MAX_MODEL_NAME_LENGTH = 200;
 constexpr std::size_t MAX_NAME_LENGTH = NAME_SIZE - 1;
 
 // What in the name breaks the rule ("is empty", "holds white space", ...); null when the
@@ -49,5 +50,6 @@ ErrorCode check_name(const char* source_file, int line, const char* operation, N
 template <std::size_t N>
 ErrorCode check_name(const char* source_file, int line, const char* operation, NameKind kind,
                      const char (&field)[N]) {
-    return check_name(source_file, line, operation, kind, std::string_view(field, field_length(field)));
+    return check_name(source_file, line, operation, kind,
+                      std::string_view(field, field_length(field)));
 }

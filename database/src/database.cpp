@@ -1,12 +1,14 @@
 #include "database.h"
 
 #include <cstring>
+#include <optional>
 
 #include "ConfigDialog.h"
 #include "DBShare.h"
 #include "ErrorReporter.h"
 #include "ModelPaths.h"
 #include "ModelTable.h"
+#include "TableLock.h"
 #include "ThreadName.h"
 #include "db_rdwr.h"
 #include "db_read.h"
@@ -136,9 +138,11 @@ void assign_sensor(const char* folder) {
     }
 }
 
+// The model file's result when that write failed, else the index write's.
 ErrorCode save_model(DBShare& share) {
-    share.status = write_model_parameters(share.model_number, CONFIG_FOLDER);
-    return write_model_index(CONFIG_FOLDER);
+    const ErrorCode model_file = write_model_parameters(share.model_number, CONFIG_FOLDER);
+    const ErrorCode index = write_model_index(CONFIG_FOLDER);
+    return model_file != 0 ? model_file : index;
 }
 
 ErrorCode update_model(DBShare& share) {
@@ -157,8 +161,41 @@ ErrorCode update_model(DBShare& share) {
     return save_model(share);
 }
 
+// The commands that change the model table or the model files.
+bool changes_table_or_files(std::int32_t command) {
+    switch (command) {
+        case DB_INITIALIZE:
+        case DB_INITIALIZE_VERSION5:
+        case DB_ADD_MODEL:
+        case DB_COPY_MODEL:
+        case DB_ADD_PHASE:
+        case DB_ADD_POINT:
+        case DB_SET_SENSOR_INFO:
+        case DB_ASSIGN_SENSOR:
+        case DB_UPDATE_MODEL:
+        case DB_BACKUP_VERSION5_FILES:
+        case DB_ASSIGN_SENSOR_VERSION5:
+        case DB_SET_ALGORITHM_INFO:
+        case DB_SAVE_MODEL:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Runs one command; false when the command sets no reply event.
 bool run_command(std::int32_t command) {
+    // Every command but the configuration run, whose dialogs take the lock for each of
+    // their operations, runs under the table lock. While a run that ShowConfig opened
+    // is open, the commands that would change the table or the files are refused.
+    std::optional<TableLock> table;
+    if (command != DB_SHOW_CONFIG) {
+        table.emplace();
+        if (changes_table_or_files(command) && configuration_open()) {
+            run_locked([](DBShare&) { return report_configuration_open(__FILE__, __LINE__); });
+            return true;
+        }
+    }
     switch (command) {
         case DB_ALIVE:
             return true;

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "ClassicLocale.h"
 #include "ErrorReporter.h"
 #include "ModelPaths.h"
 #include "ModelTable.h"
 #include "NameRule.h"
+#include "TableLock.h"
 #include "TextFile.h"
 #include "win32.h"
 
@@ -98,6 +100,7 @@ VersionCheck check_version(TextLineReader& in, float& version) {
 // models.dat
 
 ErrorCode read_model_index(const char* folder) {
+    const ClassicLocaleScope c_locale;
     free_table();
 
     WIN32_FIND_DATAA found;
@@ -108,7 +111,6 @@ ErrorCode read_model_index(const char* folder) {
         return report_error(FILE_IO_ERROR, __FILE__, __LINE__,
                             "Check to insure the application is properly installed.");
     }
-    model_count = BUILT_IN_COUNT;
     std::vector<std::string> found_models;
     do {
         char file_name[MAX_PATH];
@@ -134,7 +136,6 @@ ErrorCode read_model_index(const char* folder) {
             continue;
         }
         found_models.emplace_back(name);
-        ++model_count;
     } while (FindNextFileA(search, &found));
     FindClose(search);
 
@@ -143,7 +144,8 @@ ErrorCode read_model_index(const char* folder) {
 
     TextFileBuilder out;
     out.print("version %.2f\n", static_cast<double>(FILE_VERSION));
-    out.print("%d\t\t\t\t\t\t\t\t// number of models\n", model_count);
+    out.print("%d\t\t\t\t\t\t\t\t// number of models\n",
+              BUILT_IN_COUNT + static_cast<int>(found_models.size()));
     for (const BuiltInModel& model : BUILT_IN_MODELS) {
         print_model_line(out, model.number, model.name, model.control_mode, model.process_type,
                          model.output);
@@ -154,12 +156,12 @@ ErrorCode read_model_index(const char* folder) {
     }
     const WriteResult written = replace_file(path, out.text());
     if (written != WriteResult::Written) {
-        return report_write_failure(written, path, __LINE__);
+        return report_write_failure(written, path, __LINE__);  // nothing is loaded
     }
 
     TextLineReader in;
     if (!in.open(path)) {
-        return no_error();  // nothing loaded; reading the model files fails next
+        return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "can't open %s", path.c_str());
     }
     float version = 0.0f;
     switch (check_version(in, version)) {
@@ -181,11 +183,11 @@ ErrorCode read_model_index(const char* folder) {
     int count = 0;
     if (std::sscanf(line, "%d", &count) != 1 || count < 0 || count > MAX_MODELS) {
         // A count beyond the table could not be loaded: the index is not one we wrote.
-        model_count = 0;
         return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                             "Error reading the number of models.");
     }
-    model_count = count;
+    // model_count grows with each slot loaded, so that it never counts a slot that a
+    // failure left unread.
     for (int i = 0; i < count; ++i) {
         line = in.read_line();
         if (line == nullptr) {
@@ -198,25 +200,30 @@ ErrorCode read_model_index(const char* folder) {
         unsigned output = 0;
         const int fields = std::sscanf(line, "%d\t%259s\t%x\t%x\t%x", &model.number, model.name,
                                        &control_mode, &process_type, &output);
-        if (fields >= 3) {
-            model.control_mode = static_cast<std::int32_t>(control_mode);
-        }
-        if (fields >= 4) {
-            model.process_type = static_cast<std::int32_t>(process_type);
-        }
         if (fields != 5) {
+            mark_free(model.name);
             return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                                 "Error reading logical model %d info.", i);
         }
+        model.control_mode = static_cast<std::int32_t>(control_mode);
+        model.process_type = static_cast<std::int32_t>(process_type);
         model.output = static_cast<std::int32_t>(output);
+        model_count = i + 1;
     }
     return no_error();
 }
 
 ErrorCode write_model_index(const char* folder) {
+    const TableLock lock;  // also called by the dialogs
+    const ClassicLocaleScope c_locale;
+    int used = 0;
+    for (const ModelRecord& model : model_table) {
+        used += is_used_name(model.name) ? 1 : 0;
+    }
+    // The count is that of the lines below, whatever model_count says.
     TextFileBuilder out;
     out.print("version %.2f\n", static_cast<double>(FILE_VERSION));
-    out.print("%d\t\t\t\t\t\t\t\t// number of models\n", model_count);
+    out.print("%d\t\t\t\t\t\t\t\t// number of models\n", used);
     for (const ModelRecord& model : model_table) {
         if (is_free_name(model.name)) {
             continue;
@@ -241,8 +248,8 @@ namespace {
 
 // Builds the path of a model's file; false (reported) when the model's name breaks the
 // name rule, so that no path is made of it.
-bool model_file_path(const char* operation, const char* folder,
-                     const char (&model_name)[NAME_SIZE], std::string& path, ErrorCode& failure) {
+bool model_file_path(const char* operation, const char* folder, const char (&model_name)[NAME_SIZE],
+                     std::string& path, ErrorCode& failure) {
     failure = check_name(__FILE__, __LINE__, operation, NameKind::Model, model_name);
     if (failure != 0) {
         return false;
@@ -559,6 +566,60 @@ void print_sensor(TextFileBuilder& out, const SensorRecord& sensor) {
     out.print("\t  // algorithm parameters\n");
 }
 
+// What in a sensor id its line could not give back ("%s" ends it at white space); null
+// when it reads back whole.
+const char* sensor_id_fault(const char (&id)[NAME_SIZE]) {
+    const std::size_t length = field_length(id);
+    if (length == 0) {
+        return "is empty";
+    }
+    if (length == NAME_SIZE) {
+        return "is too long";
+    }
+    for (std::size_t k = 0; k < length; ++k) {
+        const char c = id[k];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') {
+            return "holds white space";
+        }
+    }
+    return nullptr;
+}
+
+// 0 when every name and sensor id of the model's file would read back whole; else the
+// first that would not is reported (3003) and the file must not be written: a file that
+// does not read back stops the next initialisation.
+ErrorCode check_file_names(const ModelRecord& model, const std::string& path) {
+    const std::string operation = "write_model_parameters " + path;
+    if (is_used_name(model.phase.name)) {
+        if (ErrorCode code = check_name(__FILE__, __LINE__, operation.c_str(), NameKind::Phase,
+                                        model.phase.name)) {
+            return code;
+        }
+    }
+    for (const PointRecord& point : model.points) {
+        if (is_free_name(point.name)) {
+            continue;
+        }
+        if (ErrorCode code =
+                check_name(__FILE__, __LINE__, operation.c_str(), NameKind::Point, point.name)) {
+            return code;
+        }
+        const int sensors = bounded_count(point.number_of_sensors, MAX_SENSORS);
+        for (int s = 0; s < sensors; ++s) {
+            const char(&id)[NAME_SIZE] = point.sensors[s].id;
+            if (const char* fault = sensor_id_fault(id)) {
+                return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                                    "%s: the sensor id \"%s\" of point %d %s; a sensor id is 1 "
+                                    "to 259 characters without white space",
+                                    operation.c_str(),
+                                    printable_name(std::string_view(id, field_length(id))).c_str(),
+                                    point.number, fault);
+            }
+        }
+    }
+    return no_error();
+}
+
 // The model file of a model. The count lines give the number of blocks that follow
 // them, so that the file always reads back.
 std::string model_file_text(const ModelRecord& model) {
@@ -607,6 +668,7 @@ std::string model_file_text(const ModelRecord& model) {
 }  // namespace
 
 ErrorCode read_model_files(const char* folder) {
+    const ClassicLocaleScope c_locale;
     const int models = bounded_count(model_count, MAX_MODELS);
     for (int i = 0; i < models; ++i) {
         ModelRecord& model = model_table[i];
@@ -628,6 +690,8 @@ ErrorCode read_model_files(const char* folder) {
 }
 
 ErrorCode write_model_parameters(std::int32_t model_number, const char* folder) {
+    const TableLock lock;  // also called by the dialogs
+    const ClassicLocaleScope c_locale;
     const ModelRecord* model = find_model(model_number);
     if (model == nullptr) {
         return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
@@ -637,6 +701,9 @@ ErrorCode write_model_parameters(std::int32_t model_number, const char* folder) 
     ErrorCode failure = 0;
     if (!model_file_path("write_model_parameters", folder, model->name, path, failure)) {
         return failure;
+    }
+    if (ErrorCode code = check_file_names(*model, path)) {
+        return code;
     }
     const bool built_in = is_built_in_model(model->name);
     if (built_in) {

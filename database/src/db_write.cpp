@@ -6,6 +6,7 @@
 #include "ErrorReporter.h"
 #include "ModelTable.h"
 #include "NameRule.h"
+#include "TableLock.h"
 
 namespace {
 
@@ -54,9 +55,17 @@ SensorRecord* target_sensor(const DBShare& share, const char* operation, ErrorCo
     return nullptr;
 }
 
+// A count raised by one for a record added, held within its array: a claimed count that
+// is already at the limit stays there.
+void count_one_more(std::int32_t& count, int limit) {
+    const int counted = bounded_count(count, limit);
+    count = counted < limit ? counted + 1 : limit;
+}
+
 }  // namespace
 
 ErrorCode add_model(ModelInfo entry) {
+    const TableLock lock;  // also called by the dialogs
     if (ErrorCode code = check_name(__FILE__, __LINE__, "add_model", NameKind::Model, entry.name)) {
         return code;
     }
@@ -70,8 +79,9 @@ ErrorCode add_model(ModelInfo entry) {
     model->control_mode = entry.control_mode;
     model->process_type = entry.process_type;
     model->output = entry.output;
-    model->number_of_phases = entry.number_of_phases;
-    model->number_of_points = entry.number_of_points;
+    // The claimed counts, held within the arrays so that a later edit cannot overrun.
+    model->number_of_phases = bounded_count(entry.number_of_phases, MAX_PHASES);
+    model->number_of_points = bounded_count(entry.number_of_points, MAX_POINTS);
     ++model_count;
     model->phase.number = NONE_OR_ALL;
     mark_free(model->phase.name);
@@ -83,6 +93,7 @@ ErrorCode add_model(ModelInfo entry) {
 }
 
 ErrorCode copy_model(std::int32_t model_number, std::int32_t new_number, const char* new_name) {
+    const TableLock lock;  // also called by the dialogs
     if (ErrorCode code = check_name(__FILE__, __LINE__, "copy_model", NameKind::Model,
                                     new_name == nullptr ? "" : new_name)) {
         return code;
@@ -105,6 +116,7 @@ ErrorCode copy_model(std::int32_t model_number, std::int32_t new_number, const c
 }
 
 ErrorCode add_phase(std::int32_t model_number, PhaseInfo entry) {
+    const TableLock lock;  // also called by the dialogs
     if (ErrorCode code = check_name(__FILE__, __LINE__, "add_phase", NameKind::Phase, entry.name)) {
         return code;
     }
@@ -125,12 +137,13 @@ ErrorCode add_phase(std::int32_t model_number, PhaseInfo entry) {
     for (int j = 0; j < points; ++j) {
         phase.point_numbers[j] = entry.point_numbers[j];
     }
-    ++model->number_of_phases;
+    count_one_more(model->number_of_phases, MAX_PHASES);
     return no_error();
 }
 
 ErrorCode copy_phase(std::int32_t model_number, std::int32_t phase_number, std::int32_t new_number,
                      const char* new_name) {
+    const TableLock lock;  // also called by the dialogs
     if (ErrorCode code = check_name(__FILE__, __LINE__, "copy_phase", NameKind::Phase,
                                     new_name == nullptr ? "" : new_name)) {
         return code;
@@ -153,6 +166,7 @@ ErrorCode copy_phase(std::int32_t model_number, std::int32_t phase_number, std::
 }
 
 ErrorCode add_point(std::int32_t model_number, PointInfo entry) {
+    const TableLock lock;  // also called by the dialogs
     if (ErrorCode code = check_name(__FILE__, __LINE__, "add_point", NameKind::Point, entry.name)) {
         return code;
     }
@@ -188,12 +202,13 @@ ErrorCode add_point(std::int32_t model_number, PointInfo entry) {
             }
         }
     }
-    ++model->number_of_points;
+    count_one_more(model->number_of_points, MAX_POINTS);
     return no_error();
 }
 
 ErrorCode copy_point(std::int32_t model_number, std::int32_t point_number, std::int32_t new_number,
                      const char* new_name) {
+    const TableLock lock;  // also called by the dialogs
     if (ErrorCode code = check_name(__FILE__, __LINE__, "copy_point", NameKind::Point,
                                     new_name == nullptr ? "" : new_name)) {
         return code;
@@ -223,7 +238,7 @@ ErrorCode copy_point(std::int32_t model_number, std::int32_t point_number, std::
     std::memcpy(point, source, sizeof *point);
     point->number = new_number;
     copy_string(point->name, new_name);
-    ++model->number_of_points;
+    count_one_more(model->number_of_points, MAX_POINTS);
     return no_error();
 }
 

@@ -54,4 +54,34 @@ inline std::string empty_model() {
         "0\t\t\t\t\t\t\t\t// number of points\n");
 }
 
+// A model of `points` points (numbered 0 on, one phase running them all), each with
+// one sensor of id "12" that holds every value its record can: 20 acquisition values,
+// 4 filters of 6 values and 8 algorithm values.
+inline std::string full_model(int points) {
+    std::string text = "version 2.00\n[phase_info]\n1\t\t\t\t\t\t\t\t// number of phases\n";
+    text += "1\tRun                 \t" + std::to_string(points) + "\t\t\t// phase data\n";
+    for (int k = 0; k < points; ++k) {
+        text += std::to_string(k) + (k == 0 ? "\t\t\t\t\t\t\t\t// point numbers\n" : "\n");
+    }
+    text += "[point_info]\n" + std::to_string(points) + "\t\t\t\t\t\t\t\t// number of points\n";
+    for (int k = 0; k < points; ++k) {
+        std::string name = "Point" + std::to_string(k);
+        name.resize(20, ' ');
+        text += std::to_string(k) + "\t" + name + "\t0400\t2\t4\t// point data\n1\t0\t0002\n";
+        text += "12\t7\t8\t\t\t\t\t\t\t// sensor id\n0031\t";
+        for (int v = 0; v < 20; ++v) {
+            text += std::to_string(-1000 * v - k) + "\t";
+        }
+        text += "// acquisition parameters\n4\t\t\t\t\t\t\t\t\t// number of filters\n";
+        for (int f = 0; f < 4; ++f) {
+            text += std::to_string(f + 5) +
+                    "\t1.25\t-2.50\t3.75\t-5.00\t6.25\t-7.50\t\t\t\t  // filter "
+                    "parameters\n";
+        }
+        text +=
+            "1000\t0.25\t0.50\t0.75\t1.00\t1.25\t1.50\t1.75\t2.00\t\t  // algorithm parameters\n";
+    }
+    return crlf(text);
+}
+
 }  // namespace dbtest

@@ -4,10 +4,16 @@
 #include "ConfigTemplates.h"
 #include "ErrorReporter.h"
 #include "ModelTable.h"
+#include "TableLock.h"
 #include "database.h"
 #include "mfc.h"
 
 ErrorCode run_config_dialog() {
+    // One run at a time: a second would share the first one's backup of the table.
+    const ConfigurationRun run;
+    if (!run.opened()) {
+        return report_configuration_open(__FILE__, __LINE__);
+    }
     HMODULE module = GetModuleHandle(DATABASE_MODULE);
     if (module == nullptr) {
         return report_error(DATABASE_ERROR, __FILE__, __LINE__,

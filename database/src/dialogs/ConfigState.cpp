@@ -5,6 +5,7 @@
 
 #include "ErrorReporter.h"
 #include "ModelTable.h"
+#include "TableLock.h"
 #include "database.h"
 
 int current_model = 0;
@@ -81,11 +82,13 @@ const char* const ACQUISITION_MODE_ENTRIES[4] = {"SINGLE 2D", "SINGLE 3D", "CONT
 const char* const SCAN_FREQUENCY_ENTRIES[5] = {"30 Hz", "15 Hz", "10 Hz", " 5 Hz", " 1 Hz"};
 
 void take_table_backup() {
+    const TableLock lock;
     std::memcpy(g_table_backup, model_table, sizeof model_table);
     g_model_count_backup = model_count;
 }
 
 void restore_table_backup() {
+    const TableLock lock;
     std::memcpy(model_table, g_table_backup, sizeof model_table);
     model_count = g_model_count_backup;
 }

@@ -48,8 +48,9 @@ TEST(model_table, IsFreeAtLoad) {
     EXPECT_EQ(write_model_parameters(0, CONFIG_FOLDER), 3003);
     EXPECT_FALSE(cellhost::fileExists(host.path("config/.mod")));
     ASSERT_EQ(write_model_index(CONFIG_FOLDER), 0);
-    EXPECT_EQ(cellhost::readFile(index_path), dbtest::crlf("version 2.00\n"
-                                                           "0\t\t\t\t\t\t\t\t// number of models\n"));
+    EXPECT_EQ(cellhost::readFile(index_path),
+              dbtest::crlf("version 2.00\n"
+                           "0\t\t\t\t\t\t\t\t// number of models\n"));
 
     ModelInfo entry{};
     entry.number = 12;

@@ -35,7 +35,7 @@ const std::vector<NameCase> NAME_CASES = {
     {"...", nullptr, nullptr, true},
     {"Tür", nullptr, nullptr, true},  // bytes above 0x7f are kept
     {LONGEST_MODEL, nullptr, nullptr, true},
-    {"", "is empty", "is empty", true},                          // ".mod"
+    {"", "is empty", "is empty", true},                            // ".mod"
     {"My Model", "holds white space", "holds white space", true},  // the lines end it
     {"a b", "holds white space", "holds white space", true},       // read back as "a", mode 0xb
     {"tab\there", "holds white space", "holds white space", true},
@@ -46,13 +46,10 @@ const std::vector<NameCase> NAME_CASES = {
     {"..\\up", "holds a path separator", "holds a path separator", true},
     {".", "names a folder", "names a folder", true},
     {"..", "names a folder", "names a folder", true},
-    {"INVALID", "is the word that marks a free slot", "is the word that marks a free slot",
-     true},
-    {"invalid", "is the word that marks a free slot", "is the word that marks a free slot",
-     true},
-    {"InVaLiD", "is the word that marks a free slot", "is the word that marks a free slot",
-     true},
-    {LONGEST_MODEL + "m", "is too long", nullptr, false},  // "<name>.mod" beyond 255
+    {"INVALID", "is the word that marks a free slot", "is the word that marks a free slot", true},
+    {"invalid", "is the word that marks a free slot", "is the word that marks a free slot", true},
+    {"InVaLiD", "is the word that marks a free slot", "is the word that marks a free slot", true},
+    {LONGEST_MODEL + "m", "is too long", nullptr, true},  // no room for the files beside it
     {LONGEST_POINT, "is too long", nullptr, false},
     {LONGEST_POINT + "p", "is too long", "is too long", false},  // beyond the field
 };
@@ -198,7 +195,7 @@ TEST_F(NameRuleTest, RefusalNamesTheRule) {
     EXPECT_EQ(add_model(entry), PARAMETER_ERROR);
     EXPECT_EQ(texts(), std::vector<std::string>{
                            "Parameter error (add_model: the model name \"My Model\" holds white "
-                           "space; a model name is 1 to 251 characters without white space, "
+                           "space; a model name is 1 to 200 characters without white space, "
                            "control characters, \"/\" or \"\\\", and not \".\", \"..\" or INVALID "
                            "in any letter case)"});
     EXPECT_EQ(dbtest::reports(host)[0].source, "db_write.cpp");

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <climits>
+#include <clocale>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CommaLocale.h"
 #include "ConfigDialog.h"
 #include "TaskHost.h"
 #include "mfc_driver.h"
@@ -334,7 +338,71 @@ TEST_F(ConfigRunTest, ShowConfigNotifiesWithoutWaitingOnlyFromOrToAnEmptyTable) 
     }
 }
 
-TEST_F(TaskTest, SaveModelAnswersWithTheIndexWrite) {
+// While ShowConfig's run is open, the task refuses what would change the table or the
+// files and serves the queries; the run's Cancel then loses nothing that the task
+// confirmed. The task and the run work at once: the scripted user's action sends the
+// requests from the dialog's thread while the model list is open.
+TEST_F(ConfigRunTest, WhileShowConfigIsOpenEditsAreRefusedAndQueriesServed) {
+    writeConfig();
+    start();
+    send(DB_INITIALIZE);
+    const auto add_model = [](const char* name, std::int32_t number) {
+        return [name, number](DBShare& s) {
+            s.models[0] = ModelInfo{};
+            s.models[0].number = number;
+            std::strcpy(s.models[0].name, name);
+        };
+    };
+    ASSERT_EQ(send(DB_ADD_MODEL, add_model("Gear", 12)), 0);
+    ASSERT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 12; }), 0);
+
+    struct Refused {
+        std::int32_t command;
+        std::function<void(DBShare&)> arguments;
+    };
+    const std::vector<Refused> refused = {
+        {DB_ADD_MODEL, add_model("Hood", 13)},
+        {DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 3; }},
+        {DB_UPDATE_MODEL, [](DBShare& s) { s.model_number = 3; }},
+        {DB_COPY_MODEL,
+         [](DBShare& s) {
+             s.model_number = 3;
+             s.new_number = 14;
+             std::strcpy(s.new_name, "Copy");
+         }},
+        {DB_ADD_POINT, [](DBShare& s) { s.model_number = 3; }},
+        {DB_INITIALIZE, {}},
+        {DB_ASSIGN_SENSOR, [](DBShare& s) { s.new_number = 12; }},
+        {DB_BACKUP_VERSION5_FILES, {}},
+    };
+    std::vector<std::int32_t> statuses;
+    std::int32_t listed = 0;
+    mfctest::inspect([&](mfctest::DialogView&) {
+        for (const Refused& r : refused) {
+            statuses.push_back(send(r.command, r.arguments));
+        }
+        EXPECT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = NONE_OR_ALL; }), 0);
+        listed = share->entry_count;
+        ShowConfig();  // a second run at once does not open
+    });
+    mfctest::click(2);  // Cancel: the backup taken at the opening comes back
+    ShowConfig();
+    EXPECT_EQ(mfctest::pendingActions(), 0u);
+
+    EXPECT_EQ(statuses, std::vector<std::int32_t>(refused.size(), 3006));
+    EXPECT_EQ(listed, 5);
+    EXPECT_EQ(texts(), std::vector<std::string>(
+                           refused.size() + 1, "Database error (the model configuration is open)"));
+    ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = NONE_OR_ALL; }), 0);
+    ASSERT_EQ(share->entry_count, 5);
+    EXPECT_STREQ(share->models[4].name, "Gear");
+    EXPECT_FALSE(cellhost::fileExists(host.path("config/Hood.mod")));
+    EXPECT_TRUE(cellhost::fileExists(host.path("config/Gear.mod")));
+    // Once the run is closed the task edits again.
+    EXPECT_EQ(send(DB_ADD_MODEL, add_model("Hood", 13)), 0);
+}
+
+TEST_F(TaskTest, SaveAndUpdateAnswerTheModelFileFailureElseTheIndexWrite) {
     writeConfig();
     start();
     send(DB_INITIALIZE);
@@ -342,10 +410,35 @@ TEST_F(TaskTest, SaveModelAnswersWithTheIndexWrite) {
     EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 3; }), 0);
     EXPECT_EQ(cellhost::readFile(host.path("config/Bracket.mod")), dbtest::two_point_model());
 
-    // No model 42: the model file write fails, the index write decides the status.
-    EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 42; }), 0);
-    EXPECT_EQ(texts(), std::vector<std::string>{
-                           "Parameter error (unknown model sent to write_model_parameters)"});
+    // No model 42: the model file write fails, and says so.
+    EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 42; }), 3003);
+    EXPECT_EQ(send(DB_UPDATE_MODEL, [](DBShare& s) { s.model_number = 42; }), 3003);
+    // A folder in the model file's place: the index is still written.
+    std::filesystem::remove(host.path("config/Bracket.mod"));
+    std::filesystem::create_directory(host.path("config/Bracket.mod"));
+    std::filesystem::remove(host.path("config/models.dat"));
+    EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 3; }), 3000);
+    EXPECT_TRUE(cellhost::fileExists(host.path("config/models.dat")));
+    EXPECT_EQ(send(DB_UPDATE_MODEL,
+                   [](DBShare& s) {
+                       s.model_number = 3;
+                       s.points[0].rate_code = NONE_OR_ALL;
+                       s.points[0].column_step = NONE_OR_ALL;
+                       s.models[0].output = NONE_OR_ALL;
+                   }),
+              3000);
+    // The model file written, the index not: the index write's result.
+    std::filesystem::remove(host.path("config/Bracket.mod"));
+    std::filesystem::remove(host.path("config/models.dat"));
+    std::filesystem::create_directory(host.path("config/models.dat"));
+    EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 3; }), 3000);
+    EXPECT_TRUE(cellhost::fileExists(host.path("config/Bracket.mod")));
+    EXPECT_EQ(texts(), (std::vector<std::string>{
+                           "Parameter error (unknown model sent to write_model_parameters)",
+                           "Parameter error (unknown model sent to write_model_parameters)",
+                           "File I/O error (can't open " + host.path("config/Bracket.mod") + ")",
+                           "File I/O error (can't open " + host.path("config/Bracket.mod") + ")",
+                           "File I/O error (can't open " + host.path("config/models.dat") + ")"}));
 }
 
 TEST_F(TaskTest, UpdateModelStoresTheThreeFieldsUnlessMinusThree) {
@@ -427,7 +520,7 @@ TEST_F(TaskTest, EditsThroughTheBlock) {
                        s.model_number = 3;
                        s.new_number = 9;
                        std::memset(s.new_name, 0, sizeof s.new_name);
-                       std::memset(s.new_name, 'x', 251);
+                       std::memset(s.new_name, 'x', 200);
                    }),
               0);
     EXPECT_EQ(send(DB_ADD_MODEL,
@@ -443,7 +536,7 @@ TEST_F(TaskTest, EditsThroughTheBlock) {
     ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = NONE_OR_ALL; }), 0);
     ASSERT_EQ(share->entry_count, 6);
     EXPECT_EQ(share->models[4].number, 9);
-    EXPECT_EQ(std::string(share->models[4].name), std::string(251, 'x'));
+    EXPECT_EQ(std::string(share->models[4].name), std::string(200, 'x'));
     EXPECT_EQ(share->models[4].number_of_points, 2);
     EXPECT_STREQ(share->models[5].name, "Hood");
     EXPECT_EQ(share->models[5].output, OUTPUT_TCPIP_QX);
@@ -460,6 +553,138 @@ TEST_F(TaskTest, EditsThroughTheBlock) {
     EXPECT_EQ(reported[0].rfind("Parameter error (copy_model: the model name \"xxx", 0), 0u)
         << reported[0];
     EXPECT_EQ(reported[1], "Parameter error (all available phases are in use for model #3.)");
+}
+
+// A name that the rule refuses never reaches the table or a file, so every later
+// initialisation still reads the whole database.
+TEST_F(TaskTest, RefusedNamesLeaveTheDatabaseReadable) {
+    writeConfig();
+    start();
+    send(DB_INITIALIZE);
+    EXPECT_EQ(send(DB_ADD_MODEL,
+                   [](DBShare& s) {
+                       s.models[0] = ModelInfo{};
+                       s.models[0].number = 12;
+                       std::strcpy(s.models[0].name, "My Model");
+                   }),
+              3003);
+    EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 12; }), 3003);
+    EXPECT_EQ(send(DB_COPY_MODEL,
+                   [](DBShare& s) {
+                       s.model_number = 3;
+                       s.new_number = 13;
+                       std::strcpy(s.new_name, "INVALID");
+                   }),
+              3003);
+    EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 3; }), 0);
+    EXPECT_FALSE(cellhost::fileExists(host.path("config/My Model.mod")));
+    const std::string index = cellhost::readFile(host.path("config/models.dat"));
+    EXPECT_NE(index.find("4\t\t\t\t\t\t\t\t// number of models"), std::string::npos) << index;
+    EXPECT_EQ(std::count(index.begin(), index.end(), '\n'), 6);
+
+    EXPECT_EQ(send(DB_INITIALIZE, [](DBShare& s) { s.status = 77; }), 77);
+    ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = 3; }), 0);
+    EXPECT_EQ(share->models[0].number_of_points, 2);
+}
+
+// The longest acquisition line (20 values of -2000000000) is longer than 259
+// characters; it reads back whole, and so do the points after it.
+TEST_F(TaskTest, LongLinesReadBack) {
+    writeConfig();
+    start();
+    send(DB_INITIALIZE);
+    send(DB_SET_SENSOR_LIST, [](DBShare& s) {
+        std::strcpy(s.sensor_info.name, "12");
+        s.sensor_info.flag = 1;
+    });
+    const auto point_10 = [](DBShare& s) {
+        s.model_number = 3;
+        s.point_number = 10;
+        s.logical_sensor = 0;
+    };
+    ASSERT_EQ(send(DB_SET_SENSOR_INFO,
+                   [&](DBShare& s) {
+                       point_10(s);
+                       s.sensor_params = SensorParamInfo{};
+                       s.sensor_params.process_mode_type = 0x31;
+                       s.sensor_params.number_of_acquisition_values = 20;
+                       for (std::int32_t& value : s.sensor_params.acquisition_values) {
+                           value = -2000000000;
+                       }
+                   }),
+              0);
+    ASSERT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 3; }), 0);
+    ASSERT_EQ(send(DB_INITIALIZE, [](DBShare& s) { s.status = 77; }), 77);
+    EXPECT_TRUE(texts().empty());
+    ASSERT_EQ(send(DB_GET_SENSOR_INFO, point_10), 0);
+    EXPECT_EQ(share->sensor_params.number_of_acquisition_values, 20);
+    EXPECT_EQ(share->sensor_params.acquisition_values[19], -2000000000);
+    ASSERT_EQ(send(DB_GET_POINTS,
+                   [](DBShare& s) {
+                       s.model_number = 3;
+                       s.phase_number = NONE_OR_ALL;
+                       s.point_number = NONE_OR_ALL;
+                       s.point_query_mode = ALL_SENSORS_MODE;
+                   }),
+              0);
+    EXPECT_EQ(share->entry_count, 2);
+}
+
+// A claimed count beyond the arrays is held at the array's size; adding to it never
+// overflows.
+TEST_F(TaskTest, ClaimedCountsAreClamped) {
+    writeConfig();
+    start();
+    send(DB_INITIALIZE);
+    ASSERT_EQ(send(DB_ADD_MODEL,
+                   [](DBShare& s) {
+                       s.models[0] = ModelInfo{};
+                       s.models[0].number = 12;
+                       std::strcpy(s.models[0].name, "Gear");
+                       s.models[0].number_of_phases = INT_MAX;
+                       s.models[0].number_of_points = INT_MAX;
+                   }),
+              0);
+    ASSERT_EQ(send(DB_ADD_POINT,
+                   [](DBShare& s) {
+                       s.model_number = 12;
+                       s.points[0] = PointInfo{};
+                       s.points[0].number = 1;
+                       std::strcpy(s.points[0].name, "P1");
+                   }),
+              0);
+    ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = 12; }), 0);
+    EXPECT_EQ(share->models[0].number_of_phases, 1);
+    EXPECT_EQ(share->models[0].number_of_points, 512);
+}
+
+// The host sets a number locale that writes "1,50"; the files stay in the C locale.
+TEST_F(TaskTest, FilesKeepTheCLocaleWhateverTheHostSets) {
+    writeConfig();
+    const dbtest::HostCommaLocale comma;  // set before the task's thread starts
+    start();
+    send(DB_INITIALIZE);
+    EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 3; }), 0);
+    const std::string file = cellhost::readFile(host.path("config/Bracket.mod"));
+    send(DB_INITIALIZE);
+    send(DB_SET_SENSOR_LIST, [](DBShare& s) {
+        std::strcpy(s.sensor_info.name, "12");
+        s.sensor_info.flag = 1;
+    });
+    const std::int32_t status = send(DB_GET_SENSOR_INFO, [](DBShare& s) {
+        s.model_number = 3;
+        s.point_number = 10;
+        s.logical_sensor = 0;
+    });
+    const SensorParamInfo params = share->sensor_params;
+    send(DB_TERMINATE);
+    task.reset();  // ended before the locale goes back
+    EXPECT_EQ(file, dbtest::two_point_model());
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(params.number_of_filters, 1);
+    EXPECT_EQ(params.filters[0].number_of_values, 2);
+    EXPECT_EQ(params.filters[0].values[0], 1.5f);
+    EXPECT_EQ(params.filters[0].values[1], -0.25f);
 }
 
 TEST_F(TaskTest, SensorAndAlgorithmParametersRoundTrip) {

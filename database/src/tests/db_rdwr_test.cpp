@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "CommaLocale.h"
 #include "ModelFileText.h"
+#include "NameRule.h"
 #include "TableFixture.h"
 
 namespace {
@@ -109,9 +116,20 @@ TEST_F(IndexTest, FileWhoseNameBreaksTheNameRuleIsLeftOut) {
     EXPECT_EQ(texts(), std::vector<std::string>{
                            "Database error (the file My Model.mod of the folder " + host.folder() +
                            "/config is left out: its model name \"My Model\" holds white space; "
-                           "a model name is 1 to 251 characters without white space, control "
+                           "a model name is 1 to 200 characters without white space, control "
                            "characters, \"/\" or \"\\\", and not \".\", \"..\" or INVALID in any "
                            "letter case)"});
+}
+
+TEST_F(IndexTest, FailedRebuildLoadsNothing) {
+    touch("config", "Door.mod");
+    std::filesystem::create_directory(path("config", "models.dat"));  // cannot be written
+    useModel(0, 1, "Old");
+    EXPECT_EQ(read_model_index("config"), 3000);
+    EXPECT_EQ(model_count, 0);
+    for (const ModelRecord& model : model_table) {
+        ASSERT_TRUE(is_free_name(model.name));
+    }
 }
 
 TEST_F(IndexTest, LongNameIsWrittenWhole) {
@@ -151,9 +169,23 @@ TEST_F(IndexTest, WriteListsTheUsedSlots) {
     EXPECT_EQ(write_model_index("nofolder"), 3000);
 }
 
+TEST_F(IndexTest, CountLineIsThatOfTheLinesWritten) {
+    freeTable();
+    useModel(0, 12, "Door");
+    useModel(1, 13, "Hood");
+    model_count = 5;  // more than the used slots
+    ASSERT_EQ(write_model_index("config"), 0);
+    const std::string text = index();
+    EXPECT_NE(text.find("\r\n2\t\t\t\t\t\t\t\t// number of models"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
+}
+
 class ModelFileTest : public TableTest {
   protected:
-    ModelFileTest() {
+    ModelFileTest() { useBracket(); }
+
+    // Model 3 Bracket: phase 1 running points 20 and 10, as two_point_model() writes it.
+    void useBracket() {
         freeTable();
         ModelRecord& model = useModel(0, 3, "Bracket");
         copy_string(model.phase.name, "Run");
@@ -257,13 +289,160 @@ TEST_F(ModelFileTest, CountLinesAgreeWithTheBlocksWritten) {
     EXPECT_EQ(model.number_of_points, 2);
 }
 
-TEST_F(ModelFileTest, EmptySensorIdDoesNotReadBack) {
-    model_table[0].points[0].sensors[0].id[0] = '\0';
+TEST_F(ModelFileTest, WriterRefusesWhatWouldNotReadBack) {
+    struct Case {
+        void (*spoil)(ModelRecord& model);
+        std::string report;  // after the path
+    } cases[] = {
+        {[](ModelRecord& m) { m.points[0].sensors[0].id[0] = '\0'; },
+         ": the sensor id \"\" of point 10 is empty; a sensor id is 1 to 259 characters without "
+         "white space)"},
+        {[](ModelRecord& m) { copy_string(m.points[1].sensors[0].id, "1 2"); },
+         ": the sensor id \"1 2\" of point 20 holds white space; a sensor id is 1 to 259 "
+         "characters without white space)"},
+        {[](ModelRecord& m) { copy_string(m.points[1].name, "P 20"); },
+         ": the point name \"P 20\" holds white space; a point name is 1 to 259 characters "
+         "without white space, control characters, \"/\" or \"\\\", and not \".\", \"..\" or "
+         "INVALID in any letter case)"},
+        {[](ModelRecord& m) { copy_string(m.phase.name, ""); },
+         ": the phase name \"\" is empty; a phase name is 1 to 259 characters without white "
+         "space, control characters, \"/\" or \"\\\", and not \".\", \"..\" or INVALID in any "
+         "letter case)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        host.erShare().error_count = 0;
+        useBracket();
+        cellhost::writeFile(path("config", "Bracket.mod"), "kept");
+        c.spoil(model_table[0]);
+        EXPECT_EQ(write_model_parameters(3, "config"), 3003);
+        EXPECT_EQ(file(), "kept");
+        EXPECT_EQ(texts(), std::vector<std::string>{"Parameter error (write_model_parameters " +
+                                                    path("config", "Bracket.mod") + c.report});
+    }
+}
+
+// Every field at the limits of its type and its array, and the longest names: the model
+// file and the index read back into an equal record.
+TEST_F(ModelFileTest, ExtremeValuesReadBackEqual) {
+    freeTable();
+    const std::string model_name(MAX_MODEL_NAME_LENGTH, 'M');
+    ModelRecord& model = useModel(0, 3, model_name.c_str());
+    model.number_of_phases = 1;
+    model.phase.number = INT32_MIN;
+    copy_string(model.phase.name, std::string(259, 'f').c_str());
+    model.phase.number_of_points = MAX_PHASE_POINTS;
+    for (int j = 0; j < MAX_PHASE_POINTS; ++j) {
+        model.phase.point_numbers[j] = j % 2 == 0 ? INT32_MIN : INT32_MAX;
+    }
+    const float floats[] = {-FLT_MAX, FLT_MAX, -0.25f, 0.0f, 1234567.0f, -99999.5f, 0.01f, 1e30f};
+    for (int k = 0; k < MAX_POINTS; ++k) {
+        std::string name(259, 'p');
+        name.replace(0, 3, std::to_string(100 + k % 900));
+        PointRecord& point = usePoint(model, k, INT32_MIN + k, name.c_str());
+        point.acquisition_mode = INT32_MIN;
+        point.rate_code = INT32_MAX;
+        point.column_step = INT32_MIN;
+        point.display_sensor = INT32_MIN;
+        point.display_mode = -1;
+        SensorRecord& sensor = point.sensors[0];
+        copy_string(sensor.id, std::string(259, '9').c_str());
+        sensor.id_value_1 = INT32_MIN;
+        sensor.id_value_2 = INT32_MAX;
+        sensor.process_mode_type = -1;
+        sensor.number_of_acquisition_values = MAX_ACQUISITION_VALUES;
+        for (int v = 0; v < MAX_ACQUISITION_VALUES; ++v) {
+            sensor.acquisition_values[v] = v % 2 == 0 ? INT32_MIN : -2000000000;
+        }
+        sensor.number_of_filters = MAX_FILTERS;
+        for (FilterRecord& filter : sensor.filters) {
+            filter.type = INT32_MIN;
+            filter.number_of_values = MAX_FILTER_VALUES;
+            for (int v = 0; v < MAX_FILTER_VALUES; ++v) {
+                filter.values[v] = floats[v];
+            }
+        }
+        sensor.algorithm_type = INT32_MIN;
+        sensor.number_of_algorithm_values = MAX_ALGORITHM_VALUES;
+        for (int v = 0; v < MAX_ALGORITHM_VALUES; ++v) {
+            sensor.algorithm_values[v] = floats[MAX_ALGORITHM_VALUES - 1 - v];
+        }
+    }
+    const auto written = std::make_unique<ModelRecord>(model);
     ASSERT_EQ(write_model_parameters(3, "config"), 0);
-    EXPECT_EQ(read_model_files("config"), 3006);
-    EXPECT_EQ(texts(),
-              std::vector<std::string>{"Database error (" + path("config", "Bracket.mod") +
-                                       ", P10: Error reading logical sensor for sensor 0.)"});
+    ASSERT_TRUE(texts().empty()) << texts()[0];
+    for (const char* built_in : {"defaultscan.mod", "calibration.mod", "shinyblack.mod"}) {
+        cellhost::writeFile(path("config", built_in), dbtest::empty_model());
+    }
+
+    ASSERT_EQ(read_model_index("config"), 0);
+    ASSERT_EQ(read_model_files("config"), 0);
+    EXPECT_TRUE(texts().empty());
+    ASSERT_EQ(model_count, 4);
+    const ModelRecord& read = model_table[3];
+    EXPECT_EQ(read.name, model_name);
+    EXPECT_EQ(read.number_of_phases, 1);
+    EXPECT_EQ(read.phase.number, INT32_MIN);
+    EXPECT_STREQ(read.phase.name, written->phase.name);
+    ASSERT_EQ(read.phase.number_of_points, MAX_PHASE_POINTS);
+    for (int j = 0; j < MAX_PHASE_POINTS; ++j) {
+        ASSERT_EQ(read.phase.point_numbers[j], written->phase.point_numbers[j]) << j;
+    }
+    ASSERT_EQ(read.number_of_points, MAX_POINTS);
+    for (int k = 0; k < MAX_POINTS; ++k) {
+        SCOPED_TRACE(k);
+        const PointRecord& a = read.points[k];
+        const PointRecord& b = written->points[k];
+        ASSERT_EQ(a.number, b.number);
+        ASSERT_STREQ(a.name, b.name);
+        ASSERT_EQ(a.acquisition_mode, b.acquisition_mode);
+        ASSERT_EQ(a.rate_code, b.rate_code);
+        ASSERT_EQ(a.column_step, b.column_step);
+        ASSERT_EQ(a.number_of_sensors, 1);
+        ASSERT_EQ(a.display_sensor, b.display_sensor);
+        ASSERT_EQ(a.display_mode, b.display_mode);
+        const SensorRecord& x = a.sensors[0];
+        const SensorRecord& y = b.sensors[0];
+        ASSERT_STREQ(x.id, y.id);
+        ASSERT_EQ(x.id_value_1, y.id_value_1);
+        ASSERT_EQ(x.id_value_2, y.id_value_2);
+        ASSERT_EQ(x.process_mode_type, y.process_mode_type);
+        ASSERT_EQ(x.number_of_acquisition_values, MAX_ACQUISITION_VALUES);
+        for (int v = 0; v < MAX_ACQUISITION_VALUES; ++v) {
+            ASSERT_EQ(x.acquisition_values[v], y.acquisition_values[v]);
+        }
+        ASSERT_EQ(x.number_of_filters, MAX_FILTERS);
+        for (int f = 0; f < MAX_FILTERS; ++f) {
+            ASSERT_EQ(x.filters[f].type, y.filters[f].type);
+            ASSERT_EQ(x.filters[f].number_of_values, MAX_FILTER_VALUES);
+            for (int v = 0; v < MAX_FILTER_VALUES; ++v) {
+                ASSERT_EQ(x.filters[f].values[v], y.filters[f].values[v]);
+            }
+        }
+        ASSERT_EQ(x.algorithm_type, y.algorithm_type);
+        ASSERT_EQ(x.number_of_algorithm_values, MAX_ALGORITHM_VALUES);
+        for (int v = 0; v < MAX_ALGORITHM_VALUES; ++v) {
+            ASSERT_EQ(x.algorithm_values[v], y.algorithm_values[v]);
+        }
+    }
+}
+
+// The host's locale writes "1,50"; the files keep the C locale both ways.
+TEST_F(ModelFileTest, FilesKeepTheCLocale) {
+    const dbtest::HostCommaLocale comma;
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.2f", 1.5);
+    ASSERT_STREQ(probe, "1,50");  // the host's setting is in force
+    ASSERT_EQ(write_model_parameters(3, "config"), 0);
+    EXPECT_EQ(file(), dbtest::two_point_model());
+    ASSERT_EQ(read_model_files("config"), 0);
+    const FilterRecord& filter = model_table[0].points[0].sensors[0].filters[0];
+    EXPECT_EQ(filter.number_of_values, 2);
+    EXPECT_EQ(filter.values[0], 1.5f);
+    EXPECT_EQ(filter.values[1], -0.25f);
+    EXPECT_EQ(model_table[0].points[0].sensors[0].algorithm_values[0], 3.75f);
+    std::snprintf(probe, sizeof probe, "%.2f", 1.5);
+    EXPECT_STREQ(probe, "1,50");  // and is back afterwards
 }
 
 TEST_F(ModelFileTest, ReadFailuresNameTheLine) {
@@ -399,14 +578,16 @@ TEST_F(ModelFileTest, UnknownModelAndNamesThatLeaveTheFolder) {
     EXPECT_EQ(read_model_files("config"), 3003);
     EXPECT_FALSE(cellhost::fileExists(host.path("escaped.mod")));
     const std::string rule =
-        "; a model name is 1 to 251 characters without white space, control characters, "
+        "; a model name is 1 to 200 characters without white space, control characters, "
         "\"/\" or \"\\\", and not \".\", \"..\" or INVALID in any letter case)";
     EXPECT_EQ(texts(), (std::vector<std::string>{
                            "Parameter error (unknown model sent to write_model_parameters)",
                            "Parameter error (write_model_parameters: the model name "
-                           "\"../escaped\" holds a path separator" + rule,
+                           "\"../escaped\" holds a path separator" +
+                               rule,
                            "Parameter error (read_model_files: the model name \"..\\escaped\" "
-                           "holds a path separator" + rule}));
+                           "holds a path separator" +
+                               rule}));
 }
 
 using BackupTest = IndexTest;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -71,6 +73,38 @@ TEST_F(EditTest, AddModelToAFullTableChangesNothing) {
     EXPECT_EQ(texts(),
               std::vector<std::string>(2, "Parameter error (all available models are in use.)"));
     EXPECT_EQ(dbtest::reports(host)[0].source, "db_write.cpp");
+}
+
+// Claimed counts are held within the arrays before they are stored, so that adding a
+// phase or a point later stays within them too.
+TEST_F(EditTest, ClaimedCountsAreHeldWithinTheArrays) {
+    struct Case {
+        std::int32_t phases, points;
+        std::int32_t stored_phases, stored_points;
+    } cases[] = {
+        {INT32_MAX, INT32_MAX, 1, 512},  // would overflow on the next add
+        {2, 513, 1, 512},                // one beyond each array
+        {-1, INT32_MIN, 0, 0},           // below zero
+        {1, 512, 1, 512},                // at the limits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
+        freeTable();
+        ModelInfo entry = modelEntry(7, "Bracket");
+        entry.number_of_phases = c.phases;
+        entry.number_of_points = c.points;
+        ASSERT_EQ(add_model(entry), 0);
+        ModelRecord& model = model_table[0];
+        EXPECT_EQ(model.number_of_phases, c.stored_phases);
+        EXPECT_EQ(model.number_of_points, c.stored_points);
+        ASSERT_EQ(add_point(7, pointEntry(1, "P1", NONE_OR_ALL)), 0);
+        ASSERT_EQ(copy_point(7, 1, 2, "P2"), 0);
+        EXPECT_EQ(model.number_of_points, std::min(c.stored_points + 2, 512));
+        PhaseInfo phase{};
+        copy_string(phase.name, "Run");
+        ASSERT_EQ(add_phase(7, phase), 0);
+        EXPECT_EQ(model.number_of_phases, 1);
+    }
 }
 
 TEST_F(EditTest, CopyModelCopiesTheWholeRecord) {

@@ -1,0 +1,3 @@
+korv_add_benchmark(database_requests_bench
+  SOURCES database_requests_bench.cpp
+  LIBS database runtime_blocks testing_cellhost testing_peerkit testing_modelfiles)
