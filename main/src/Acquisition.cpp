@@ -11,19 +11,21 @@ ErrorCode fail(int line, const char* message) {
     return report_error(MAIN_ERROR, PROCESS_SOURCE, line, "%s", message);
 }
 
+// Answers the master-communication task with `value`.
+ErrorCode answer_master(ErrorCode value, int line = __builtin_LINE()) {
+    return task_channel.ms.answer(value, PROCESS_SOURCE, "can't set event", line);
+}
+
 // Waits for the algorithm task's next data request and lets it go on; 3005 when the
 // request is not `expected`.
 ErrorCode serve_data_request(std::int32_t expected) {
-    TaskChannel& c = task_channel;
-    if (!await(c.al_to_mn)) {
+    const Peer<ALShare>& al = task_channel.al;
+    if (!al.await()) {
         return fail(__LINE__, "error waiting on return event");
     }
-    std::int32_t instruction = 0;
-    {
-        Locked<ALShare> al(c.al);
-        instruction = al->instruction;
-    }
-    if (const ErrorCode error = acknowledge_algorithm(PROCESS_SOURCE)) {
+    const std::int32_t instruction =
+        al.read([](const ALShare& block) { return block.instruction; });
+    if (const ErrorCode error = al.signal(PROCESS_SOURCE, "can't set hMNtoAL")) {
         return error;
     }
     if (instruction != expected) {
@@ -32,31 +34,30 @@ ErrorCode serve_data_request(std::int32_t expected) {
     return no_error();
 }
 
-// Sends an instruction already written into LRShare and gives the locator's result.
-ErrorCode exchange_with_locator(std::int32_t& result) {
-    switch (exchange(task_channel.mn_to_lr, task_channel.lr_to_mn)) {
-        case Exchange::SetFailed:
-            return fail(__LINE__, "can't set MNtoLR");
-        case Exchange::WaitFailed:
-            return fail(__LINE__, "error waiting on LRtoMN");
-        case Exchange::Done:
-            break;
-    }
-    Locked<LRShare> lr(task_channel.lr);
-    result = lr->result;
-    return no_error();
-}
+// The failures of an exchange with the locator.
+const Failures LOCATOR{PROCESS_SOURCE, "can't set MNtoLR", "error waiting on LRtoMN"};
 
 // Answers an instruction of the master-communication task that arrived after the
 // frames: 0 for MS_END and MS_STOP, the report's result for any other.
 ErrorCode answer_master_stop(std::int32_t instruction) {
     if (instruction == MS_END || instruction == MS_STOP) {
-        return answer_master(0, PROCESS_SOURCE);
+        return answer_master(0);
     }
     return answer_master(report_error(MAIN_ERROR, PROCESS_SOURCE, __LINE__,
                                       "unknown instruction (%04x) received from Main",
-                                      static_cast<unsigned>(instruction)),
-                         PROCESS_SOURCE);
+                                      static_cast<unsigned>(instruction)));
+}
+
+// An instruction of the master-communication task with the status it sent.
+struct MasterInstruction {
+    std::int32_t instruction;
+    std::int32_t status;
+};
+
+MasterInstruction read_master_instruction() {
+    return task_channel.ms.read([](const MSShare& ms) {
+        return MasterInstruction{ms.instruction, ms.result};
+    });
 }
 
 // The sensor settings read after the start, passed on to the locator unchanged.
@@ -76,11 +77,11 @@ class ContinuousRun {
     ErrorCode run();
 
   private:
-    // Where the run goes after its start: the frames, a stop step, or straight back.
+    // Where the run goes after its start or its frames: a stop step, or straight back.
     enum class Next { Frames, StopLocator, StopSensor, StopAlgorithm, Return };
 
     Next start(ErrorCode& result);
-    ErrorCode frames();
+    Next frames(ErrorCode& result);
     ErrorCode stop(Next from, ErrorCode result);
     ErrorCode refuse_master();
 
@@ -90,23 +91,17 @@ class ContinuousRun {
     const std::int32_t sensors_;
     bool more_frames_ = true;
     bool master_stop_pending_ = true;
+    std::int32_t master_status_ = 0;  // sent with the master's stop during the frames
+    bool refused_ = false;            // the start was refused, or the algorithm not ready
 };
 
 ErrorCode ContinuousRun::refuse_master() {
-    return master_leads_ ? answer_master(MAIN_ERROR, PROCESS_SOURCE) : no_error();
+    return master_leads_ ? answer_master(MAIN_ERROR) : no_error();
 }
 
 ContinuousRun::Next ContinuousRun::start(ErrorCode& result) {
     TaskChannel& c = task_channel;
-    std::int32_t start_word = 0;
-    {
-        Locked<SRShare> sr(c.sr);
-        start_word = sr->start_word;
-    }
-    {
-        Locked<ALShare> al(c.al);
-        al->continuous_done = 0;
-    }
+    // Refused before anything is marked as running: the done flag stays as it was.
     if (sensors_ > 1) {
         result = fail(__LINE__, "too many continuous synchronous points");
         if (const ErrorCode error = refuse_master()) {
@@ -114,6 +109,9 @@ ContinuousRun::Next ContinuousRun::start(ErrorCode& result) {
         }
         return Next::Return;
     }
+    const std::int32_t start_word = Locked<SRShare>(c.sr)->start_word;
+    c.al.write([](ALShare& al) { al.continuous_done = 0; });
+
     SensorSettings settings;
     const ErrorCode started = queue_sensor_instruction(c.sr, c.mn_to_sr, SR_CONTINUOUS_START,
                                                        c.sr_to_mn, 0, start_word, point_, INFINITE);
@@ -125,193 +123,180 @@ ContinuousRun::Next ContinuousRun::start(ErrorCode& result) {
         settings.locator_word = sr->locator_word;
         settings.status = sr->status;
     }
+    refused_ = true;
+    result = MAIN_ERROR;
     if (started != 0 || settings.status != 0) {
         fail(__LINE__, "could not start sensor continuous mode");
         if (const ErrorCode error = refuse_master()) {
             result = error;
             return Next::Return;
         }
-        {
-            Locked<ALShare> al(c.al);
-            al->result = START_FAILED;
-        }
-        if (!signal(c.mn_to_al)) {
-            result = fail(__LINE__, "can't set hMNtoAL");
+        if (const ErrorCode error = c.al.notify([](ALShare& al) { al.result = START_FAILED; },
+                                                PROCESS_SOURCE, "can't set hMNtoAL")) {
+            result = error;
             return Next::Return;
         }
-        result = MAIN_ERROR;
         return Next::StopAlgorithm;
     }
 
     if (mode_ == CONT_3D) {
+        // A delay the locator cannot take (negative included) is never passed on.
+        const bool delay_valid =
+            settings.interrupt_delay >= 0 && settings.interrupt_delay <= MAX_INTERRUPT_DELAY;
         std::int32_t locator = 0;
-        if (settings.interrupt_delay <= MAX_INTERRUPT_DELAY) {
-            {
-                Locked<LRShare> lr(c.lr);
-                lr->instruction = LR_CONTINUOUS_START;
-                lr->sensor_byte_1 = settings.locator_byte_1;
-                lr->sensor_byte_2 = settings.locator_byte_2;
-                lr->sensor_word = settings.locator_word;
-                lr->interrupt_delay = settings.interrupt_delay;
-            }
-            if (const ErrorCode error = exchange_with_locator(locator)) {
-                result = error;
+        if (delay_valid) {
+            const Reply reply = c.lr.ask(
+                [&settings](LRShare& lr) {
+                    lr.instruction = LR_CONTINUOUS_START;
+                    lr.sensor_byte_1 = settings.locator_byte_1;
+                    lr.sensor_byte_2 = settings.locator_byte_2;
+                    lr.sensor_word = settings.locator_word;
+                    lr.interrupt_delay = settings.interrupt_delay;
+                },
+                LOCATOR);
+            if (!reply) {
+                result = reply.error;
                 return Next::Return;
             }
+            locator = reply.answer;
         }
-        if (settings.interrupt_delay > MAX_INTERRUPT_DELAY || locator != 0) {
+        if (!delay_valid || locator != 0) {
             fail(__LINE__, "sensor interrupt delay time too large");
             if (const ErrorCode error = refuse_master()) {
                 result = error;
                 return Next::Return;
             }
+            // The sensor did start: it is stopped.
             return Next::StopSensor;
         }
     }
 
+    refused_ = false;
+    result = 0;
     if (master_leads_) {
-        if (const ErrorCode error = answer_master(0, mode_, PROCESS_SOURCE)) {
+        if (const ErrorCode error = c.ms.notify(
+                [this](MSShare& ms) {
+                    ms.result = 0;
+                    ms.argument = mode_;
+                },
+                PROCESS_SOURCE, "can't set event")) {
             result = error;
             return Next::Return;
         }
     }
     // The running mark is the one write into a block without its lock.
-    __atomic_store_n(&c.lr->instruction, LR_CONTINUOUS_RUNNING, __ATOMIC_RELEASE);
+    __atomic_store_n(&c.lr.block->instruction, LR_CONTINUOUS_RUNNING, __ATOMIC_RELEASE);
     return Next::Frames;
 }
 
-ErrorCode ContinuousRun::frames() {
+ContinuousRun::Next ContinuousRun::frames(ErrorCode& result) {
     TaskChannel& c = task_channel;
     for (;;) {
-        if (!await(c.frame_notification)) {
-            return fail(__LINE__, "error waiting on hSRtoMN");
+        if (WaitForSingleObject(c.frame_notification, INFINITE) != WAIT_OBJECT_0) {
+            result = fail(__LINE__, "error waiting on hSRtoMN");
+            return Next::Return;
         }
-        if (!signal(c.mn_sensor_to_al)) {
-            return fail(__LINE__, "can't set hMNSENSORtoAL");
+        if (SetEvent(c.mn_sensor_to_al) == FALSE) {
+            result = fail(__LINE__, "can't set hMNSENSORtoAL");
+            return Next::Return;
         }
-        std::int32_t algorithm = 0;
-        {
-            Locked<ALShare> al(c.al);
-            algorithm = al->result;
-        }
+        const std::int32_t algorithm = c.al.read([](const ALShare& al) { return al.result; });
         if (algorithm == NO_MORE_DATA) {
             more_frames_ = false;
         } else if (algorithm != 0) {
-            return fail(__LINE__, "algorithm not ready for data");
+            // The stream ends like any other end, and the run fails.
+            fail(__LINE__, "algorithm not ready for data");
+            refused_ = true;
+            result = MAIN_ERROR;
+            return Next::StopLocator;
         }
-        if (WaitForSingleObject(c.ms_to_mn, 0) == WAIT_OBJECT_0) {
-            std::int32_t instruction = 0;
-            {
-                Locked<MSShare> ms(c.ms);
-                instruction = ms->instruction;
-            }
-            if (instruction == MS_END || instruction == MS_STOP) {
-                if (const ErrorCode error = answer_master(0, PROCESS_SOURCE)) {
-                    return error;
+        if (c.ms.await(0)) {
+            // The status comes with the instruction: the answer overwrites it.
+            const MasterInstruction master = read_master_instruction();
+            if (master.instruction == MS_END || master.instruction == MS_STOP) {
+                if (const ErrorCode error = answer_master(0)) {
+                    result = error;
+                    return Next::Return;
                 }
-                if (instruction == MS_STOP) {
+                if (master.instruction == MS_STOP) {
                     Sleep(0);
                 }
+                master_status_ = master.status;
                 master_stop_pending_ = false;
-                break;
+                return Next::StopLocator;
             }
-            if (const ErrorCode error = answer_master_stop(instruction)) {
-                return error;
+            if (const ErrorCode error = answer_master_stop(master.instruction)) {
+                result = error;
+                return Next::Return;
             }
         }
         if (!more_frames_) {
-            break;
+            return Next::StopLocator;
         }
     }
-    return no_error();
 }
 
 ErrorCode ContinuousRun::stop(Next from, ErrorCode result) {
     TaskChannel& c = task_channel;
     if (from == Next::StopLocator && mode_ == CONT_3D) {
-        {
-            Locked<LRShare> lr(c.lr);
-            lr->instruction = LR_CONTINUOUS_STOP;
+        const Reply reply =
+            c.lr.ask([](LRShare& lr) { lr.instruction = LR_CONTINUOUS_STOP; }, LOCATOR);
+        if (!reply) {
+            return reply.error;
         }
-        std::int32_t locator = 0;
-        if (const ErrorCode error = exchange_with_locator(locator)) {
-            return error;
-        }
-        if (locator != 0) {
+        if (reply.answer != 0) {
             fail(__LINE__, "could not take Locator task out of continuous mode");
         }
     }
     if (from == Next::StopLocator || from == Next::StopSensor) {
-        {
-            Locked<SRShare> sr(c.sr);
+        Locked<SRShare> sr(c.sr);
+        // The sensor's status becomes the result of a run that was not refused.
+        if (!refused_) {
             result = sr->status;
         }
-        Locked<SRShare> sr(c.sr);
         sr->stop_word = NO_MORE_DATA;
     }
-    {
-        Locked<ALShare> al(c.al);
-        al->continuous_done = 1;
-    }
-    if (!signal(c.mn_sensor_to_al)) {
+    c.al.write([](ALShare& al) { al.continuous_done = 1; });
+    if (SetEvent(c.mn_sensor_to_al) == FALSE) {
         return fail(__LINE__, "can't set hMNSENSORtoAL");
     }
-    if (!master_leads_) {
+    if (!master_leads_ || (refused_ && from == Next::StopLocator)) {
         return result;
     }
     if (master_stop_pending_) {
-        if (!await(c.ms_to_mn)) {
+        if (!c.ms.await()) {
             return fail(__LINE__, "error waiting on return event");
         }
-        std::int32_t instruction = 0;
-        std::int32_t status = 0;
-        {
-            Locked<MSShare> ms(c.ms);
-            instruction = ms->instruction;
-            status = ms->result;
-        }
-        if (const ErrorCode error = answer_master_stop(instruction)) {
+        const MasterInstruction master = read_master_instruction();
+        if (const ErrorCode error = answer_master_stop(master.instruction)) {
             return error;
         }
-        return status;
+        return refused_ ? result : master.status;
     }
     for (std::int32_t k = 0; k < sensors_; ++k) {
-        {
-            Locked<ALShare> al(c.al);
-            al->result = NO_MORE_DATA;
+        const Reply reply =
+            c.al.ask([](ALShare& al) { al.result = NO_MORE_DATA; },
+                     {PROCESS_SOURCE, "can't set hMNtoAL", "error waiting on hALtoMN"});
+        if (!reply) {
+            return reply.error;
         }
-        if (!signal(c.mn_to_al)) {
-            return fail(__LINE__, "can't set hMNtoAL");
-        }
-        if (!await(c.al_to_mn)) {
-            return fail(__LINE__, "error waiting on hALtoMN");
-        }
-        std::int32_t algorithm = 0;
-        {
-            Locked<ALShare> al(c.al);
-            algorithm = al->result;
-        }
-        if (algorithm != 0) {
+        if (reply.answer != 0) {
             return fail(__LINE__, "algorithm not ready for data");
         }
     }
-    Locked<MSShare> ms(c.ms);
-    return ms->result;
+    return master_status_;
 }
 
 ErrorCode ContinuousRun::run() {
     ErrorCode result = 0;
-    const Next next = start(result);
+    Next next = start(result);
+    if (next == Next::Frames) {
+        next = frames(result);
+    }
     if (next == Next::Return) {
         return result;
     }
-    if (next != Next::Frames) {
-        return stop(next, result);
-    }
-    if (const ErrorCode error = frames()) {
-        return error;
-    }
-    return stop(Next::StopLocator, result);
+    return stop(next, result);
 }
 
 }  // namespace
@@ -329,16 +314,16 @@ ErrorCode single_frame_acquisition(std::int32_t acquisitionMode, std::int32_t mo
     }
     const bool with_locator = acquisitionMode == SNGL_3D;
     if (with_locator) {
-        {
-            Locked<LRShare> lr(c.lr);
-            lr->instruction = LR_SINGLE_FRAME;
-            lr->interrupt_delay = 0;
+        const Reply reply = c.lr.ask(
+            [](LRShare& lr) {
+                lr.instruction = LR_SINGLE_FRAME;
+                lr.interrupt_delay = 0;
+            },
+            LOCATOR);
+        if (!reply) {
+            return reply.error;
         }
-        std::int32_t locator = 0;
-        if (const ErrorCode error = exchange_with_locator(locator)) {
-            return error;
-        }
-        if (locator != 0) {
+        if (reply.answer != 0) {
             fail(__LINE__, "did not successfully receive locator data");
         }
     }

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "ErrorReporter.h"
+#include "Handles.h"
 #include "TaskChannel.h"
 #include "main.h"
 #include "process.h"
@@ -33,6 +34,15 @@ Outcome answered(ErrorCode answer) {
     return answer == 0 ? WAIT : end(MAIN_ERROR);
 }
 
+// An instruction of the algorithm task with its arguments, as read under one lock.
+struct AlgorithmRequest {
+    std::int32_t instruction;
+    std::int32_t state;
+    std::int32_t model;
+    std::int32_t point;
+    std::int32_t parameter;
+};
+
 class InstructionLoop {
   public:
     ErrorCode run();
@@ -43,7 +53,7 @@ class InstructionLoop {
     Outcome start_model(std::int32_t model);
     Outcome model_finished(std::int32_t model);
     Outcome set_machine_state(std::int32_t state);
-    Outcome acquire(std::int32_t origin);
+    Outcome acquire(std::int32_t origin, const AlgorithmRequest& request);
     Outcome shut_down();
 
     bool model_open_ = false;
@@ -56,7 +66,7 @@ ErrorCode InstructionLoop::run() {
         model_open_ = false;
         Outcome outcome = WAIT;
         while (outcome.kind == Outcome::Wait) {
-            const HANDLE events[] = {c.ms_to_mn, c.al_to_mn};
+            const HANDLE events[] = {c.ms.reply, c.al.reply};
             const DWORD signalled = WaitForMultipleObjects(2, events, FALSE, INFINITE);
             if (signalled == WAIT_OBJECT_0) {
                 outcome = serve_master();
@@ -75,31 +85,25 @@ ErrorCode InstructionLoop::run() {
 
 Outcome InstructionLoop::serve_master() {
     TaskChannel& c = task_channel;
-    std::int32_t instruction = 0;
-    {
-        Locked<MSShare> ms(c.ms);
-        instruction = ms->instruction;
-    }
-    if (instruction != MS_RUN_PHASE) {
+    struct Request {
+        std::int32_t instruction, model, phase, parameter;
+    };
+    const Request request = c.ms.read([](const MSShare& ms) {
+        return Request{ms.instruction, ms.model_number, ms.phase_number, ms.parameter};
+    });
+    if (request.instruction != MS_RUN_PHASE) {
         return answered(
-            answer_master(report_error(MAIN_ERROR, MAIN_SOURCE, __LINE__,
-                                       "unknown instruction (%04x) sent from Master Comm task",
-                                       static_cast<unsigned>(instruction)),
-                          MAIN_SOURCE));
+            c.ms.answer(report_error(MAIN_ERROR, MAIN_SOURCE, __LINE__,
+                                     "unknown instruction (%04x) sent from Master Comm task",
+                                     static_cast<unsigned>(request.instruction)),
+                        MAIN_SOURCE, "can't set event"));
     }
     if (machine_state != ON_LINE) {
-        return answered(
-            answer_master(report(__LINE__, "machine state is not ON-LINE"), MAIN_SOURCE));
+        return answered(c.ms.answer(report(__LINE__, "machine state is not ON-LINE"), MAIN_SOURCE,
+                                    "can't set event"));
     }
-    std::int32_t model = 0;
-    std::int32_t phase = 0;
-    std::int32_t parameter = 0;
-    {
-        Locked<MSShare> ms(c.ms);
-        model = ms->model_number;
-        phase = ms->phase_number;
-        parameter = ms->parameter;
-    }
+    const std::int32_t model = request.model;
+    const std::int32_t phase = request.phase;
     if (!model_open_) {
         const Outcome started = start_model(model);
         if (started.kind == Outcome::End) {
@@ -108,17 +112,17 @@ Outcome InstructionLoop::serve_master() {
     }
     if (open_model_.number_of_phases == 1) {
         if (phase != 0) {
-            answer_master(report_error(MAIN_ERROR, MAIN_SOURCE, __LINE__,
-                                       "Did not receive Phase 0 for Model #%d", model),
-                          MAIN_SOURCE);
+            c.ms.answer(report_error(MAIN_ERROR, MAIN_SOURCE, __LINE__,
+                                     "Did not receive Phase 0 for Model #%d", model),
+                        MAIN_SOURCE, "can't set event");
             return end(MAIN_ERROR);
         }
-        run_phase(model, 0, open_model_.control_mode, parameter);
+        run_phase(model, 0, open_model_.control_mode, request.parameter);
         const Outcome finished = model_finished(model);
         return finished.kind == Outcome::End ? finished : RESTART;
     }
     if (phase != 0) {
-        run_phase(model, phase, open_model_.control_mode, parameter);
+        run_phase(model, phase, open_model_.control_mode, request.parameter);
         model_open_ = true;
         return WAIT;
     }
@@ -126,7 +130,12 @@ Outcome InstructionLoop::serve_master() {
     if (finished.kind == Outcome::End) {
         return finished;
     }
-    if (answer_master(0, MODEL_DONE, MAIN_SOURCE) != 0) {
+    if (c.ms.notify(
+            [](MSShare& ms) {
+                ms.argument = MODEL_DONE;
+                ms.result = 0;
+            },
+            MAIN_SOURCE, "can't set event") != 0) {
         return end(MAIN_ERROR);
     }
     return RESTART;
@@ -135,57 +144,53 @@ Outcome InstructionLoop::serve_master() {
 Outcome InstructionLoop::start_model(std::int32_t model) {
     TaskChannel& c = task_channel;
     // A failure answers the master-communication task first, then ends the loop.
-    const auto refuse = [](int line, const char* answer, const char* then) {
-        const ErrorCode sent = answer_master(report(line, answer), MAIN_SOURCE);
+    const auto refuse = [&c](int line, const char* answer, const char* then) {
+        const ErrorCode sent =
+            c.ms.answer(report(line, answer), MAIN_SOURCE, "can't set event", line);
         if (sent == 0 && then != nullptr) {
             report(line, then);
         }
         return end(MAIN_ERROR);
     };
-    {
-        Locked<DBShare> db(c.db);
-        db->command = DB_GET_MODELS;
-        db->model_number = model;
-        db->phase_number = NONE_OR_ALL;
-        db->point_number = NONE_OR_ALL;
+    // The failures of the exchanges are reported here, after the answer.
+    const Failures unreported{MAIN_SOURCE, nullptr, nullptr};
+    const Reply query = c.db.ask(
+        [model](DBShare& db) {
+            db.command = DB_GET_MODELS;
+            db.model_number = model;
+            db.phase_number = NONE_OR_ALL;
+            db.point_number = NONE_OR_ALL;
+        },
+        unreported);
+    if (query.status == Reply::Status::SetFailed) {
+        return refuse(__LINE__, "unable to query database", "can't set return event");
     }
-    switch (exchange(c.mn_to_db, c.db_to_mn)) {
-        case Exchange::SetFailed:
-            return refuse(__LINE__, "unable to query database", "can't set return event");
-        case Exchange::WaitFailed:
-            return refuse(__LINE__, "unable to query database", "error waiting on return event");
-        case Exchange::Done:
-            break;
+    if (query.status == Reply::Status::WaitFailed) {
+        return refuse(__LINE__, "unable to query database", "error waiting on return event");
     }
-    std::int32_t status = 0;
-    {
-        Locked<DBShare> db(c.db);
-        status = db->status;
-        open_model_ = db->models[0];
-    }
-    if (status != 0) {
+    // A model the database does not have fills no entry: it is refused like a failed
+    // query, never run with the reset entry.
+    const std::int32_t entries = c.db.read([this](const DBShare& db) {
+        open_model_ = db.models[0];
+        return db.entry_count;
+    });
+    if (query.answer != 0 || entries < 1) {
         return refuse(__LINE__, "unable to query database", nullptr);
     }
 
-    {
-        Locked<ALShare> al(c.al);
-        al->instruction = MODEL_START;
-        al->model = open_model_;
+    const Reply started = c.al.ask(
+        [this](ALShare& al) {
+            al.instruction = MODEL_START;
+            al.model = open_model_;
+        },
+        unreported);
+    if (started.status == Reply::Status::SetFailed) {
+        return refuse(__LINE__, "unable to query database", "can't set hMNtoAL");
     }
-    switch (exchange(c.mn_to_al, c.al_to_mn)) {
-        case Exchange::SetFailed:
-            return refuse(__LINE__, "unable to query database", "can't set hMNtoAL");
-        case Exchange::WaitFailed:
-            return refuse(__LINE__, "unable to query database", "error waiting on hALtoMN");
-        case Exchange::Done:
-            break;
+    if (started.status == Reply::Status::WaitFailed) {
+        return refuse(__LINE__, "unable to query database", "error waiting on hALtoMN");
     }
-    std::int32_t result = 0;
-    {
-        Locked<ALShare> al(c.al);
-        result = al->result;
-    }
-    if (result != 0) {
+    if (started.answer != 0) {
         return refuse(__LINE__, "did not successfully send MODEL_START to algorithm", nullptr);
     }
     return WAIT;
@@ -193,25 +198,16 @@ Outcome InstructionLoop::start_model(std::int32_t model) {
 
 Outcome InstructionLoop::model_finished(std::int32_t model) {
     TaskChannel& c = task_channel;
-    {
-        Locked<ALShare> al(c.al);
-        al->instruction = MODEL_FINISHED;
-        al->model_number = model;
+    const Reply finished = c.al.ask(
+        [model](ALShare& al) {
+            al.instruction = MODEL_FINISHED;
+            al.model_number = model;
+        },
+        {MAIN_SOURCE, "can't set return event", "error waiting on return event"});
+    if (!finished) {
+        return end(finished.error);
     }
-    switch (exchange(c.mn_to_al, c.al_to_mn)) {
-        case Exchange::SetFailed:
-            return end(report(__LINE__, "can't set return event"));
-        case Exchange::WaitFailed:
-            return end(report(__LINE__, "error waiting on return event"));
-        case Exchange::Done:
-            break;
-    }
-    std::int32_t result = 0;
-    {
-        Locked<ALShare> al(c.al);
-        result = al->result;
-    }
-    if (result != 0) {
+    if (finished.answer != 0) {
         return end(report_error(GENERAL_ERROR, MAIN_SOURCE, __LINE__,
                                 "did not successfully send MODEL_FINISHED to algorithm"));
     }
@@ -220,88 +216,69 @@ Outcome InstructionLoop::model_finished(std::int32_t model) {
 
 Outcome InstructionLoop::serve_algorithm() {
     TaskChannel& c = task_channel;
-    std::int32_t instruction = 0;
-    std::int32_t state = 0;
-    {
-        Locked<ALShare> al(c.al);
-        instruction = al->instruction;
-        state = al->machine_state;
-    }
-    switch (instruction) {
+    // The instruction and all its arguments are read under one lock, before any answer
+    // lets the algorithm task write its block again.
+    const AlgorithmRequest request = c.al.read([](const ALShare& al) {
+        return AlgorithmRequest{al.instruction, al.machine_state, al.model_number, al.point_number,
+                                al.parameter};
+    });
+    switch (request.instruction) {
         case AL_MACHINE_STATE:
-            if (state == ON_LINE || state == OFF_LINE) {
-                return set_machine_state(state);
+            if (request.state == ON_LINE || request.state == OFF_LINE) {
+                return set_machine_state(request.state);
             }
-            return answered(answer_algorithm(
-                report_error(MAIN_ERROR, MAIN_SOURCE, __LINE__,
-                             "unknown instruction (%04x) sent from Master Comm task",
-                             static_cast<unsigned>(state)),
-                MAIN_SOURCE));
+            return answered(
+                c.al.answer(report_error(MAIN_ERROR, MAIN_SOURCE, __LINE__,
+                                         "unknown instruction (%04x) sent from Master Comm task",
+                                         static_cast<unsigned>(request.state)),
+                            MAIN_SOURCE, "can't set hMNtoAL"));
         case AL_ACQUIRE_SINGLE:
-            return acquire(ORIGIN_ACQUIRE_SINGLE);
+            return acquire(ORIGIN_ACQUIRE_SINGLE, request);
         case AL_ACQUIRE_CONTINUOUS:
-            return acquire(ORIGIN_ACQUIRE_CONTINUOUS);
+            return acquire(ORIGIN_ACQUIRE_CONTINUOUS, request);
         case AL_SHUTDOWN:
             return shut_down();
         default:
-            return answered(answer_algorithm(
-                report_error(MAIN_ERROR, MAIN_SOURCE, __LINE__,
-                             "unknown instruction (%04x) sent from Application task",
-                             static_cast<unsigned>(instruction)),
-                MAIN_SOURCE));
+            return answered(
+                c.al.answer(report_error(MAIN_ERROR, MAIN_SOURCE, __LINE__,
+                                         "unknown instruction (%04x) sent from Application task",
+                                         static_cast<unsigned>(request.instruction)),
+                            MAIN_SOURCE, "can't set hMNtoAL"));
     }
 }
 
 Outcome InstructionLoop::set_machine_state(std::int32_t state) {
     TaskChannel& c = task_channel;
     if (machine_state == state) {
-        return answered(acknowledge_algorithm(MAIN_SOURCE));
+        return answered(c.al.signal(MAIN_SOURCE, "can't set hMNtoAL"));
     }
-    {
-        Locked<MSShare> ms(c.ms);
-        ms->instruction = SET_MACHINE_STATE;
-        ms->argument = state;
-    }
-    switch (exchange(c.mn_to_ms, c.ms_to_mn)) {
-        case Exchange::SetFailed:
-            return end(report(__LINE__, "can't set event"));
-        case Exchange::WaitFailed:
-            return end(report(__LINE__, "error waiting on return event"));
-        case Exchange::Done:
-            break;
-    }
-    std::int32_t result = 0;
-    {
-        Locked<MSShare> ms(c.ms);
-        result = ms->result;
+    const Reply reply = c.ms.ask(
+        [state](MSShare& ms) {
+            ms.instruction = SET_MACHINE_STATE;
+            ms.argument = state;
+        },
+        {MAIN_SOURCE, "can't set event", "error waiting on return event"});
+    if (!reply) {
+        return end(reply.error);
     }
     ErrorCode answer = 0;
-    if (result == 0) {
+    if (reply.answer == 0) {
         machine_state = state;
     } else {
         answer = report(__LINE__, "master communication task did not go ON-LINE");
     }
-    return answered(answer_algorithm(answer, MAIN_SOURCE));
+    return answered(c.al.answer(answer, MAIN_SOURCE, "can't set hMNtoAL"));
 }
 
-Outcome InstructionLoop::acquire(std::int32_t origin) {
+Outcome InstructionLoop::acquire(std::int32_t origin, const AlgorithmRequest& request) {
     TaskChannel& c = task_channel;
-    if (acknowledge_algorithm(MAIN_SOURCE) != 0) {
+    if (c.al.signal(MAIN_SOURCE, "can't set hMNtoAL") != 0) {
         return end(MAIN_ERROR);
     }
-    std::int32_t model = 0;
-    std::int32_t point = 0;
-    std::int32_t parameter = 0;
-    {
-        Locked<ALShare> al(c.al);
-        model = al->model_number;
-        point = al->point_number;
-        parameter = al->parameter;
-    }
     std::int32_t mode = NONE_OR_ALL;
-    if (run_point(origin, model, point, parameter, mode) == 0) {
+    if (run_point(origin, request.model, request.point, request.parameter, mode) == 0) {
         // The algorithm task's signal that it has finished with the point.
-        if (!await(c.al_to_mn)) {
+        if (!c.al.await()) {
             return end(report(__LINE__, "error waiting on hALtoMN"));
         }
     }
@@ -311,12 +288,9 @@ Outcome InstructionLoop::acquire(std::int32_t origin) {
 Outcome InstructionLoop::shut_down() {
     TaskChannel& c = task_channel;
     stop_tasks();
-    if (!signal(c.mn_to_al)) {
-        report(__LINE__, "can't set hMNtoAL");
-    }
-    for (HANDLE* handle : {&c.mn_to_al, &c.al_to_mn, &c.ms_to_mn}) {
-        CloseHandle(*handle);
-        *handle = nullptr;
+    c.al.signal(MAIN_SOURCE, "can't set hMNtoAL");
+    for (HANDLE* handle : {&c.al.request, &c.al.reply, &c.ms.reply}) {
+        close_handle(*handle);
     }
     return end(no_error());
 }

@@ -38,7 +38,7 @@ ErrorCode queue_sensor_instruction(SRShare* block, HANDLE request, std::int32_t 
         entry.argument_3 = argument3;
         sr->write_index = next;
     }
-    if (!signal(request)) {
+    if (SetEvent(request) == FALSE) {
         return report_error(MAIN_ERROR, MAIN_SOURCE, __LINE__, "unable to set sensor instruction");
     }
     if (reply == nullptr) {
@@ -46,7 +46,7 @@ ErrorCode queue_sensor_instruction(SRShare* block, HANDLE request, std::int32_t 
     }
     // The reply event is shared by every entry: after each signal, look at our own slot.
     for (;;) {
-        if (!await(reply, timeout)) {
+        if (WaitForSingleObject(reply, timeout) != WAIT_OBJECT_0) {
             return MAIN_ERROR;
         }
         Locked<SRShare> sr(block);

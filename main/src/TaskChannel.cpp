@@ -4,6 +4,10 @@
 
 TaskChannel task_channel;
 
+ErrorCode report_failure(const char* source, int line, const char* message) {
+    return report_error(MAIN_ERROR, source, line, "%s", message);
+}
+
 HANDLE open_event(const char* name) {
     return OpenEvent(EVENT_ALL_ACCESS, FALSE, name);
 }
@@ -32,59 +36,3 @@ template bool open_block<SRShare>(const char*, HANDLE&, SRShare*&, const char*);
 template bool open_block<LRShare>(const char*, HANDLE&, LRShare*&, const char*);
 template bool open_block<MSShare>(const char*, HANDLE&, MSShare*&, const char*);
 template bool open_block<ALShare>(const char*, HANDLE&, ALShare*&, const char*);
-
-bool signal(HANDLE event) {
-    return SetEvent(event) != FALSE;
-}
-
-bool await(HANDLE event, DWORD milliseconds) {
-    return WaitForSingleObject(event, milliseconds) == WAIT_OBJECT_0;
-}
-
-ErrorCode answer_master(std::int32_t value, const char* source) {
-    {
-        Locked<MSShare> ms(task_channel.ms);
-        ms->result = value;
-    }
-    if (!signal(task_channel.mn_to_ms)) {
-        return report_error(MAIN_ERROR, source, __LINE__, "can't set event");
-    }
-    return no_error();
-}
-
-ErrorCode answer_master(std::int32_t value, std::int32_t argument, const char* source) {
-    {
-        Locked<MSShare> ms(task_channel.ms);
-        ms->result = value;
-        ms->argument = argument;
-    }
-    if (!signal(task_channel.mn_to_ms)) {
-        return report_error(MAIN_ERROR, source, __LINE__, "can't set event");
-    }
-    return no_error();
-}
-
-ErrorCode answer_algorithm(std::int32_t value, const char* source) {
-    {
-        Locked<ALShare> al(task_channel.al);
-        al->result = value;
-    }
-    return acknowledge_algorithm(source);
-}
-
-ErrorCode acknowledge_algorithm(const char* source) {
-    if (!signal(task_channel.mn_to_al)) {
-        return report_error(MAIN_ERROR, source, __LINE__, "can't set hMNtoAL");
-    }
-    return no_error();
-}
-
-Exchange exchange(HANDLE request, HANDLE reply) {
-    if (!signal(request)) {
-        return Exchange::SetFailed;
-    }
-    if (!await(reply)) {
-        return Exchange::WaitFailed;
-    }
-    return Exchange::Done;
-}

@@ -7,6 +7,7 @@
 #include "ErrorCode.h"
 #include "LRShare.h"
 #include "MSShare.h"
+#include "Peer.h"
 #include "SRShare.h"
 #include "win32.h"
 
@@ -16,23 +17,28 @@ constexpr const char* PROCESS_SOURCE = "process";
 constexpr const char* VRDUTILS_SOURCE = "vrdutils";
 constexpr const char* SENSOR_API_SOURCE = "VrdSensorApi";
 
+// Reports a failure of the main task with 3005 ("Main error") from `source` at `line`;
+// the failure report of the main task's peers.
+ErrorCode report_failure(const char* source, int line, const char* message);
+
 // The named objects that the main task opens at start-up and keeps until shut-down:
-// the events of every peer, the two objects nobody waits on, the five mappings and
-// their views, and the host window. Everything runs on the main task's thread.
+// the channels of the database, algorithm, master-communication and locator tasks
+// (block, request event MNtoXX, reply event XXtoMN), the sensor block with its queue
+// events, the frame events, the two objects nobody waits on, the five mappings and the
+// host window. Everything runs on the main task's thread.
 struct TaskChannel {
     HWND host_window = nullptr;
 
-    HANDLE mn_to_al = nullptr;
-    HANDLE mn_sensor_to_al = nullptr;
-    HANDLE al_to_mn = nullptr;
+    Peer<DBShare> db{nullptr, nullptr, nullptr, &report_failure};
+    Peer<ALShare> al{nullptr, nullptr, nullptr, &report_failure};
+    Peer<MSShare> ms{nullptr, nullptr, nullptr, &report_failure};
+    Peer<LRShare> lr{nullptr, nullptr, nullptr, &report_failure};
+
+    SRShare* sr = nullptr;
     HANDLE mn_to_sr = nullptr;
     HANDLE sr_to_mn = nullptr;
-    HANDLE mn_to_lr = nullptr;
-    HANDLE lr_to_mn = nullptr;
-    HANDLE mn_to_ms = nullptr;
-    HANDLE ms_to_mn = nullptr;
-    HANDLE mn_to_db = nullptr;
-    HANDLE db_to_mn = nullptr;
+
+    HANDLE mn_sensor_to_al = nullptr;
     HANDLE frame_notification = nullptr;
     HANDLE irq_event = nullptr;
     HANDLE irq_locator = nullptr;
@@ -42,29 +48,10 @@ struct TaskChannel {
     HANDLE lr_mapping = nullptr;
     HANDLE ms_mapping = nullptr;
     HANDLE al_mapping = nullptr;
-    DBShare* db = nullptr;
-    SRShare* sr = nullptr;
-    LRShare* lr = nullptr;
-    MSShare* ms = nullptr;
-    ALShare* al = nullptr;
 };
 
 // The main task's channel, empty at load time.
 extern TaskChannel task_channel;
-
-// Holds the lock at the start of a block for a scope and gives access to the block.
-template <class Block>
-class Locked {
-  public:
-    explicit Locked(Block* block) : block_(block) { EnterCriticalSection(&block_->lock); }
-    ~Locked() { LeaveCriticalSection(&block_->lock); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-    Block* operator->() const { return block_; }
-
-  private:
-    Block* block_;
-};
 
 // Opens a named event or the semaphore with full access, without inheritance.
 HANDLE open_event(const char* name);
@@ -75,24 +62,3 @@ HANDLE open_semaphore(const char* name);
 // "can't open file mapping" or "can't map view of file".
 template <class Block>
 bool open_block(const char* name, HANDLE& mapping, Block*& view, const char* source);
-
-// Sets an event; false when the set failed.
-bool signal(HANDLE event);
-// Waits for an event; true only when the event was signalled.
-bool await(HANDLE event, DWORD milliseconds = INFINITE);
-
-// Answers the master-communication task: `value` into the result word (and, for the
-// second form, `argument` into the argument word) under the lock, then MNtoMS. A failed
-// set reports "can't set event" from `source` and gives 3005; else 0.
-ErrorCode answer_master(std::int32_t value, const char* source);
-ErrorCode answer_master(std::int32_t value, std::int32_t argument, const char* source);
-
-// Answers the algorithm task: `value` into the result word, then MNtoAL. A failed set
-// reports "can't set hMNtoAL" from `source` and gives 3005; else 0.
-ErrorCode answer_algorithm(std::int32_t value, const char* source);
-// Sets MNtoAL without writing the result word; the same failure.
-ErrorCode acknowledge_algorithm(const char* source);
-
-// One request to a peer: set its request event, then wait without limit for its reply.
-enum class Exchange { Done, SetFailed, WaitFailed };
-Exchange exchange(HANDLE request, HANDLE reply);

@@ -4,6 +4,7 @@
 
 #include "CellTask.h"
 #include "ErrorReporter.h"
+#include "Handles.h"
 #include "InstructionLoop.h"
 #include "SensorQueue.h"
 #include "TaskChannel.h"
@@ -17,61 +18,40 @@ constexpr DWORD ALIVE_TIMEOUT_MS = 1000;
 
 struct EventToOpen {
     const char* name;
-    HANDLE TaskChannel::*handle;
+    HANDLE* handle;
     const char* failure;
-};
-
-// In the order of opening; the first that fails ends the start-up.
-const EventToOpen startup_events[] = {
-    {MN_TO_AL, &TaskChannel::mn_to_al, "can't open MNtoAL"},
-    {MN_SENSOR_TO_AL, &TaskChannel::mn_sensor_to_al, "can't open MNSENSORtoAL"},
-    {AL_TO_MN, &TaskChannel::al_to_mn, "can't open ALtoMN"},
-    {MN_TO_SR, &TaskChannel::mn_to_sr, "can't open MNtoSR"},
-    {SR_TO_MN, &TaskChannel::sr_to_mn, "can't open SRtoMN"},
-    {MN_TO_LR, &TaskChannel::mn_to_lr, "can't open MNtoLR"},
-    {LR_TO_MN, &TaskChannel::lr_to_mn, "can't open LRtoMN"},
-    {MN_TO_MS, &TaskChannel::mn_to_ms, "can't open MNtoMS"},
-    {MS_TO_MN, &TaskChannel::ms_to_mn, "can't open MStoMN"},
-    {MN_TO_DB, &TaskChannel::mn_to_db, "can't open MNtoDB"},
-    {DB_TO_MN, &TaskChannel::db_to_mn, "can't open DBtoMN"},
-    {FRAME_NOTIFICATION, &TaskChannel::frame_notification, "can't open FrameEvent"},
 };
 
 ErrorCode fail(int line, const char* message) {
     return report_error(MAIN_ERROR, MAIN_SOURCE, line, "%s", message);
 }
 
+// Writes only the instruction word of a block.
+template <class Block>
+auto instruction(std::int32_t code) {
+    return [code](Block& block) { block.instruction = code; };
+}
+
 ErrorCode start_database() {
     TaskChannel& c = task_channel;
-    if (!open_block(DBSHARE_NAME, c.db_mapping, c.db, MAIN_SOURCE)) {
+    if (!open_block(DBSHARE_NAME, c.db_mapping, c.db.block, MAIN_SOURCE)) {
         return MAIN_ERROR;
     }
-    {
-        Locked<DBShare> db(c.db);
-        db->command = DB_ALIVE;
+    const auto command = [](std::int32_t code) {
+        return [code](DBShare& db) { db.command = code; };
+    };
+    if (const Reply alive =
+            c.db.ask_within(ALIVE_TIMEOUT_MS, command(DB_ALIVE),
+                            {MAIN_SOURCE, "can't set hMNtoDB", "database thread not responding"});
+        !alive) {
+        return alive.error;
     }
-    if (!signal(c.mn_to_db)) {
-        return fail(__LINE__, "can't set hMNtoDB");
+    const Reply initialised = c.db.ask(
+        command(DB_INITIALIZE), {MAIN_SOURCE, "can't set hMNtoDB", "error waiting on hDBtoMN"});
+    if (!initialised) {
+        return initialised.error;
     }
-    if (!await(c.db_to_mn, ALIVE_TIMEOUT_MS)) {
-        return fail(__LINE__, "database thread not responding");
-    }
-    {
-        Locked<DBShare> db(c.db);
-        db->command = DB_INITIALIZE;
-    }
-    if (!signal(c.mn_to_db)) {
-        return fail(__LINE__, "can't set hMNtoDB");
-    }
-    if (!await(c.db_to_mn)) {
-        return fail(__LINE__, "error waiting on hDBtoMN");
-    }
-    std::int32_t status = 0;
-    {
-        Locked<DBShare> db(c.db);
-        status = db->status;
-    }
-    if (status != 0) {
+    if (initialised.answer != 0) {
         return fail(__LINE__, "error initializing database task");
     }
     return no_error();
@@ -91,113 +71,56 @@ ErrorCode start_sensor() {
 
 ErrorCode start_locator() {
     TaskChannel& c = task_channel;
-    if (!open_block(LRSHARE_BLOCK_NAME, c.lr_mapping, c.lr, MAIN_SOURCE)) {
+    if (!open_block(LRSHARE_BLOCK_NAME, c.lr_mapping, c.lr.block, MAIN_SOURCE)) {
         return MAIN_ERROR;
     }
-    {
-        Locked<LRShare> lr(c.lr);
-        lr->instruction = PING;
+    if (const Reply alive =
+            c.lr.ask_within(ALIVE_TIMEOUT_MS, instruction<LRShare>(PING),
+                            {MAIN_SOURCE, "can't set MNtoLR", "locator thread not responding"});
+        !alive) {
+        return alive.error;
     }
-    if (!signal(c.mn_to_lr)) {
-        return fail(__LINE__, "can't set MNtoLR");
-    }
-    if (!await(c.lr_to_mn, ALIVE_TIMEOUT_MS)) {
-        return fail(__LINE__, "locator thread not responding");
-    }
-    {
-        Locked<LRShare> lr(c.lr);
-        lr->instruction = LR_INITIALIZE;
-    }
-    if (!signal(c.mn_to_lr)) {
-        return fail(__LINE__, "can't set MNtoLR");
-    }
-    if (!await(c.lr_to_mn)) {
-        return fail(__LINE__, "error waiting on LRtoMN");
+    if (const Reply initialised =
+            c.lr.ask(instruction<LRShare>(LR_INITIALIZE),
+                     {MAIN_SOURCE, "can't set MNtoLR", "error waiting on LRtoMN"});
+        !initialised) {
+        return initialised.error;
     }
     return no_error();
 }
 
 ErrorCode start_master() {
     TaskChannel& c = task_channel;
-    if (!open_block(MSSHARE_BLOCK_NAME, c.ms_mapping, c.ms, MAIN_SOURCE)) {
+    if (!open_block(MSSHARE_BLOCK_NAME, c.ms_mapping, c.ms.block, MAIN_SOURCE)) {
         return MAIN_ERROR;
     }
-    {
-        Locked<MSShare> ms(c.ms);
-        ms->instruction = PING;
+    if (const Reply alive =
+            c.ms.ask_within(ALIVE_TIMEOUT_MS, instruction<MSShare>(PING),
+                            {MAIN_SOURCE, "can't set event", "master thread not responding"});
+        !alive) {
+        return alive.error;
     }
-    if (!signal(c.mn_to_ms)) {
-        return fail(__LINE__, "can't set event");
-    }
-    if (!await(c.ms_to_mn, ALIVE_TIMEOUT_MS)) {
-        return fail(__LINE__, "master thread not responding");
-    }
-    {
-        Locked<MSShare> ms(c.ms);
-        ms->instruction = MS_INITIALIZE;
-    }
-    if (!signal(c.mn_to_ms)) {
-        return fail(__LINE__, "can't set event");
-    }
-    if (!await(c.ms_to_mn)) {
-        return fail(__LINE__, "error waiting on return event");
+    if (const Reply initialised =
+            c.ms.ask(instruction<MSShare>(MS_INITIALIZE),
+                     {MAIN_SOURCE, "can't set event", "error waiting on return event"});
+        !initialised) {
+        return initialised.error;
     }
     return no_error();
 }
 
 ErrorCode check_algorithm() {
     TaskChannel& c = task_channel;
-    if (!open_block(ALSHARE_BLOCK_NAME, c.al_mapping, c.al, MAIN_SOURCE)) {
+    if (!open_block(ALSHARE_BLOCK_NAME, c.al_mapping, c.al.block, MAIN_SOURCE)) {
         return MAIN_ERROR;
     }
-    {
-        Locked<ALShare> al(c.al);
-        al->instruction = PING;
-    }
-    if (!signal(c.mn_to_al)) {
-        return fail(__LINE__, "can't set event");
-    }
-    if (!await(c.al_to_mn, ALIVE_TIMEOUT_MS)) {
-        return fail(__LINE__, "master thread not responding");
+    if (const Reply alive =
+            c.al.ask_within(ALIVE_TIMEOUT_MS, instruction<ALShare>(PING),
+                            {MAIN_SOURCE, "can't set event", "master thread not responding"});
+        !alive) {
+        return alive.error;
     }
     return no_error();
-}
-
-// Sends one instruction that is answered in the result word; false when the set or the
-// wait failed (reported), else the result in `result`.
-template <class Block>
-bool request(Block* block, std::int32_t instruction, HANDLE requestEvent, HANDLE replyEvent,
-             const char* setFailure, const char* waitFailure, std::int32_t& result) {
-    {
-        Locked<Block> b(block);
-        b->instruction = instruction;
-    }
-    if (!signal(requestEvent)) {
-        fail(__LINE__, setFailure);
-        return false;
-    }
-    if (!await(replyEvent)) {
-        fail(__LINE__, waitFailure);
-        return false;
-    }
-    Locked<Block> b(block);
-    result = b->result;
-    return true;
-}
-
-void close_handle(HANDLE& handle) {
-    if (handle != nullptr) {
-        CloseHandle(handle);
-        handle = nullptr;
-    }
-}
-
-template <class Block>
-void unmap(Block*& view) {
-    if (view != nullptr) {
-        UnmapViewOfFile(view);
-        view = nullptr;
-    }
 }
 
 }  // namespace
@@ -207,9 +130,24 @@ ErrorCode start_tasks(bool& fatal) {
     fatal = true;
     name_thread(CALLING_THREAD, "MainThread");
 
-    for (const EventToOpen& event : startup_events) {
-        c.*event.handle = open_event(event.name);
-        if (c.*event.handle == nullptr) {
+    // In the order of opening; the first that fails ends the start-up.
+    const EventToOpen events[] = {
+        {MN_TO_AL, &c.al.request, "can't open MNtoAL"},
+        {MN_SENSOR_TO_AL, &c.mn_sensor_to_al, "can't open MNSENSORtoAL"},
+        {AL_TO_MN, &c.al.reply, "can't open ALtoMN"},
+        {MN_TO_SR, &c.mn_to_sr, "can't open MNtoSR"},
+        {SR_TO_MN, &c.sr_to_mn, "can't open SRtoMN"},
+        {MN_TO_LR, &c.lr.request, "can't open MNtoLR"},
+        {LR_TO_MN, &c.lr.reply, "can't open LRtoMN"},
+        {MN_TO_MS, &c.ms.request, "can't open MNtoMS"},
+        {MS_TO_MN, &c.ms.reply, "can't open MStoMN"},
+        {MN_TO_DB, &c.db.request, "can't open MNtoDB"},
+        {DB_TO_MN, &c.db.reply, "can't open DBtoMN"},
+        {FRAME_NOTIFICATION, &c.frame_notification, "can't open FrameEvent"},
+    };
+    for (const EventToOpen& event : events) {
+        *event.handle = open_event(event.name);
+        if (*event.handle == nullptr) {
             return fail(__LINE__, event.failure);
         }
     }
@@ -254,19 +192,17 @@ ErrorCode start_tasks(bool& fatal) {
     if (const ErrorCode error = check_algorithm()) {
         return error;
     }
-    {
-        Locked<ALShare> al(c.al);
-        al->instruction = INITIALIZATION_COMPLETE;
+    // A notice: the result word, reset with the instruction, is read at once without
+    // waiting for an answer.
+    if (const ErrorCode error = c.al.notify(
+            [](ALShare& al) {
+                al.instruction = INITIALIZATION_COMPLETE;
+                al.result = 0;
+            },
+            MAIN_SOURCE, "can't set hMNtoAL")) {
+        return error;
     }
-    if (!signal(c.mn_to_al)) {
-        return fail(__LINE__, "can't set hMNtoAL");
-    }
-    // A notice: the result word is read at once, without waiting for an answer.
-    std::int32_t result = 0;
-    {
-        Locked<ALShare> al(c.al);
-        result = al->result;
-    }
+    const std::int32_t result = c.al.read([](const ALShare& al) { return al.result; });
     fatal = false;
     if (result != 0) {
         return fail(__LINE__, "could not send Initialization Complete to Algorithm task");
@@ -276,53 +212,45 @@ ErrorCode start_tasks(bool& fatal) {
 
 void stop_tasks() {
     TaskChannel& c = task_channel;
-    std::int32_t result = 0;
-    if (!request(c.ms, MS_TERMINATE, c.mn_to_ms, c.ms_to_mn, "can't set event",
-                 "error waiting on return event", result)) {
+    const Reply master =
+        c.ms.ask(instruction<MSShare>(MS_TERMINATE),
+                 {MAIN_SOURCE, "can't set event", "error waiting on return event"});
+    if (!master) {
         return;
     }
-    if (result != 0) {
+    if (master.answer != 0) {
         fail(__LINE__, "could not successfully kill the Master comm task");
     }
-    if (!request(c.lr, LR_TERMINATE, c.mn_to_lr, c.lr_to_mn, "can't set MNtoLR",
-                 "error waiting on LRtoMN", result)) {
+    const Reply locator = c.lr.ask(instruction<LRShare>(LR_TERMINATE),
+                                   {MAIN_SOURCE, "can't set MNtoLR", "error waiting on LRtoMN"});
+    if (!locator) {
         return;
     }
-    if (result != 0) {
+    if (locator.answer != 0) {
         fail(__LINE__, "could not successfully kill the Locator task");
     }
     if (queue_sensor_instruction(c.sr, c.mn_to_sr, SR_TERMINATE, c.sr_to_mn, 0, 0, 0, INFINITE) !=
         0) {
         fail(__LINE__, "could not successfully kill the sensor task");
     }
-    {
-        Locked<DBShare> db(c.db);
-        db->command = DB_TERMINATE;
-    }
-    if (!signal(c.mn_to_db)) {
-        fail(__LINE__, "can't set return event");
+    const Reply database =
+        c.db.ask([](DBShare& db) { db.command = DB_TERMINATE; },
+                 {MAIN_SOURCE, "can't set return event", "error waiting on return event"});
+    if (!database) {
         return;
     }
-    if (!await(c.db_to_mn)) {
-        fail(__LINE__, "error waiting on return event");
-        return;
-    }
-    {
-        Locked<DBShare> db(c.db);
-        result = db->status;
-    }
-    if (result != 0) {
+    if (database.answer != 0) {
         fail(__LINE__, "could not successfully kill the Master comm task");
     }
 
-    unmap(c.db);
+    unmap(c.db.block);
     unmap(c.sr);
-    unmap(c.lr);
-    unmap(c.al);
-    unmap(c.ms);
+    unmap(c.lr.block);
+    unmap(c.al.block);
+    unmap(c.ms.block);
     for (HANDLE* handle :
          {&c.db_mapping, &c.sr_mapping, &c.lr_mapping, &c.al_mapping, &c.ms_mapping, &c.mn_to_sr,
-          &c.sr_to_mn, &c.mn_to_lr, &c.lr_to_mn, &c.mn_to_ms, &c.mn_to_db, &c.db_to_mn,
+          &c.sr_to_mn, &c.lr.request, &c.lr.reply, &c.ms.request, &c.db.request, &c.db.reply,
           &c.irq_locator, &c.irq_event, &c.frame_notification, &c.mn_sensor_to_al}) {
         close_handle(*handle);
     }

@@ -13,34 +13,22 @@ ErrorCode fail(int line, const char* message) {
     return report_error(MAIN_ERROR, PROCESS_SOURCE, line, "%s", message);
 }
 
+// Answers the master-communication task with `value`.
+ErrorCode answer_master(ErrorCode value, int line = __builtin_LINE()) {
+    return task_channel.ms.answer(value, PROCESS_SOURCE, "can't set event", line);
+}
+
 // Reports `message`, answers the master-communication task with the report's result and
 // returns 3005 (also when the answer could not be sent).
 ErrorCode refuse_to_master(int line, const char* message) {
-    answer_master(fail(line, message), PROCESS_SOURCE);
+    answer_master(fail(line, message), line);
     return MAIN_ERROR;
 }
 
-// Sends an instruction to the algorithm task that is already written into its block and
-// gives the result. 3005 when the set or the wait failed.
-ErrorCode exchange_with_algorithm(const char* setFailure, const char* waitFailure,
-                                  std::int32_t& result) {
-    switch (exchange(task_channel.mn_to_al, task_channel.al_to_mn)) {
-        case Exchange::SetFailed:
-            return fail(__LINE__, setFailure);
-        case Exchange::WaitFailed:
-            return fail(__LINE__, waitFailure);
-        case Exchange::Done:
-            break;
-    }
-    Locked<ALShare> al(task_channel.al);
-    result = al->result;
-    return no_error();
-}
-
 // The algorithm task's signal that it has finished with a point; nothing is read.
-ErrorCode await_point_finished() {
-    if (!await(task_channel.al_to_mn)) {
-        return fail(__LINE__, "error waiting on hALtoMN");
+ErrorCode await_point_finished(const char* waitFailure) {
+    if (!task_channel.al.await()) {
+        return fail(__LINE__, waitFailure);
     }
     return no_error();
 }
@@ -85,7 +73,7 @@ ErrorCode run_cycle_points(std::int32_t model, const PhaseInfo& phase, std::int3
                           phase.number);
             return no_error();
         }
-        if (const ErrorCode error = await_point_finished()) {
+        if (const ErrorCode error = await_point_finished("error waiting on hALtoMN")) {
             return error;
         }
     }
@@ -95,22 +83,13 @@ ErrorCode run_cycle_points(std::int32_t model, const PhaseInfo& phase, std::int3
 }  // namespace
 
 ErrorCode send_main_done(std::int32_t& result) {
-    {
-        Locked<MSShare> ms(task_channel.ms);
-        ms->instruction = MAIN_DONE;
+    const Reply reply =
+        task_channel.ms.ask([](MSShare& ms) { ms.instruction = MAIN_DONE; },
+                            {PROCESS_SOURCE, "can't set event", "error waiting on return event"});
+    if (!reply) {
+        return reply.error;
     }
-    switch (exchange(task_channel.mn_to_ms, task_channel.ms_to_mn)) {
-        case Exchange::SetFailed:
-            return fail(__LINE__, "can't set event");
-        case Exchange::WaitFailed:
-            return fail(__LINE__, "error waiting on return event");
-        case Exchange::Done:
-            break;
-    }
-    {
-        Locked<MSShare> ms(task_channel.ms);
-        result = ms->result;
-    }
+    result = reply.answer;
     if (result != 0) {
         report_error(GENERAL_ERROR, PROCESS_SOURCE, __LINE__,
                      "did not successfully send MAIN_DONE to Master Comm task");
@@ -121,44 +100,33 @@ ErrorCode send_main_done(std::int32_t& result) {
 ErrorCode run_phase(std::int32_t model, std::int32_t phase, std::int32_t controlMode,
                     std::int32_t parameter) {
     TaskChannel& c = task_channel;
-    {
-        Locked<DBShare> db(c.db);
-        db->command = DB_GET_PHASES;
-        db->model_number = model;
-        db->phase_number = phase;
-        db->point_number = NONE_OR_ALL;
+    const Reply query = c.db.ask(
+        [=](DBShare& db) {
+            db.command = DB_GET_PHASES;
+            db.model_number = model;
+            db.phase_number = phase;
+            db.point_number = NONE_OR_ALL;
+        },
+        {PROCESS_SOURCE, "can't set return event", "error waiting on return event"});
+    if (!query) {
+        return query.error;
     }
-    switch (exchange(c.mn_to_db, c.db_to_mn)) {
-        case Exchange::SetFailed:
-            return fail(__LINE__, "can't set return event");
-        case Exchange::WaitFailed:
-            return fail(__LINE__, "error waiting on return event");
-        case Exchange::Done:
-            break;
-    }
-    PhaseInfo entry;
-    std::int32_t status = 0;
-    {
-        Locked<DBShare> db(c.db);
-        status = db->status;
-        entry = db->phase;
-    }
-    if (status != 0) {
+    if (query.answer != 0) {
         return refuse_to_master(__LINE__, "did not receive valid phase information");
     }
+    const PhaseInfo entry = c.db.read([](const DBShare& db) { return db.phase; });
 
-    {
-        Locked<ALShare> al(c.al);
-        al->instruction = PHASE_START;
-        al->parameter = parameter;
-        al->phase = entry;
+    const Reply started = c.al.ask(
+        [&](ALShare& al) {
+            al.instruction = PHASE_START;
+            al.parameter = parameter;
+            al.phase = entry;
+        },
+        {PROCESS_SOURCE, "can't set hMNtoAL", "error waiting on hALtoMN"});
+    if (!started) {
+        return started.error;
     }
-    std::int32_t result = 0;
-    if (const ErrorCode error =
-            exchange_with_algorithm("can't set hMNtoAL", "error waiting on hALtoMN", result)) {
-        return error;
-    }
-    if (result != 0) {
+    if (started.answer != 0) {
         return refuse_to_master(__LINE__, "did not successfully send PHASE_START to algorithm");
     }
 
@@ -175,7 +143,12 @@ ErrorCode run_phase(std::int32_t model, std::int32_t phase, std::int32_t control
             }
         }
     } else if (controlMode == FMS) {
-        if (const ErrorCode error = answer_master(0, FMS_PHASE_ACCEPTED, PROCESS_SOURCE)) {
+        if (const ErrorCode error = c.ms.notify(
+                [](MSShare& ms) {
+                    ms.result = 0;
+                    ms.argument = FMS_PHASE_ACCEPTED;
+                },
+                PROCESS_SOURCE, "can't set event")) {
             return error;
         }
         if (run_FMS_mode(model) != 0) {
@@ -190,22 +163,22 @@ ErrorCode run_phase(std::int32_t model, std::int32_t phase, std::int32_t control
         const ErrorCode refused = report_error(MAIN_ERROR, PROCESS_SOURCE, __LINE__,
                                                "unknown control mode (%04x) for model #%d",
                                                static_cast<unsigned>(controlMode), model);
-        if (const ErrorCode error = answer_master(refused, PROCESS_SOURCE)) {
+        if (const ErrorCode error = answer_master(refused)) {
             return error;
         }
     }
 
-    {
-        Locked<ALShare> al(c.al);
-        al->instruction = PHASE_FINISHED;
-        al->model.number = model;
-        al->phase.number = phase;
+    const Reply finished = c.al.ask(
+        [=](ALShare& al) {
+            al.instruction = PHASE_FINISHED;
+            al.model.number = model;
+            al.phase.number = phase;
+        },
+        {PROCESS_SOURCE, "can't set return event", "error waiting on return event"});
+    if (!finished) {
+        return finished.error;
     }
-    if (const ErrorCode error = exchange_with_algorithm("can't set return event",
-                                                        "error waiting on return event", result)) {
-        return error;
-    }
-    if (result != 0) {
+    if (finished.answer != 0) {
         return report_error(GENERAL_ERROR, PROCESS_SOURCE, __LINE__,
                             "did not successfully send PHASE_FINISHED to algorithm");
     }
@@ -214,35 +187,30 @@ ErrorCode run_phase(std::int32_t model, std::int32_t phase, std::int32_t control
 
 ErrorCode run_FMS_mode(std::int32_t model) {
     TaskChannel& c = task_channel;
+    struct Request {
+        std::int32_t status, parameter, instruction, point;
+    };
     for (;;) {
-        if (!await(c.ms_to_mn)) {
+        if (!c.ms.await()) {
             return fail(__LINE__, "error waiting on return event");
         }
-        std::int32_t status = 0;
-        std::int32_t parameter = 0;
-        std::int32_t instruction = 0;
-        std::int32_t point = 0;
-        {
-            Locked<MSShare> ms(c.ms);
-            status = ms->result;
-            parameter = ms->parameter;
-            instruction = ms->instruction;
-            point = ms->point_number;
+        const Request request = c.ms.read([](const MSShare& ms) {
+            return Request{ms.result, ms.parameter, ms.instruction, ms.point_number};
+        });
+        if (request.instruction == MS_END) {
+            c.ms.write([](MSShare& ms) { ms.result = 0; });
+            return request.status;
         }
-        if (instruction == MS_END) {
-            Locked<MSShare> ms(c.ms);
-            ms->result = 0;
-            return status;
-        }
-        if (instruction != MS_RUN_POINT || status != 0) {
-            if (const ErrorCode error = answer_master(0, PROCESS_SOURCE)) {
+        if (request.instruction != MS_RUN_POINT || request.status != 0) {
+            if (const ErrorCode error = answer_master(0)) {
                 return error;
             }
             continue;
         }
         Sleep(0);
         std::int32_t mode = NONE_OR_ALL;
-        run_point(ORIGIN_PHASE, model, point, parameter, mode);
+        const ErrorCode point =
+            run_point(ORIGIN_PHASE, model, request.point, request.parameter, mode);
         std::int32_t done = 0;
         if (const ErrorCode error = send_main_done(done)) {
             return error;
@@ -251,8 +219,12 @@ ErrorCode run_FMS_mode(std::int32_t model) {
             Sleep(0);
             return done;
         }
-        if (!await(c.al_to_mn)) {
-            return fail(__LINE__, "error waiting on return event");
+        // A point whose run failed never reached the algorithm task's end of the point:
+        // no "finished" is coming.
+        if (point == 0) {
+            if (const ErrorCode error = await_point_finished("error waiting on return event")) {
+                return error;
+            }
         }
         Sleep(0);
     }
@@ -261,61 +233,50 @@ ErrorCode run_FMS_mode(std::int32_t model) {
 ErrorCode run_point(std::int32_t origin, std::int32_t model, std::int32_t point,
                     std::int32_t parameter, std::int32_t& acquisitionMode) {
     TaskChannel& c = task_channel;
-    {
-        Locked<DBShare> db(c.db);
-        db->command = DB_GET_POINTS;
-        db->point_query_mode = ACTIVE_SENSOR_MODE;
-        db->model_number = model;
-        db->phase_number = NONE_OR_ALL;
-        db->point_number = point;
+    const Reply query = c.db.ask(
+        [=](DBShare& db) {
+            db.command = DB_GET_POINTS;
+            db.point_query_mode = ACTIVE_SENSOR_MODE;
+            db.model_number = model;
+            db.phase_number = NONE_OR_ALL;
+            db.point_number = point;
+        },
+        {PROCESS_SOURCE, "can't set return event", "error waiting on return event"});
+    if (!query) {
+        return query.error;
     }
-    switch (exchange(c.mn_to_db, c.db_to_mn)) {
-        case Exchange::SetFailed:
-            return fail(__LINE__, "can't set return event");
-        case Exchange::WaitFailed:
-            return fail(__LINE__, "error waiting on return event");
-        case Exchange::Done:
-            break;
-    }
-    PointInfo entry;
-    std::int32_t status = 0;
-    {
-        Locked<DBShare> db(c.db);
-        status = db->status;
-        entry = db->points[0];
-    }
-    if (status != 0) {
+    if (query.answer != 0) {
         return refuse_to_master(__LINE__, "did not receive valid point information");
     }
+    PointInfo entry = c.db.read([](const DBShare& db) { return db.points[0]; });
     const std::int32_t mode = override_mode(origin, entry);
     acquisitionMode = mode;
 
-    {
-        Locked<ALShare> al(c.al);
-        al->instruction = RECEIVE_DATA;
-        al->parameter = parameter;
-        al->point = entry;
+    const Reply received = c.al.ask(
+        [&](ALShare& al) {
+            al.instruction = RECEIVE_DATA;
+            al.parameter = parameter;
+            al.point = entry;
+        },
+        {PROCESS_SOURCE, "can't set hMNtoAL", "error waiting on hALtoMN"});
+    if (!received) {
+        return received.error;
     }
-    std::int32_t result = 0;
-    if (const ErrorCode error =
-            exchange_with_algorithm("can't set hMNtoAL", "error waiting on hALtoMN", result)) {
-        return error;
-    }
-    if (result != 0) {
+    if (received.answer != 0) {
         return refuse_to_master(__LINE__, "did not successfully send RECEIVE_DATA to algorithm");
     }
 
     const std::int32_t sensors = entry.number_of_matching_sensors;
     if (mode == SNGL_2D || mode == SNGL_3D) {
         if (origin == ORIGIN_PHASE) {
-            {
-                Locked<MSShare> ms(c.ms);
-                ms->instruction = SINGLE_ACQUISITION;
-                ms->argument = mode;
-                ms->result = 0;
-            }
-            if (!signal(c.mn_to_ms)) {
-                return fail(__LINE__, "can't set event");
+            if (const ErrorCode error = c.ms.notify(
+                    [mode](MSShare& ms) {
+                        ms.instruction = SINGLE_ACQUISITION;
+                        ms.argument = mode;
+                        ms.result = 0;
+                    },
+                    PROCESS_SOURCE, "can't set event")) {
+                return error;
             }
         }
         if (single_frame_acquisition(mode, model, point, parameter, sensors) != 0) {
@@ -331,5 +292,5 @@ ErrorCode run_point(std::int32_t origin, std::int32_t model, std::int32_t point,
     }
     const ErrorCode refused = report_error(MAIN_ERROR, PROCESS_SOURCE, __LINE__,
                                            "unknown acquisition mode for model #%d", model);
-    return answer_master(refused, PROCESS_SOURCE);
+    return answer_master(refused);
 }

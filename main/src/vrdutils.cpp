@@ -1,9 +1,8 @@
 #include "vrdutils.h"
 
-#include <initializer_list>
-
 #include "CellTask.h"
 #include "ErrorReporter.h"
+#include "Handles.h"
 #include "TaskChannel.h"
 
 namespace {
@@ -13,22 +12,16 @@ class QueryObjects {
   public:
     QueryObjects() = default;
     ~QueryObjects() {
-        if (view != nullptr) {
-            UnmapViewOfFile(view);
-        }
-        for (HANDLE handle : {mapping, reply, request}) {
-            if (handle != nullptr) {
-                CloseHandle(handle);
-            }
-        }
+        unmap(peer.block);
+        close_handle(mapping);
+        close_handle(peer.reply);
+        close_handle(peer.request);
     }
     QueryObjects(const QueryObjects&) = delete;
     QueryObjects& operator=(const QueryObjects&) = delete;
 
-    HANDLE request = nullptr;
-    HANDLE reply = nullptr;
+    Peer<DBShare> peer{nullptr, nullptr, nullptr, &report_failure};  // DBEvent / DBReturn
     HANDLE mapping = nullptr;
-    DBShare* view = nullptr;
 };
 
 enum class Entry { Model, Phase, Point };
@@ -36,45 +29,42 @@ enum class Entry { Model, Phase, Point };
 ErrorCode run_query(std::int32_t command, std::int32_t model, std::int32_t phase, Entry entry,
                     std::int32_t& number) {
     QueryObjects objects;
-    objects.request = open_event(DB_EVENT);
-    if (objects.request == nullptr) {
+    Peer<DBShare>& db = objects.peer;
+    db.request = open_event(DB_EVENT);
+    if (db.request == nullptr) {
         return report_error(MAIN_ERROR, VRDUTILS_SOURCE, __LINE__, "can't open DBevent");
     }
-    objects.reply = open_event(DB_RETURN);
-    if (objects.reply == nullptr) {
+    db.reply = open_event(DB_RETURN);
+    if (db.reply == nullptr) {
         return report_error(MAIN_ERROR, VRDUTILS_SOURCE, __LINE__, "can't open DBReturnEvent");
     }
-    if (!open_block(DBSHARE_NAME, objects.mapping, objects.view, VRDUTILS_SOURCE)) {
+    if (!open_block(DBSHARE_NAME, objects.mapping, db.block, VRDUTILS_SOURCE)) {
         return MAIN_ERROR;
     }
-    {
-        Locked<DBShare> db(objects.view);
-        db->command = command;
-        db->point_query_mode = ALL_SENSORS_MODE;
-        db->model_number = model;
-        db->phase_number = phase;
-        db->point_number = NONE_OR_ALL;
+    const Reply reply = db.ask(
+        [&](DBShare& block) {
+            block.command = command;
+            block.point_query_mode = ALL_SENSORS_MODE;
+            block.model_number = model;
+            block.phase_number = phase;
+            block.point_number = NONE_OR_ALL;
+        },
+        {VRDUTILS_SOURCE, "can't set event", "error waiting on hDBReturn"});
+    if (!reply) {
+        return reply.error;
     }
-    if (!signal(objects.request)) {
-        return report_error(MAIN_ERROR, VRDUTILS_SOURCE, __LINE__, "can't set event");
-    }
-    if (!await(objects.reply)) {
-        return report_error(MAIN_ERROR, VRDUTILS_SOURCE, __LINE__, "error waiting on hDBReturn");
-    }
-    {
-        Locked<DBShare> db(objects.view);
+    // The status is not read: a query that found nothing leaves the reset entry (-3).
+    number = db.read([entry](const DBShare& block) {
         switch (entry) {
             case Entry::Model:
-                number = db->models[0].number;
-                break;
+                return block.models[0].number;
             case Entry::Phase:
-                number = db->phase.number;
-                break;
+                return block.phase.number;
             case Entry::Point:
-                number = db->points[0].number;
                 break;
         }
-    }
+        return block.points[0].number;
+    });
     return no_error();
 }
 

@@ -69,3 +69,8 @@ static_assert(offsetof(ALShare, model) == 0x034, "ALShare layout");
 static_assert(offsetof(ALShare, phase) == 0x150, "ALShare layout");
 static_assert(offsetof(ALShare, point) == 0xa5c, "ALShare layout");
 static_assert(sizeof(ALShare) == 0xc84, "ALShare layout");
+
+// The word that answers an instruction (Peer.h).
+inline std::int32_t& answer_word(ALShare& block) {
+    return block.result;
+}

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Locked.h"
 #include "ModelRecords.h"
 #include "win32.h"
 
@@ -84,7 +85,6 @@ struct DBShare {
     AlgorithmParamInfo algorithm_params;
 };
 
-static_assert(sizeof(CRITICAL_SECTION) == 24, "the block reserves 24 bytes for its lock");
 static_assert(sizeof(ModelInfo) == 284, "ModelInfo layout");
 static_assert(offsetof(ModelInfo, control_mode) == 0x108, "ModelInfo layout");
 static_assert(offsetof(ModelInfo, process_type) == 0x10c, "ModelInfo layout");
@@ -146,6 +146,11 @@ static_assert(offsetof(DBShare, sensor_params) == 0x4d8c8, "DBShare layout");
 static_assert(offsetof(DBShare, algorithm_params) == 0x4d9a4, "DBShare layout");
 static_assert(sizeof(DBShare) == 317900, "DBShare layout");
 
+// The word that answers a command (Peer.h): the command's status.
+inline std::int32_t& answer_word(DBShare& block) {
+    return block.status;
+}
+
 // Command codes at DBShare::command.
 constexpr std::int32_t DB_ALIVE = 0x001;
 constexpr std::int32_t DB_INITIALIZE = 0x200;
@@ -183,15 +188,3 @@ struct ALShareHeader {
     std::int32_t instruction;
 };
 static_assert(offsetof(ALShareHeader, instruction) == 0x1c, "ALShare layout");
-
-// Holds a block's lock (the critical section at its start) for a scope.
-class BlockLock {
-  public:
-    explicit BlockLock(CRITICAL_SECTION& lock) : lock_(lock) { EnterCriticalSection(&lock_); }
-    ~BlockLock() { LeaveCriticalSection(&lock_); }
-    BlockLock(const BlockLock&) = delete;
-    BlockLock& operator=(const BlockLock&) = delete;
-
-  private:
-    CRITICAL_SECTION& lock_;
-};

@@ -40,3 +40,8 @@ static_assert(offsetof(LRShare, sensor_byte_2) == 0x029, "LRShare layout");
 static_assert(offsetof(LRShare, interrupt_delay) == 0x02c, "LRShare layout");
 static_assert(offsetof(LRShare, sensor_word) == 0x030, "LRShare layout");
 static_assert(sizeof(LRShare) == 0x34, "LRShare layout");
+
+// The word that answers an instruction (Peer.h).
+inline std::int32_t& answer_word(LRShare& block) {
+    return block.result;
+}

@@ -50,3 +50,8 @@ static_assert(offsetof(MSShare, phase_number) == 0x1a8, "MSShare layout");
 static_assert(offsetof(MSShare, point_number) == 0x1ac, "MSShare layout");
 static_assert(offsetof(MSShare, parameter) == 0x1b0, "MSShare layout");
 static_assert(sizeof(MSShare) == 0x1b4, "MSShare layout");
+
+// The word that answers an instruction (Peer.h).
+inline std::int32_t& answer_word(MSShare& block) {
+    return block.result;
+}

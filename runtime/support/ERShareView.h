@@ -4,6 +4,9 @@
 #include <cstdint>
 
 #include "ERShare.h"
+#include "ErrorCode.h"
+
+static_assert(ERSHARE_LINE_SIZE == ERROR_TEXT_SIZE, "a ring slot holds one error line");
 
 // The block opened and mapped for one operation of the channel; unmapped and closed
 // when the view goes. Nothing of the block is kept between operations.

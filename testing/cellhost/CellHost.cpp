@@ -74,11 +74,10 @@ void CellHost::setLogFile(const std::string& path, std::int32_t sizeLimit) {
     if (path.size() >= sizeof block.log_path) {
         throw std::invalid_argument("cellhost: log path longer than 259 characters");
     }
-    EnterCriticalSection(&block.lock);
+    Locked<ERShare> locked(&block);
     std::memset(block.log_path, 0, sizeof block.log_path);
     std::memcpy(block.log_path, path.data(), path.size());
     block.log_size_limit = sizeLimit;
-    LeaveCriticalSection(&block.lock);
 }
 
 void CellHost::setHostWindow(bool on) {
@@ -87,17 +86,13 @@ void CellHost::setHostWindow(bool on) {
         window_ = win32ctl::createWindow(
             [this](HWND w, UINT m, WPARAM wp, LPARAM lp) { return handle(w, m, wp, lp); });
     }
-    EnterCriticalSection(&block.lock);
-    block.host_window = on ? HandleToLong(window_) : 0;
-    LeaveCriticalSection(&block.lock);
+    Locked<ERShare>(&block)->host_window = on ? HandleToLong(window_) : 0;
 }
 
 LRESULT CellHost::handle(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     // Runs on the sender's thread once the sender has released the block.
     ERShare& block = erShare();
-    EnterCriticalSection(&block.lock);
-    std::string status = field_text(block.last_status, sizeof block.last_status);
-    LeaveCriticalSection(&block.lock);
+    std::string status = field_text(Locked<ERShare>(&block)->last_status, sizeof block.last_status);
     std::lock_guard<std::mutex> guard(sentMutex_);
     sent_.push_back(SentMessage{message, wParam, lParam, std::move(status)});
     return 0;
@@ -106,7 +101,7 @@ LRESULT CellHost::handle(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
 ERShareSnapshot CellHost::snapshot() const {
     ERShare& block = erShare();
     ERShareSnapshot copy;
-    EnterCriticalSection(&block.lock);
+    Locked<ERShare> locked(&block);
     copy.lastError = field_text(block.last_error, sizeof block.last_error);
     copy.lastStatus = field_text(block.last_status, sizeof block.last_status);
     copy.logRing = ring_lines(block.log_ring, block.log_count);
@@ -115,7 +110,6 @@ ERShareSnapshot CellHost::snapshot() const {
     copy.errorCount = block.error_count;
     copy.sizeLimit = block.log_size_limit;
     copy.logSize = block.log_size;
-    LeaveCriticalSection(&block.lock);
     return copy;
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "CellTask.h"
+#include "Locked.h"
 
 namespace cellpeers {
 
@@ -103,14 +104,15 @@ void FakeDatabase::serve() {
         }
         const int requestor = static_cast<int>(signalled - WAIT_OBJECT_0);
         std::int32_t command = 0;
-        EnterCriticalSection(&block_->lock);
-        command = block_->command;
-        journal_.add(Entry{"DB",
-                           command,
-                           {block_->point_query_mode, block_->model_number, block_->phase_number,
-                            block_->point_number, requestor}});
-        run(command, *block_);
-        LeaveCriticalSection(&block_->lock);
+        {
+            Locked<DBShare> db(block_);
+            command = db->command;
+            journal_.add(Entry{"DB",
+                               command,
+                               {db->point_query_mode, db->model_number, db->phase_number,
+                                db->point_number, requestor}});
+            run(command, *db);
+        }
         if (command == DB_ALIVE && aliveDelay.count() > 0) {
             std::this_thread::sleep_for(aliveDelay);
         }

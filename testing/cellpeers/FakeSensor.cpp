@@ -4,6 +4,7 @@
 
 #include "ALShare.h"
 #include "CellTask.h"
+#include "Locked.h"
 #include "win32_control.h"
 
 namespace cellpeers {
@@ -49,29 +50,31 @@ void FakeSensor::serve() {
         bool streaming = false;
         bool terminate = false;
         bool ping = false;
-        EnterCriticalSection(&block_->lock);
-        while (block_->read_index != block_->write_index && block_->read_index >= 0 &&
-               block_->read_index < SENSOR_QUEUE_SLOTS) {
-            SensorInstruction& entry = block_->queue.slots[block_->read_index];
-            journal_.add(Entry{
-                "SR", entry.instruction, {entry.argument_1, entry.argument_2, entry.argument_3}});
-            const auto result = resultOf.find(entry.instruction);
-            entry.result = result == resultOf.end() ? 0 : result->second;
-            if (entry.instruction == SR_CONTINUOUS_START) {
-                block_->status = statusAfterStart;
-                block_->stop_word = 0;
-                block_->interrupt_delay = interruptDelay;
-                block_->locator_byte_1 = locatorByte1;
-                block_->locator_byte_2 = locatorByte2;
-                block_->locator_word = locatorWord;
-                streaming = entry.result == 0 && statusAfterStart == 0;
+        {
+            Locked<SRShare> locked(block_);
+            while (block_->read_index != block_->write_index && block_->read_index >= 0 &&
+                   block_->read_index < SENSOR_QUEUE_SLOTS) {
+                SensorInstruction& entry = block_->queue.slots[block_->read_index];
+                journal_.add(Entry{"SR",
+                                   entry.instruction,
+                                   {entry.argument_1, entry.argument_2, entry.argument_3}});
+                const auto result = resultOf.find(entry.instruction);
+                entry.result = result == resultOf.end() ? 0 : result->second;
+                if (entry.instruction == SR_CONTINUOUS_START) {
+                    block_->status = statusAfterStart;
+                    block_->stop_word = 0;
+                    block_->interrupt_delay = interruptDelay;
+                    block_->locator_byte_1 = locatorByte1;
+                    block_->locator_byte_2 = locatorByte2;
+                    block_->locator_word = locatorWord;
+                    streaming = entry.result == 0 && statusAfterStart == 0;
+                }
+                terminate = terminate || entry.instruction == SR_TERMINATE;
+                ping = ping || entry.instruction == PING;
+                entry.done = 1;
+                block_->read_index = (block_->read_index + 1) % SENSOR_QUEUE_SLOTS;
             }
-            terminate = terminate || entry.instruction == SR_TERMINATE;
-            ping = ping || entry.instruction == PING;
-            entry.done = 1;
-            block_->read_index = (block_->read_index + 1) % SENSOR_QUEUE_SLOTS;
         }
-        LeaveCriticalSection(&block_->lock);
         if (ping && pingDelay.count() > 0) {
             std::this_thread::sleep_for(pingDelay);
         }
@@ -87,12 +90,7 @@ void FakeSensor::serve() {
 
 void FakeSensor::stream() {
     const int base = win32ctl::counts(MN_SENSOR_TO_AL).sets;
-    const auto stopped = [this] {
-        EnterCriticalSection(&block_->lock);
-        const bool result = block_->stop_word == NO_MORE_DATA;
-        LeaveCriticalSection(&block_->lock);
-        return result;
-    };
+    const auto stopped = [this] { return Locked<SRShare>(block_)->stop_word == NO_MORE_DATA; };
     const auto started = std::chrono::steady_clock::now();
     const auto finish = [this, started] {
         stream_time_ = std::chrono::steady_clock::now() - started;

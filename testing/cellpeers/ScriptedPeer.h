@@ -16,6 +16,7 @@
 #include "ALShare.h"
 #include "Journal.h"
 #include "LRShare.h"
+#include "Locked.h"
 #include "MSShare.h"
 #include "win32.h"
 
@@ -147,15 +148,13 @@ class ScriptedPeer {
     // The block under its lock, without any event.
     Block read() const {
         Block snapshot;
-        EnterCriticalSection(&block_->lock);
+        Locked<Block> locked(block_);
         std::memcpy(static_cast<void*>(&snapshot), block_, sizeof snapshot);
-        LeaveCriticalSection(&block_->lock);
         return snapshot;
     }
     void write(const std::function<void(Block&)>& change) {
-        EnterCriticalSection(&block_->lock);
-        change(*block_);
-        LeaveCriticalSection(&block_->lock);
+        Locked<Block> locked(block_);
+        change(*locked);
     }
 
     const std::string& name() const { return name_; }

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "Locked.h"
 #include "win32.h"
 
 namespace peerkit {
@@ -19,18 +20,10 @@ namespace peerkit {
 using std::chrono::milliseconds;
 constexpr milliseconds DEFAULT_WAIT{10000};
 
-// Holds the lock at the start of a shared block for a scope.
-class BlockLock {
+// Holds the lock at the start of a shared block, known by its address, for a scope.
+class BlockLock : public ::BlockLock {
   public:
-    explicit BlockLock(void* block) : lock_(static_cast<CRITICAL_SECTION*>(block)) {
-        EnterCriticalSection(lock_);
-    }
-    ~BlockLock() { LeaveCriticalSection(lock_); }
-    BlockLock(const BlockLock&) = delete;
-    BlockLock& operator=(const BlockLock&) = delete;
-
-  private:
-    CRITICAL_SECTION* lock_;
+    explicit BlockLock(void* block) : ::BlockLock(*static_cast<CRITICAL_SECTION*>(block)) {}
 };
 
 // A task entry point, started on a thread of its own as the host starts it.

@@ -19,6 +19,7 @@ using Codes = std::vector<std::int32_t>;
 constexpr std::int32_t MODEL_NUMBER = 4;
 constexpr std::int32_t POINT_NUMBER = 17;
 constexpr std::int32_t PARAMETER = 55;
+constexpr std::int32_t SENSOR_ERROR_STATUS = 3009;
 
 TestModel model_with(TestPoint point) {
     TestModel model;
@@ -233,6 +234,7 @@ TEST(continuous_acquisition, ThreeDimensionsStartAndStopTheLocatorWithTheSensorS
     const Case cases[] = {
         {4, 0, true},
         {5, 0, false},     // a delay above 4 is refused before the locator is asked
+        {-1, 0, false},    // so is a negative one
         {2, 3007, false},  // the locator refused
     };
     for (const Case& c : cases) {
@@ -250,12 +252,17 @@ TEST(continuous_acquisition, ThreeDimensionsStartAndStopTheLocatorWithTheSensorS
             }
         };
         run(cell,
-            [](AlgorithmPeer& al) {
+            [&c](AlgorithmPeer& al) {
                 ask_for_point(al, AL_ACQUIRE_CONTINUOUS, MODEL_NUMBER, POINT_NUMBER, PARAMETER);
                 await_continuous_done(al);
-                al.signal();
+                // A refused start fails the run: the loop waits for no end of the point
+                // and serves the next instruction.
+                if (c.started) {
+                    al.signal();
+                }
             },
             {{LR_CONTINUOUS_START, c.locatorStart}});
+        EXPECT_FALSE(cell.logged("sent from Application task"));
         const Codes lr = without_start_up(cell.journal.codes("LR"));
         if (c.started) {
             EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
@@ -265,8 +272,9 @@ TEST(continuous_acquisition, ThreeDimensionsStartAndStopTheLocatorWithTheSensorS
             EXPECT_EQ(win32ctl::counts(MN_SENSOR_TO_AL).sets, 3);
         } else {
             EXPECT_TRUE(cell.logged("(sensor interrupt delay time too large)"));
-            EXPECT_EQ(lr, c.interruptDelay > 4 ? (Codes{LR_TERMINATE})
-                                               : (Codes{LR_CONTINUOUS_START, LR_TERMINATE}));
+            const bool delayRefused = c.interruptDelay > 4 || c.interruptDelay < 0;
+            EXPECT_EQ(lr, delayRefused ? (Codes{LR_TERMINATE})
+                                       : (Codes{LR_CONTINUOUS_START, LR_TERMINATE}));
             EXPECT_EQ(win32ctl::counts(MN_SENSOR_TO_AL).sets, 1);  // only the stop
             EXPECT_EQ(cell.objects.sr->stop_word, NO_MORE_DATA);
         }
@@ -289,27 +297,59 @@ TEST(continuous_acquisition, SensorThatDoesNotStartGetsTheAlgorithmStartFailed) 
     EXPECT_EQ(cell.objects.sr->stop_word, 0);  // the sensor was never streaming
 }
 
-TEST(continuous_acquisition, AlgorithmNotReadyEndsAtOnce) {
+TEST(continuous_acquisition, AlgorithmNotReadyEndsTheStreamLikeAnyOtherEnd) {
+    for (const std::int32_t mode : {CONT_2D, CONT_3D}) {
+        SCOPED_TRACE(mode);
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {model_with({POINT_NUMBER, mode, 0, 1})};
+        cell.sensor.frames = 3;
+        cell.sensor.beforeFrame = [&cell](int) { leave_result(cell.al, 9); };
+        run(cell, [](AlgorithmPeer& al) {
+            ask_for_point(al, AL_ACQUIRE_CONTINUOUS, MODEL_NUMBER, POINT_NUMBER, PARAMETER);
+            await_continuous_done(al);
+            // 3005 from the run: the next instruction is served at once.
+        });
+        EXPECT_TRUE(cell.logged("(algorithm not ready for data)"));
+        EXPECT_FALSE(cell.logged("kill the sensor task"));
+        EXPECT_EQ(cell.objects.al->continuous_done, 1);
+        EXPECT_EQ(cell.objects.sr->stop_word, NO_MORE_DATA);
+        EXPECT_EQ(win32ctl::counts(MN_SENSOR_TO_AL).sets, 2);  // the frame and the stop
+        const Codes lr = without_start_up(cell.journal.codes("LR"));
+        EXPECT_EQ(lr, mode == CONT_3D
+                          ? (Codes{LR_CONTINUOUS_START, LR_CONTINUOUS_STOP, LR_TERMINATE})
+                          : (Codes{LR_TERMINATE}));
+    }
+}
+
+TEST(continuous_acquisition, SensorStatusAtTheStopIsTheResult) {
     Cell cell(MAIN_LIBRARY_PATH);
     cell.db.models = {model_with({POINT_NUMBER, CONT_2D, 0, 1})};
-    cell.sensor.frames = 1;
-    cell.sensor.beforeFrame = [&cell](int) { leave_result(cell.al, 9); };
+    cell.sensor.frames = 3;
+    cell.sensor.beforeFrame = [&cell](int frame) {
+        if (frame == 2) {
+            Locked<SRShare>(cell.objects.sr)->status = SENSOR_ERROR_STATUS;
+            leave_result(cell.al, NO_MORE_DATA);
+        }
+    };
     run(cell, [](AlgorithmPeer& al) {
         ask_for_point(al, AL_ACQUIRE_CONTINUOUS, MODEL_NUMBER, POINT_NUMBER, PARAMETER);
-        std::this_thread::sleep_for(200ms);
+        await_continuous_done(al);
+        // The run failed with the sensor's status: no wait for the end of the point.
     });
-    EXPECT_TRUE(cell.logged("(algorithm not ready for data)"));
-    EXPECT_EQ(cell.objects.al->continuous_done, 0);
-    EXPECT_EQ(win32ctl::counts(MN_SENSOR_TO_AL).sets, 1);
+    EXPECT_FALSE(cell.logged("sent from Application task"));
+    EXPECT_EQ(win32ctl::counts(MN_SENSOR_TO_AL).sets, 3);
 }
 
 TEST(continuous_acquisition, MoreThanOneMatchingSensorIsRefused) {
     Cell cell(MAIN_LIBRARY_PATH);
     cell.db.models = {model_with({POINT_NUMBER, CONT_2D, 0, 2})};
+    cell.objects.al->continuous_done = 1;  // the end of an earlier acquisition
     run(cell, [](AlgorithmPeer& al) {
         ask_for_point(al, AL_ACQUIRE_CONTINUOUS, MODEL_NUMBER, POINT_NUMBER, PARAMETER);
         std::this_thread::sleep_for(100ms);
     });
     EXPECT_TRUE(cell.logged("(too many continuous synchronous points)"));
     EXPECT_EQ(cell.journal.codes("SR"), (Codes{PING, SR_TERMINATE}));
+    // Refused before the run was marked as running: the done flag still says stopped.
+    EXPECT_EQ(cell.objects.al->continuous_done, 1);
 }

@@ -324,3 +324,85 @@ TEST(instruction_loop, FailedPointRunIsNotFollowedByAWaitForItsEnd) {
     EXPECT_TRUE(cell.logged("(did not receive valid point information)"));
     EXPECT_EQ(count(cell.journal.codes("AL"), RECEIVE_DATA), 0);
 }
+
+TEST(instruction_loop, PointAskedForIsTheOneRunEvenWhenTheBlockIsReusedAtOnce) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    TestModel model = model_with_phases(5, 1);
+    for (std::int32_t point = 1; point <= 5; ++point) {
+        model.points.push_back({point, SNGL_2D, 0, 1});
+    }
+    model.points.push_back({99, SNGL_2D, 0, 1});
+    cell.db.models = {model};
+    std::vector<std::int32_t> received;
+    run(
+        cell,
+        [&received](AlgorithmPeer& al) {
+            start_up(al);
+            for (std::int32_t point = 1; point <= 5; ++point) {
+                al.post([point](ALShare& block) {
+                    block.instruction = AL_ACQUIRE_SINGLE;
+                    block.model_number = 5;
+                    block.point_number = point;
+                    block.parameter = point;
+                });
+                al.receive();  // the acknowledgement: the block is the algorithm task's again
+                al.write([](ALShare& block) { block.point_number = 99; });
+                received.push_back(al.expect(RECEIVE_DATA).point.number);
+                al.answer(0);
+                take_single_frame(al, false);
+            }
+            shut_down(al);
+        },
+        [](MasterPeer& ms) { serve_until_terminated(ms); });
+    EXPECT_EQ(received, (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
+}
+
+TEST(instruction_loop, ModelTheDatabaseDoesNotHaveIsRefusedAndNeverRun) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {model_with_phases(5, 1)};
+    run(
+        cell,
+        [](AlgorithmPeer& al) {
+            start_up(al);
+            set_machine_state(al, ON_LINE);
+        },
+        [](MasterPeer& ms) {
+            start_up(ms);
+            ms.expect(SET_MACHINE_STATE);
+            ms.answer(0);
+            run_phase(ms, 8, 0, 0);  // the database has model 5 only
+            EXPECT_EQ(ms.receive().result, 3005);
+        },
+        false);
+    EXPECT_TRUE(cell.logged("(unable to query database)"));
+    EXPECT_EQ(count(cell.journal.codes("AL"), MODEL_START), 0);
+    EXPECT_EQ(cell.journal.codes("DB").back(), DB_GET_MODELS);  // no phase is fetched
+}
+
+TEST(instruction_loop, MachineStateRefusedByTheMasterKeepsTheOldState) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    run(
+        cell,
+        [](AlgorithmPeer& al) {
+            start_up(al);
+            EXPECT_EQ(set_machine_state(al, ON_LINE), 0);
+            EXPECT_EQ(set_machine_state(al, OFF_LINE), 3005);
+            // Still ON-LINE: asked again, nothing goes to the master.
+            al.post([](ALShare& block) {
+                block.instruction = AL_MACHINE_STATE;
+                block.machine_state = ON_LINE;
+                block.result = 77;
+            });
+            EXPECT_EQ(al.receive().result, 77);  // acknowledged without an answer
+            shut_down(al);
+        },
+        [](MasterPeer& ms) {
+            start_up(ms);
+            EXPECT_EQ(ms.expect(SET_MACHINE_STATE).argument, ON_LINE);
+            ms.answer(0);
+            EXPECT_EQ(ms.expect(SET_MACHINE_STATE).argument, OFF_LINE);
+            ms.answer(3008);
+            shut_down(ms);
+        });
+    EXPECT_EQ(count(cell.journal.codes("MS"), SET_MACHINE_STATE), 2);
+}

@@ -20,6 +20,8 @@ namespace {
 
 using Codes = std::vector<std::int32_t>;
 
+constexpr std::int32_t DATABASE_ERROR_STATUS = 3006;
+
 // A cell whose peers all take part in the start-up; the algorithm task shuts the cell
 // down right after it.
 void script_start_and_shut_down(Cell& cell) {
@@ -238,29 +240,47 @@ TEST(MNmain, FailedDatabaseInitialisationIsFatal) {
     EXPECT_EQ(cell.journal.codes("DB"), (Codes{DB_ALIVE, DB_INITIALIZE}));
 }
 
-TEST(MNmain, RefusedInitializationCompleteIsLoggedAndTheLoopRuns) {
-    Cell cell(MAIN_LIBRARY_PATH);
-    cell.al.start([](AlgorithmPeer& al) {
-        al.expect(PING);
-        al.answer(5);  // the result word that INITIALIZATION_COMPLETE finds
-        al.expect(INITIALIZATION_COMPLETE);
-        shut_down(al);
-    });
-    cell.ms.start([](MasterPeer& ms) {
-        start_up(ms);
-        shut_down(ms);
-    });
-    cell.lr.start([](LocatorPeer& lr) {
-        start_up(lr);
-        shut_down(lr);
-    });
-    cell.startMain();
-    ASSERT_TRUE(cell.waitMain());
-    cell.joinPeers();
-    EXPECT_EQ(cell.peerFailures(), "");
-    EXPECT_TRUE(cell.logged("(could not send Initialization Complete to Algorithm task)"));
-    EXPECT_FALSE(cell.startFailureSent());
-    EXPECT_EQ(cell.journal.codes("DB").back(), DB_TERMINATE);
+TEST(MNmain, AnswerWordsLeftByEarlierExchangesAreNotReadAsAnswers) {
+    struct Case {
+        const char* block;
+        std::int32_t stale;
+    };
+    const Case cases[] = {
+        {"DBShare", DATABASE_ERROR_STATUS},  // DB_INITIALIZE writes its status only on failure
+        {"ALShare", NO_MORE_DATA},           // INITIALIZATION_COMPLETE is read without a wait
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        Cell cell(MAIN_LIBRARY_PATH);
+        if (std::string(c.block) == "DBShare") {
+            cell.objects.db->status = c.stale;
+        }
+        cell.al.start([&c](AlgorithmPeer& al) {
+            al.expect(PING);
+            if (std::string(c.block) == "ALShare") {
+                al.answer(c.stale);  // left in the result word by the alive check
+            } else {
+                al.answer(0);
+            }
+            al.expect(INITIALIZATION_COMPLETE);
+            shut_down(al);
+        });
+        cell.ms.start([](MasterPeer& ms) {
+            start_up(ms);
+            shut_down(ms);
+        });
+        cell.lr.start([](LocatorPeer& lr) {
+            start_up(lr);
+            shut_down(lr);
+        });
+        cell.startMain();
+        ASSERT_TRUE(cell.waitMain());
+        cell.joinPeers();
+        EXPECT_EQ(cell.peerFailures(), "");
+        EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
+        EXPECT_FALSE(cell.startFailureSent());
+        EXPECT_EQ(cell.journal.codes("DB").back(), DB_TERMINATE);
+    }
 }
 
 TEST(stop_tasks, PeerRefusingToTerminateIsLoggedAndTheOthersAreStillTold) {

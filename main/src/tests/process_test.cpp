@@ -416,3 +416,137 @@ TEST(run_point, PointThatDoesNotExistIsAnUnknownAcquisitionMode) {
     EXPECT_EQ(masterAnswer, 3005);
     EXPECT_TRUE(cell.logged("(unknown acquisition mode for model #5)"));
 }
+
+TEST(run_phase, FmsPointRefusedByTheAlgorithmIsNotWaitedFor) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {one_phase_model(FMS, {{1, SNGL_2D, 0, 1}})};
+    run_model(
+        cell,
+        [](MasterPeer& ms) {
+            ms.receive();  // the phase is accepted
+            ms.post([](MSShare& block) {
+                block.instruction = MS_RUN_POINT;
+                block.point_number = 1;
+                block.parameter = PARAMETER;
+                block.result = 0;
+            });
+            // The refusal (3005) and MAIN_DONE come at once, so the block may already
+            // hold MAIN_DONE when the refusal is looked at.
+            while (ms.receive().instruction != MAIN_DONE) {
+            }
+            ms.answer(0);
+            MSShare late;
+            ms.tryReceive(late, 200ms);  // the same MAIN_DONE seen twice
+            ms.post([](MSShare& block) {
+                block.instruction = MS_END;
+                block.result = 0;
+            });
+            ms.expect(MAIN_DONE);  // the phase's own
+            ms.answer(0);
+        },
+        [](AlgorithmPeer& al) {
+            al.expect(RECEIVE_DATA);
+            al.answer(ALGORITHM_ERROR);
+        });
+    EXPECT_TRUE(cell.logged("(did not successfully send RECEIVE_DATA to algorithm)"));
+    EXPECT_FALSE(cell.logged("unknown instruction"));
+}
+
+TEST(run_phase, StatusSentWithTheMastersStopIsTheResultOfThePoint) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {one_phase_model(CYCLE, {{8, CONT_2D, 0, 1}})};
+    cell.sensor.frames = 10;
+    cell.sensor.beforeFrame = [&cell](int frame) {
+        if (frame == 2) {
+            cell.ms.post([](MSShare& block) {
+                block.instruction = MS_STOP;
+                block.result = 44;
+            });
+        }
+    };
+    run_model(
+        cell,
+        [](MasterPeer& ms) {
+            ms.receive();  // the acquisition runs
+            EXPECT_EQ(ms.receive().result, 0);
+            // The point ended with the master's status 44: no MAIN_DONE.
+        },
+        [](AlgorithmPeer& al) {
+            al.expect(RECEIVE_DATA);
+            al.answer(0);
+            EXPECT_EQ(al.receive().result, NO_MORE_DATA);
+            al.answer(0);
+        });
+    EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
+    EXPECT_EQ(run_codes(cell, "MS"), (Codes{MS_RUN_PHASE, MS_STOP}));
+}
+
+TEST(run_phase, NonZeroAnswerToNoMoreDataFailsThePoint) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {one_phase_model(CYCLE, {{8, CONT_2D, 0, 1}})};
+    cell.sensor.frames = 10;
+    cell.sensor.beforeFrame = [&cell](int frame) {
+        if (frame == 2) {
+            cell.ms.post([](MSShare& block) { block.instruction = MS_STOP; });
+        }
+    };
+    run_model(
+        cell,
+        [](MasterPeer& ms) {
+            ms.receive();
+            ms.receive();
+        },
+        [](AlgorithmPeer& al) {
+            al.expect(RECEIVE_DATA);
+            al.answer(0);
+            EXPECT_EQ(al.receive().result, NO_MORE_DATA);
+            al.answer(ALGORITHM_ERROR);
+        });
+    EXPECT_TRUE(cell.logged("(algorithm not ready for data)"));
+    EXPECT_EQ(run_codes(cell, "MS"), (Codes{MS_RUN_PHASE, MS_STOP}));  // no MAIN_DONE
+}
+
+TEST(run_phase, MastersStopOfAPointWithoutSensorsSendsNoMoreDataToNoOne) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {one_phase_model(CYCLE, {{8, CONT_2D, 0, 0}})};
+    cell.sensor.frames = 10;
+    cell.sensor.beforeFrame = [&cell](int frame) {
+        if (frame == 2) {
+            cell.ms.post([](MSShare& block) { block.instruction = MS_STOP; });
+        }
+    };
+    run_model(
+        cell,
+        [](MasterPeer& ms) {
+            ms.receive();
+            ms.receive();
+            ms.expect(MAIN_DONE);  // the status 0 came with the stop
+            ms.answer(0);
+        },
+        [](AlgorithmPeer& al) {
+            al.expect(RECEIVE_DATA);
+            al.answer(0);
+            await_continuous_done(al);
+            al.signal();  // finished with the point
+        });
+    EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
+    EXPECT_EQ(run_codes(cell, "AL"),
+              (Codes{MODEL_START, PHASE_START, RECEIVE_DATA, PHASE_FINISHED, MODEL_FINISHED}));
+}
+
+TEST(run_phase, FailedCyclePointSkipsTheRestOfThePhase) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    // A continuous point with two sensors is refused: the single point after it is
+    // never run, and MAIN_DONE is skipped.
+    cell.db.models = {one_phase_model(CYCLE, {{1, CONT_2D, 0, 2}, {2, SNGL_2D, 0, 1}})};
+    run_model(
+        cell, [](MasterPeer& ms) { EXPECT_EQ(ms.receive().result, 3005); },
+        [](AlgorithmPeer& al) {
+            al.expect(RECEIVE_DATA);
+            al.answer(0);
+        });
+    EXPECT_TRUE(cell.logged("(too many continuous synchronous points)"));
+    EXPECT_EQ(run_codes(cell, "AL"),
+              (Codes{MODEL_START, PHASE_START, RECEIVE_DATA, PHASE_FINISHED, MODEL_FINISHED}));
+    EXPECT_TRUE(cell.driver->acquisitions().empty());
+}

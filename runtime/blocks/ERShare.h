@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ErrorCode.h"
+#include "Locked.h"
 #include "win32.h"
 
 // The shared block of the message and log channel. The host program creates it under
@@ -14,7 +14,7 @@ constexpr const char* ERSHARE_NAME = "ERShare";
 constexpr int ERSHARE_RING_SLOTS = 100;
 // The ring counts reach at most this value; the slot with this index is overwritten.
 constexpr int ERSHARE_MAX_COUNT = 99;
-constexpr int ERSHARE_LINE_SIZE = ERROR_TEXT_SIZE;
+constexpr int ERSHARE_LINE_SIZE = 520;  // an error line with its terminator
 constexpr int ERSHARE_PATH_SIZE = 260;
 // The messages to the host window: an error line was stored (posted), a status line was
 // stored (sent).
@@ -35,7 +35,6 @@ struct ERShare {
     std::int32_t log_size;        // running size of the log file in bytes
 };
 
-static_assert(sizeof(CRITICAL_SECTION) == 24, "the block reserves 24 bytes for its lock");
 static_assert(offsetof(ERShare, lock) == 0x00000, "ERShare layout");
 static_assert(offsetof(ERShare, log_ring) == 0x00018, "ERShare layout");
 static_assert(offsetof(ERShare, last_error) == 0x0CB38, "ERShare layout");

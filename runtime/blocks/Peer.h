@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Locked.h"
+#include "win32.h"
+
+// The one request/reply protocol of the cell. A requester writes its instruction and
+// arguments under the peer's block lock, sets the peer's request event, waits for the
+// reply event and reads the answer word under the lock. The answer word is reset
+// under the same lock as the request, so an answer left by an earlier exchange is never
+// read as this one's. Each block header names its answer word with `answer_word`.
+
+// Reports a failure from `source` at `line` and gives the report's code. Each user of
+// the protocol has its own (the run-time libraries their error reporter).
+using FailureReport = std::int32_t (*)(const char* source, int line, const char* message);
+
+// What the failed steps of one exchange report, and from which source. A null message
+// leaves that failure to the caller.
+struct Failures {
+    const char* source;
+    const char* set;   // the request event could not be set
+    const char* wait;  // the wait for the reply failed or timed out
+};
+
+// How an exchange ended.
+struct Reply {
+    enum class Status { Answered, SetFailed, WaitFailed };
+    Status status = Status::Answered;
+    std::int32_t answer = 0;  // the answer word, once answered
+    std::int32_t error = 0;   // the report's code after a reported failure, else 0
+
+    explicit operator bool() const { return status == Status::Answered; }
+};
+
+// One side of a peer's channel: the peer's block, the event this side sets and the
+// event the peer sets. Failures are reported with `report` at the caller's line.
+template <class Block>
+struct Peer {
+    Block* block = nullptr;
+    HANDLE request = nullptr;  // set by this side
+    HANDLE reply = nullptr;    // set by the peer
+    FailureReport report = nullptr;
+
+    // A request: resets the answer word and runs `write` on the block under the lock,
+    // sets the request event, waits (without limit) for the reply and reads the answer.
+    template <class Write>
+    Reply ask(Write&& write, const Failures& on, int line = __builtin_LINE()) const {
+        return ask_within(INFINITE, write, on, line);
+    }
+
+    // The same with a bounded wait (the alive checks).
+    template <class Write>
+    Reply ask_within(DWORD milliseconds, Write&& write, const Failures& on,
+                     int line = __builtin_LINE()) const {
+        {
+            Locked<Block> locked(block);
+            answer_word(*locked) = 0;
+            write(*locked);
+        }
+        if (SetEvent(request) == FALSE) {
+            return failed(Reply::Status::SetFailed, on.source, on.set, line);
+        }
+        if (WaitForSingleObject(reply, milliseconds) != WAIT_OBJECT_0) {
+            return failed(Reply::Status::WaitFailed, on.source, on.wait, line);
+        }
+        Reply answered;
+        answered.answer = answer_word(*Locked<Block>(block));
+        return answered;
+    }
+
+    // A notice or an answer: runs `write` under the lock and sets the request event,
+    // without waiting. Gives 0, or the report's code when the set failed.
+    template <class Write>
+    std::int32_t notify(Write&& write, const char* source, const char* setFailure,
+                        int line = __builtin_LINE()) const {
+        {
+            Locked<Block> locked(block);
+            write(*locked);
+        }
+        if (SetEvent(request) == FALSE) {
+            return report(source, line, setFailure);
+        }
+        return 0;
+    }
+
+    // Answers an instruction of the peer: `value` into the answer word, then the event.
+    std::int32_t answer(std::int32_t value, const char* source, const char* setFailure,
+                        int line = __builtin_LINE()) const {
+        return notify([value](Block& b) { answer_word(b) = value; }, source, setFailure, line);
+    }
+
+    // Sets the request event alone; 0, or the report's code when the set failed.
+    std::int32_t signal(const char* source, const char* setFailure,
+                        int line = __builtin_LINE()) const {
+        if (SetEvent(request) == FALSE) {
+            return report(source, line, setFailure);
+        }
+        return 0;
+    }
+
+    // Waits for the peer's reply event; true only when it was set.
+    bool await(DWORD milliseconds = INFINITE) const {
+        return WaitForSingleObject(reply, milliseconds) == WAIT_OBJECT_0;
+    }
+
+    // Runs `read` on the block under the lock and gives what it returns.
+    template <class Read>
+    auto read(Read&& read) const {
+        Locked<Block> locked(block);
+        return read(static_cast<const Block&>(*locked));
+    }
+
+    // Runs `write` on the block under the lock.
+    template <class Write>
+    void write(Write&& write) const {
+        Locked<Block> locked(block);
+        write(*locked);
+    }
+
+  private:
+    Reply failed(Reply::Status status, const char* source, const char* message, int line) const {
+        Reply reply_;
+        reply_.status = status;
+        if (message != nullptr) {
+            reply_.error = report(source, line, message);
+        }
+        return reply_;
+    }
+};
