@@ -15,10 +15,22 @@ function(korv_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   korv_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # The tests of the cell run-time (the platform layer, the task support, the blocks and
+  # both libraries) carry the label "runtime" and build with the target runtime_tests,
+  # for the ThreadSanitizer preset.
+  file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(labels "")
+  if(dir MATCHES "^(platform/win32|runtime|database|main)/")
+    set(labels runtime)
+    if(NOT TARGET runtime_tests)
+      add_custom_target(runtime_tests)
+    endif()
+    add_dependencies(runtime_tests ${name})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120)
+    PROPERTIES TIMEOUT 120 LABELS "${labels}")
 endfunction()
 
 # korv_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)

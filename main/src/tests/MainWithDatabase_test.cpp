@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Cell.h"
 #include "CellTask.h"
@@ -15,13 +20,187 @@
 
 using namespace cellpeers;
 
+using Codes = std::vector<std::int32_t>;
+
 namespace {
 
 // The database task's own events, beside those the main task opens.
 constexpr const char* DATABASE_EVENTS[] = {"ALEvent", "ALReturn", "ALtoDB",
                                            "DBtoAL",  "SRtoDB",   "DBtoSR"};
 
+constexpr std::int32_t PARAMETER = 12;
+
+// A model file whose one phase, numbered `phase`, runs single 2D points in the order
+// given; each point has the sensor 12.
+std::string phase_model(int phase, const std::vector<int>& points) {
+    char line[128];
+    std::string text = "version 2.00\n[phase_info]\n1\t\t\t\t\t\t\t\t// number of phases\n";
+    std::snprintf(line, sizeof line, "%d\t%-20s\t%d\t\t\t// phase data\n", phase, "Run",
+                  static_cast<int>(points.size()));
+    text += line;
+    for (int point : points) {
+        text += std::to_string(point) + "\n";
+    }
+    text +=
+        "[point_info]\n" + std::to_string(points.size()) + "\t\t\t\t\t\t\t\t// number of points\n";
+    for (int point : points) {
+        std::snprintf(line, sizeof line, "%d\tP%-19d\t0100\t2\t1\t// point data\n", point, point);
+        text += line;
+        text +=
+            "1\t0\t0000\n"
+            "12\t7\t8\t\t\t\t\t\t\t// sensor id\n"
+            "0031\t10\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t// acquisition parameters\n"
+            "0\t\t\t\t\t\t\t\t\t// number of filters\n"
+            "1000\t3.75\t\t\t\t\t\t\t\t\t  // algorithm parameters\n";
+    }
+    return dbtest::crlf(text);
+}
+
+// The host's side of the database task: its own events and the model files in a
+// temporary root; the task runs on a thread of its own.
+void set_up_database(Cell& cell) {
+    for (const char* name : DATABASE_EVENTS) {
+        win32ctl::createEvent(name);
+    }
+    const std::string root = cell.host.folder() + "/";
+    std::memcpy(cell.objects.db->root_folder, root.data(), root.size());
+    std::filesystem::create_directory(cell.host.path("config"));
+}
+
+// The algorithm task's side of one single point of a phase: it lets the master take
+// the notice of the frame before it asks for the scan, so that the notice is seen before
+// the main task writes MSShare again.
+void take_point(Cell& cell, AlgorithmPeer& al, std::int32_t point) {
+    const ALShare data = al.expect(RECEIVE_DATA);
+    if (data.point.number != point) {
+        throw ScriptFailure("AL: RECEIVE_DATA for point " + std::to_string(data.point.number));
+    }
+    const auto notices = static_cast<std::size_t>(win32ctl::counts(MN_TO_MS).sets) + 1;
+    al.answer(0);
+    if (!cell.journal.await("MS", notices)) {
+        throw ScriptFailure("AL: no notice of the frame reached the master");
+    }
+    take_single_frame(al, false);
+}
+
+// A model run as the algorithm task sees it, the points between the phase's start and
+// its end.
+void take_model(Cell& cell, AlgorithmPeer& al, const std::vector<std::int32_t>& points) {
+    al.expect(MODEL_START);
+    al.answer(0);
+    al.expect(PHASE_START);
+    al.answer(0);
+    for (std::int32_t point : points) {
+        take_point(cell, al, point);
+    }
+    al.expect(PHASE_FINISHED);
+    al.answer(0);
+    al.expect(MODEL_FINISHED);
+    al.answer(0);
+}
+
+Codes without(const Codes& codes, const Codes& left_out) {
+    Codes kept;
+    for (std::int32_t code : codes) {
+        if (std::find(left_out.begin(), left_out.end(), code) == left_out.end()) {
+            kept.push_back(code);
+        }
+    }
+    return kept;
+}
+
 }  // namespace
+
+TEST(MNmain, RunsACycleAndAnFmsPhaseOfModelFilesAndShutsDown) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    // The initialisation reads and rewrites the model files: more time for slow disks.
+    win32ctl::setWatchdog(std::chrono::seconds(15));
+    set_up_database(cell);
+    // Built-ins: DefaultScan 0 (FMS), Calibration 1 (cycle), ShinyBlack 2.
+    cellhost::writeFile(cell.host.path("config/defaultscan.mod"), phase_model(0, {5, 6}));
+    cellhost::writeFile(cell.host.path("config/calibration.mod"), phase_model(0, {3, 1, 2}));
+    cellhost::writeFile(cell.host.path("config/shinyblack.mod"), dbtest::empty_model());
+    const std::string log = cell.host.path("cell.log");
+    cell.host.setLogFile(log, 100000);
+    cell.host.setHostWindow(false);  // every line goes to the log file
+
+    cell.al.start([&cell](AlgorithmPeer& al) {
+        start_up(al);
+        if (set_machine_state(al, ON_LINE) != 0) {
+            throw ScriptFailure("AL: the machine did not go ON-LINE");
+        }
+        take_model(cell, al, {3, 1, 2});
+        take_model(cell, al, {6, 5});
+        shut_down(al);
+    });
+    cell.ms.start([&cell](MasterPeer& ms) {
+        start_up(ms);
+        ms.expect(SET_MACHINE_STATE);
+        ms.answer(0);
+        // The algorithm task takes its answer before the block holds MODEL_START.
+        if (!cell.journal.await("AL", 3)) {
+            throw ScriptFailure("MS: the machine state was not answered");
+        }
+        run_phase(ms, 1, 0, PARAMETER);
+        for (int k = 0; k < 3; ++k) {
+            ms.expect(SINGLE_ACQUISITION);
+        }
+        ms.expect(MAIN_DONE);
+        ms.answer(0);
+        run_phase(ms, 0, 0, PARAMETER);
+        if (ms.receive().argument != FMS_PHASE_ACCEPTED) {
+            throw ScriptFailure("MS: the FMS phase was not accepted");
+        }
+        for (std::int32_t point : {6, 5}) {
+            ms.post([point](MSShare& block) {
+                block.instruction = MS_RUN_POINT;
+                block.point_number = point;
+                block.parameter = PARAMETER;
+                block.result = 0;
+            });
+            ms.expect(SINGLE_ACQUISITION);
+            ms.expect(MAIN_DONE);
+            ms.answer(0);
+        }
+        ms.post([](MSShare& block) {
+            block.instruction = MS_END;
+            block.result = 0;
+        });
+        ms.expect(MAIN_DONE);
+        ms.answer(0);
+        shut_down(ms);
+    });
+    cell.lr.start([](LocatorPeer& lr) { serve_until_terminated(lr); });
+    unsigned int databaseResult = 99;
+    std::thread database([&databaseResult] { databaseResult = DBmain(nullptr); });
+    cell.startMain(false);
+    ASSERT_TRUE(cell.waitMain());
+    database.join();
+    cell.joinPeers();
+
+    EXPECT_EQ(cell.peerFailures(), "") << cell.journal.text();
+    EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
+    EXPECT_EQ(databaseResult, 0u);
+    EXPECT_EQ(cell.driver->acquisitions(),
+              (std::vector<std::pair<int, int>>{{1, 3}, {1, 1}, {1, 2}, {0, 6}, {0, 5}}));
+    const Codes notices = {PING, INITIALIZATION_COMPLETE, AL_MACHINE_STATE, AL_REQUEST_SCAN};
+    EXPECT_EQ(without(cell.journal.codes("AL"), notices),
+              (Codes{MODEL_START, PHASE_START, RECEIVE_DATA, RECEIVE_DATA, RECEIVE_DATA,
+                     PHASE_FINISHED, MODEL_FINISHED, MODEL_START, PHASE_START, RECEIVE_DATA,
+                     RECEIVE_DATA, PHASE_FINISHED, MODEL_FINISHED, AL_SHUTDOWN}));
+    EXPECT_EQ(without(cell.journal.codes("MS"), {PING, MS_INITIALIZE, SET_MACHINE_STATE}),
+              (Codes{SINGLE_ACQUISITION, SINGLE_ACQUISITION, SINGLE_ACQUISITION, MAIN_DONE,
+                     MS_RUN_PHASE,  // the FMS phase accepted
+                     SINGLE_ACQUISITION, MAIN_DONE, SINGLE_ACQUISITION, MAIN_DONE, MAIN_DONE,
+                     MS_TERMINATE}));
+    EXPECT_EQ(cell.journal.codes("SR"), (Codes{PING, SR_SINGLE_SCAN, SR_SINGLE_SCAN, SR_SINGLE_SCAN,
+                                               SR_SINGLE_SCAN, SR_SINGLE_SCAN, SR_TERMINATE}));
+    const std::string text = cellhost::readFile(log);
+    EXPECT_NE(text.find("MESSAGE : Model #1, Phase #0 being run in Cycle Mode\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+}
 
 TEST(MNmain, RunsAPointFetchedFromTheDatabaseTask) {
     Cell cell(MAIN_LIBRARY_PATH);

@@ -43,10 +43,10 @@ bool Instrumentation::takeFault(win32ctl::Operation operation, const KernelObjec
     return true;
 }
 
-void Instrumentation::record(win32ctl::TraceKind kind, std::string name, DWORD result,
+void Instrumentation::record(win32ctl::TraceKind kind, const std::string& name, DWORD result,
                              DWORD threadId) {
     if (tracing_) {
-        trace_.push_back(win32ctl::TraceEntry{kind, std::move(name), result, threadId});
+        trace_.push_back(win32ctl::TraceEntry{kind, name, result, threadId});
     }
 }
 

@@ -28,7 +28,8 @@ class Instrumentation {
     bool takeFault(win32ctl::Operation operation, const KernelObject& object, Status& error);
 
     void setTracing(bool on) { tracing_ = on; }
-    void record(win32ctl::TraceKind kind, std::string name, DWORD result, DWORD threadId);
+    // Copies the name only while tracing: a set or wait allocates nothing otherwise.
+    void record(win32ctl::TraceKind kind, const std::string& name, DWORD result, DWORD threadId);
     std::vector<win32ctl::TraceEntry> trace() const { return trace_; }
     bool tracing() const { return tracing_; }
 
