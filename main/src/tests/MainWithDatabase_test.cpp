@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +68,23 @@ void set_up_database(Cell& cell) {
     std::filesystem::create_directory(cell.host.path("config"));
 }
 
+// Starts the database task and MNmain, then, once the database task has answered the
+// alive check and the initialisation (which reads and rewrites the model files, slowly
+// on a busy machine), the peers' scripts: every signal of the main task waits for them
+// in their queues. Gives the database task's thread.
+std::thread start_cell(Cell& cell, unsigned int& databaseResult,
+                       const std::function<void()>& startPeers) {
+    win32ctl::setWatchdog(std::chrono::seconds(60));
+    std::thread database([&databaseResult] { databaseResult = DBmain(nullptr); });
+    cell.startMain(false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (win32ctl::counts(DB_TO_MN).sets < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    startPeers();
+    return database;
+}
+
 // The algorithm task's side of one single point of a phase: it lets the master take
 // the notice of the frame before it asks for the scan, so that the notice is seen before
 // the main task writes MSShare again.
@@ -113,8 +131,6 @@ Codes without(const Codes& codes, const Codes& left_out) {
 
 TEST(MNmain, RunsACycleAndAnFmsPhaseOfModelFilesAndShutsDown) {
     Cell cell(MAIN_LIBRARY_PATH);
-    // The initialisation reads and rewrites the model files: more time for slow disks.
-    win32ctl::setWatchdog(std::chrono::seconds(15));
     set_up_database(cell);
     // Built-ins: DefaultScan 0 (FMS), Calibration 1 (cycle), ShinyBlack 2.
     cellhost::writeFile(cell.host.path("config/defaultscan.mod"), phase_model(0, {5, 6}));
@@ -124,56 +140,56 @@ TEST(MNmain, RunsACycleAndAnFmsPhaseOfModelFilesAndShutsDown) {
     cell.host.setLogFile(log, 100000);
     cell.host.setHostWindow(false);  // every line goes to the log file
 
-    cell.al.start([&cell](AlgorithmPeer& al) {
-        start_up(al);
-        if (set_machine_state(al, ON_LINE) != 0) {
-            throw ScriptFailure("AL: the machine did not go ON-LINE");
-        }
-        take_model(cell, al, {3, 1, 2});
-        take_model(cell, al, {6, 5});
-        shut_down(al);
-    });
-    cell.ms.start([&cell](MasterPeer& ms) {
-        start_up(ms);
-        ms.expect(SET_MACHINE_STATE);
-        ms.answer(0);
-        // The algorithm task takes its answer before the block holds MODEL_START.
-        if (!cell.journal.await("AL", 3)) {
-            throw ScriptFailure("MS: the machine state was not answered");
-        }
-        run_phase(ms, 1, 0, PARAMETER);
-        for (int k = 0; k < 3; ++k) {
-            ms.expect(SINGLE_ACQUISITION);
-        }
-        ms.expect(MAIN_DONE);
-        ms.answer(0);
-        run_phase(ms, 0, 0, PARAMETER);
-        if (ms.receive().argument != FMS_PHASE_ACCEPTED) {
-            throw ScriptFailure("MS: the FMS phase was not accepted");
-        }
-        for (std::int32_t point : {6, 5}) {
-            ms.post([point](MSShare& block) {
-                block.instruction = MS_RUN_POINT;
-                block.point_number = point;
-                block.parameter = PARAMETER;
-                block.result = 0;
-            });
-            ms.expect(SINGLE_ACQUISITION);
+    unsigned int databaseResult = 99;
+    std::thread database = start_cell(cell, databaseResult, [&cell] {
+        cell.al.start([&cell](AlgorithmPeer& al) {
+            start_up(al);
+            if (set_machine_state(al, ON_LINE) != 0) {
+                throw ScriptFailure("AL: the machine did not go ON-LINE");
+            }
+            take_model(cell, al, {3, 1, 2});
+            take_model(cell, al, {6, 5});
+            shut_down(al);
+        });
+        cell.ms.start([&cell](MasterPeer& ms) {
+            start_up(ms);
+            ms.expect(SET_MACHINE_STATE);
+            ms.answer(0);
+            // The algorithm task takes its answer before the block holds MODEL_START.
+            if (!cell.journal.await("AL", 3)) {
+                throw ScriptFailure("MS: the machine state was not answered");
+            }
+            run_phase(ms, 1, 0, PARAMETER);
+            for (int k = 0; k < 3; ++k) {
+                ms.expect(SINGLE_ACQUISITION);
+            }
             ms.expect(MAIN_DONE);
             ms.answer(0);
-        }
-        ms.post([](MSShare& block) {
-            block.instruction = MS_END;
-            block.result = 0;
+            run_phase(ms, 0, 0, PARAMETER);
+            if (ms.receive().argument != FMS_PHASE_ACCEPTED) {
+                throw ScriptFailure("MS: the FMS phase was not accepted");
+            }
+            for (std::int32_t point : {6, 5}) {
+                ms.post([point](MSShare& block) {
+                    block.instruction = MS_RUN_POINT;
+                    block.point_number = point;
+                    block.parameter = PARAMETER;
+                    block.result = 0;
+                });
+                ms.expect(SINGLE_ACQUISITION);
+                ms.expect(MAIN_DONE);
+                ms.answer(0);
+            }
+            ms.post([](MSShare& block) {
+                block.instruction = MS_END;
+                block.result = 0;
+            });
+            ms.expect(MAIN_DONE);
+            ms.answer(0);
+            shut_down(ms);
         });
-        ms.expect(MAIN_DONE);
-        ms.answer(0);
-        shut_down(ms);
+        cell.lr.start([](LocatorPeer& lr) { serve_until_terminated(lr); });
     });
-    cell.lr.start([](LocatorPeer& lr) { serve_until_terminated(lr); });
-    unsigned int databaseResult = 99;
-    std::thread database([&databaseResult] { databaseResult = DBmain(nullptr); });
-    cell.startMain(false);
     ASSERT_TRUE(cell.waitMain());
     database.join();
     cell.joinPeers();
@@ -204,12 +220,7 @@ TEST(MNmain, RunsACycleAndAnFmsPhaseOfModelFilesAndShutsDown) {
 
 TEST(MNmain, RunsAPointFetchedFromTheDatabaseTask) {
     Cell cell(MAIN_LIBRARY_PATH);
-    for (const char* name : DATABASE_EVENTS) {
-        win32ctl::createEvent(name);
-    }
-    const std::string root = cell.host.folder() + "/";
-    std::memcpy(cell.objects.db->root_folder, root.data(), root.size());
-    std::filesystem::create_directory(cell.host.path("config"));
+    set_up_database(cell);
     // The three built-in models are numbered 0 to 2, Bracket 3.
     cellhost::writeFile(cell.host.path("config/defaultscan.mod"), dbtest::empty_model());
     cellhost::writeFile(cell.host.path("config/calibration.mod"), dbtest::empty_model());
@@ -217,17 +228,17 @@ TEST(MNmain, RunsAPointFetchedFromTheDatabaseTask) {
     cellhost::writeFile(cell.host.path("config/Bracket.mod"), dbtest::two_point_model());
 
     ALShare data{};
-    cell.al.start([&data](AlgorithmPeer& al) {
-        start_up(al);
-        data = ask_for_point(al, AL_ACQUIRE_SINGLE, 3, 20, 0);
-        take_single_frame(al, false);
-        shut_down(al);
-    });
-    cell.ms.start([](MasterPeer& ms) { serve_until_terminated(ms); });
-    cell.lr.start([](LocatorPeer& lr) { serve_until_terminated(lr); });
     unsigned int databaseResult = 99;
-    std::thread database([&databaseResult] { databaseResult = DBmain(nullptr); });
-    cell.startMain(false);
+    std::thread database = start_cell(cell, databaseResult, [&cell, &data] {
+        cell.al.start([&data](AlgorithmPeer& al) {
+            start_up(al);
+            data = ask_for_point(al, AL_ACQUIRE_SINGLE, 3, 20, 0);
+            take_single_frame(al, false);
+            shut_down(al);
+        });
+        cell.ms.start([](MasterPeer& ms) { serve_until_terminated(ms); });
+        cell.lr.start([](LocatorPeer& lr) { serve_until_terminated(lr); });
+    });
     ASSERT_TRUE(cell.waitMain());
     database.join();
     cell.joinPeers();
