@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "ERShareView.h"
+#include "ErrorReporter.h"
 #include "ExceptionText.h"
+#include "FileReplacement.h"
 
 namespace {
 
@@ -107,21 +110,6 @@ void keep_unwritten(ERShare& block, int count, int done, std::size_t partial,
     block.log_count = count - done;
 }
 
-bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 bool read_all(int fd, char* data, std::size_t size, off_t offset) {
     while (size > 0) {
         const ssize_t got = ::pread(fd, data, size, offset);
@@ -167,32 +155,76 @@ enum class Copy { Done, ReadFailed, WriteFailed };
 
 // Copies bytes [begin, end) of `fd` into a new file beside `path` with `mode` and
 // renames it over `path`. On failure the new file is removed and `path` is left as it
-// was.
-Copy replace_with_range(const std::string& path, mode_t mode, int fd, long long begin,
-                        long long end, std::vector<char>& buffer) {
-    std::string temporary = path + ".XXXXXX";
-    FileDescriptor out(::mkstemp(&temporary[0]));
-    if (out.get() < 0) {
-        return Copy::WriteFailed;
+// was. NoReplacement: no new file could be made beside `path`.
+enum class Replace { Done, ReadFailed, WriteFailed, NoReplacement };
+Replace replace_with_range(const std::string& path, mode_t mode, int fd, long long begin,
+                           long long end, std::vector<char>& buffer) {
+    FileReplacement out;
+    if (!out.open(path, 0600)) {
+        return Replace::NoReplacement;
     }
-    Copy result = ::fchmod(out.get(), mode) == 0 ? Copy::Done : Copy::WriteFailed;
-    for (long long at = begin; result == Copy::Done && at < end;) {
+    if (!out.set_mode(mode)) {
+        return Replace::WriteFailed;
+    }
+    for (long long at = begin; at < end;) {
         const std::size_t n = static_cast<std::size_t>(
             std::min<long long>(static_cast<long long>(buffer.size()), end - at));
         if (!read_all(fd, buffer.data(), n, static_cast<off_t>(at))) {
-            result = Copy::ReadFailed;
-        } else if (!write_all(out.get(), buffer.data(), n)) {
-            result = Copy::WriteFailed;
+            return Replace::ReadFailed;
+        }
+        if (!write_all(out.fd(), buffer.data(), n)) {
+            return Replace::WriteFailed;
         }
         at += static_cast<long long>(n);
     }
-    if (result == Copy::Done && (::fsync(out.get()) != 0 || !out.close() ||
-                                 std::rename(temporary.c_str(), path.c_str()) != 0)) {
-        result = Copy::WriteFailed;
+    return out.commit() ? Replace::Done : Replace::WriteFailed;
+}
+
+bool pwrite_all(int fd, const char* data, std::size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd, data, size, offset);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+        offset += written;
     }
-    if (result != Copy::Done) {
-        ::unlink(temporary.c_str());
+    return true;
+}
+
+// Moves bytes [begin, end) of the file to its front, cuts it there and syncs it. The
+// pieces go front to back, so none is overwritten before it was read.
+Copy trim_in_place(int fd, long long begin, long long end, std::vector<char>& buffer) {
+    for (long long at = begin; at < end;) {
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<long long>(static_cast<long long>(buffer.size()), end - at));
+        if (!read_all(fd, buffer.data(), n, static_cast<off_t>(at))) {
+            return Copy::ReadFailed;
+        }
+        if (!pwrite_all(fd, buffer.data(), n, static_cast<off_t>(at - begin))) {
+            return Copy::WriteFailed;
+        }
+        at += static_cast<long long>(n);
     }
+    if (::ftruncate(fd, static_cast<off_t>(end - begin)) != 0 || ::fsync(fd) != 0) {
+        return Copy::WriteFailed;
+    }
+    return Copy::Done;
+}
+
+// The file that `path` names, through every symbolic link; `path` itself when it
+// cannot be resolved (opening it then tells why).
+std::string resolved_path(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+        return path;
+    }
+    std::string result(real);
+    std::free(real);
     return result;
 }
 
@@ -219,30 +251,46 @@ bool trim_log_file(std::string& errorText) {
 }
 
 void flush_log(ERShare& block) {
-    ERShareLock lock(block);
-    char path[ERSHARE_PATH_SIZE];
-    if (!log_path(block, path)) {
-        return;
-    }
-    FileDescriptor file(::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-    if (file.get() < 0 || block.log_size_limit <= 0) {
-        return;
-    }
-    const int count = ring_count(block.log_count);
-    std::size_t lengths[ERSHARE_RING_SLOTS];
-    for (int k = 0; k < count; ++k) {
-        lengths[k] = strnlen(block.log_ring[k], ERSHARE_LINE_SIZE - 1);
-    }
-    std::size_t partial = 0;
-    const int done = write_slots(file.get(), block, count, lengths, partial);
-    // Nothing is buffered in the process: what write accepted is in the file, whatever
-    // close reports.
-    file.close();
-    keep_unwritten(block, count, done, partial, lengths);
+    std::string failure;
+    {
+        ERShareLock lock(block);
+        char path[ERSHARE_PATH_SIZE];
+        if (!log_path(block, path)) {
+            return;
+        }
+        FileDescriptor file(::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+        if (file.get() < 0 || block.log_size_limit <= 0) {
+            return;
+        }
+        const int count = ring_count(block.log_count);
+        std::size_t lengths[ERSHARE_RING_SLOTS];
+        for (int k = 0; k < count; ++k) {
+            lengths[k] = strnlen(block.log_ring[k], ERSHARE_LINE_SIZE - 1);
+        }
+        // A trim that fails is reported when the size first goes past the limit, not
+        // again on every flush while it stays there.
+        const bool over_before = block.log_size > block.log_size_limit;
+        const std::int32_t size_before = block.log_size;
+        std::size_t partial = 0;
+        int done = write_slots(file.get(), block, count, lengths, partial);
+        if (!file.close()) {
+            // What the writes reached the file may have lost: the lines wait, as after a
+            // failed write.
+            done = 0;
+            partial = 0;
+            block.log_size = size_before;
+        }
+        keep_unwritten(block, count, done, partial, lengths);
 
-    if (block.log_size > block.log_size_limit) {
-        std::string ignored;
-        trim_log_file(block, ignored);
+        if (block.log_size > block.log_size_limit) {
+            std::string error;
+            if (!trim_log_file(block, error) && !over_before) {
+                failure = error.empty() ? "Error: Unable to trim log file." : error;
+            }
+        }
+    }
+    if (!failure.empty()) {
+        stamp_message("%s", failure.c_str());
     }
 }
 
@@ -256,7 +304,14 @@ bool trim_log_file(ERShare& block, std::string& errorText) {
     std::string path;
     try {
         path.assign(block.log_path, strnlen(block.log_path, sizeof block.log_path));
-        FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        // The file the name resolves to is trimmed, so a link stays a link.
+        const std::string target = resolved_path(path);
+        int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+        const bool writable = fd >= 0;
+        if (!writable) {
+            fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        }
+        FileDescriptor file(fd);
         struct stat status;
         if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
             errorText = "Error: Unable to open log file <" + path + ">. ";
@@ -274,7 +329,27 @@ bool trim_log_file(ERShare& block, std::string& errorText) {
             errorText = "Error: Unable to read file " + path;
             return false;
         }
-        switch (replace_with_range(path, status.st_mode & 07777, file.get(), start, size, buffer)) {
+        // A file of several names stays one file: each name keeps seeing the log.
+        Replace replaced = Replace::NoReplacement;
+        if (status.st_nlink <= 1) {
+            replaced =
+                replace_with_range(target, status.st_mode & 07777, file.get(), start, size, buffer);
+        }
+        Copy copied = Copy::Done;
+        switch (replaced) {
+            case Replace::Done:
+                break;
+            case Replace::ReadFailed:
+                copied = Copy::ReadFailed;
+                break;
+            case Replace::WriteFailed:
+            case Replace::NoReplacement:
+                // No replacement beside the log: the log is cut where it is.
+                copied =
+                    writable ? trim_in_place(file.get(), start, size, buffer) : Copy::WriteFailed;
+                break;
+        }
+        switch (copied) {
             case Copy::ReadFailed:
                 errorText = "Error: Unable to read file " + path;
                 return false;

@@ -7,15 +7,20 @@ struct ERShare;
 // Appends the lines waiting in the log ring to the log file named in ERShare, then trims
 // the file when its running size has grown past the size limit. Without a log path, a
 // file that opens, or a positive limit, the lines keep waiting for the next flush. A slot
-// is cleared only once its line has been written whole. Holds the block's lock throughout,
-// so lines reach the file in the order they were logged.
+// is cleared only once its line has been written whole and the file closed without an
+// error. Holds the block's lock throughout, so lines reach the file in the order they
+// were logged. A trim that fails is reported as an error line once, when the size goes
+// past the limit; while it stays there, every flush tries again without a report.
 void flush_log();
 
 // Cuts the log file to its newer half, starting after the first line feed of that half,
 // and sets the running size to what the file keeps. A file already below the limit is
-// only measured. The kept part is written to a new file that replaces the log, so a
-// failure leaves the log as it was. Holds the block's lock throughout. On failure
-// returns false with `errorText` describing it.
+// only measured. The file trimmed is the one the log path resolves to, through links.
+// The kept part is written to a new file that replaces the log, so a failure leaves the
+// log as it was; when no new file can be made beside it (a folder that takes no files,
+// a name too long for one more suffix) or the file has further names (hard links), the
+// kept part is moved to the front of the log itself, which is then cut and synced. Holds
+// the block's lock throughout. On failure returns false with `errorText` describing it.
 bool trim_log_file(std::string& errorText);
 
 // The same two on a block that the caller has open, and may hold locked.

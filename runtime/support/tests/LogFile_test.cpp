@@ -55,6 +55,29 @@ std::size_t files_in(const std::string& folder) {
     return n;
 }
 
+// Runs the test as an unprivileged user while it lives, so that permission bits hold
+// (they do not for root). Files made before keep their owner.
+class Unprivileged {
+  public:
+    Unprivileged() : dropped_(::geteuid() == 0 && ::seteuid(kNobody) == 0) {}
+    ~Unprivileged() {
+        if (dropped_) {
+            EXPECT_EQ(0, ::seteuid(0));
+        }
+    }
+    Unprivileged(const Unprivileged&) = delete;
+    Unprivileged& operator=(const Unprivileged&) = delete;
+    bool holds() const { return ::geteuid() != 0; }
+
+  private:
+    static constexpr uid_t kNobody = 65534;
+    bool dropped_;
+};
+
+std::vector<std::string> error_lines(const CellHost& host) {
+    return host.snapshot().errorRing;
+}
+
 }  // namespace
 
 TEST(flush_log, KeepsLinesThatCouldNotBeWritten) {
@@ -208,22 +231,133 @@ TEST(trim_log_file, FailsWithoutBlock) {
     EXPECT_EQ("Error: Unable to open ERShare.", error);
 }
 
-TEST(trim_log_file, LeavesTheLogAsItWasWhenTheNewFileCannotBeWritten) {
+TEST(trim_log_file, TrimsInPlaceWhenTheNewFileWouldHaveTooLongAName) {
     // A log name of 250 characters leaves no room for the name of the new file beside
-    // it (names are limited to 255 characters), so the replacement fails.
+    // it (names are limited to 255 characters): the log is cut where it is.
     CellHost host;
-    const std::string name(250, 'n');
-    const std::string log = name;  // relative, in the working folder of the test
+    const std::string log(250, 'n');  // relative, in the working folder of the test
     const std::string content = ten_byte_lines(100);
     writeFile(log, content);
     ERShare& block = host.createERShare({log, 900, false});
 
     std::string error;
-    EXPECT_FALSE(trim_log_file(error));
-    EXPECT_EQ("Error: Unable to write log file <" + log + ">. ", error);
-    EXPECT_EQ(content, readFile(log));
-    EXPECT_EQ(1000, block.log_size);
+    EXPECT_TRUE(trim_log_file(error)) << error;
+    EXPECT_EQ(kept_by_rule(content), readFile(log));
+    EXPECT_EQ(490, block.log_size);
     std::remove(log.c_str());
+}
+
+TEST(trim_log_file, TrimsTheFileThatASymbolicLinkNames) {
+    CellHost host;
+    const std::string real = host.path("real.log");
+    const std::string link = host.path("run.log");
+    const std::string content = ten_byte_lines(100);
+    writeFile(real, content);
+    ASSERT_EQ(0, ::symlink(real.c_str(), link.c_str()));
+    ERShare& block = host.createERShare({link, 900, false});
+
+    std::string error;
+    EXPECT_TRUE(trim_log_file(error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(kept_by_rule(content), readFile(real));
+    EXPECT_EQ(490, block.log_size);
+    append_log_line("line 0101\n");
+    EXPECT_EQ(kept_by_rule(content) + "line 0101\n", readFile(real));
+}
+
+TEST(trim_log_file, TrimsAFileOfSeveralNamesForEveryName) {
+    CellHost host;
+    const std::string first = host.path("first.log");
+    const std::string log = host.path("run.log");
+    const std::string content = ten_byte_lines(100);
+    writeFile(first, content);
+    ASSERT_EQ(0, ::link(first.c_str(), log.c_str()));
+    ERShare& block = host.createERShare({log, 900, false});
+
+    std::string error;
+    EXPECT_TRUE(trim_log_file(error)) << error;
+    EXPECT_EQ(kept_by_rule(content), readFile(first));
+    EXPECT_EQ(kept_by_rule(content), readFile(log));
+    EXPECT_EQ(2u, std::filesystem::hard_link_count(log));
+    EXPECT_EQ(490, block.log_size);
+    EXPECT_EQ(2u, files_in(host.folder()));
+}
+
+TEST(trim_log_file, TrimsInPlaceInAFolderThatTakesNoFiles) {
+    CellHost host;
+    const std::string folder = host.path("locked");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string log = folder + "/run.log";
+    const std::string content = ten_byte_lines(100);
+    writeFile(log, content);
+    ASSERT_EQ(0, ::chmod(log.c_str(), 0666));
+    ASSERT_EQ(0, ::chmod(folder.c_str(), 0555));
+    ASSERT_EQ(0, ::chmod(host.folder().c_str(), 0755));
+    ERShare& block = host.createERShare({log, 900, false});
+    {
+        Unprivileged user;
+        if (!user.holds()) {
+            GTEST_SKIP() << "permission bits do not hold for this user";
+        }
+        std::string error;
+        EXPECT_TRUE(trim_log_file(error)) << error;
+    }
+    EXPECT_EQ(kept_by_rule(content), readFile(log));
+    EXPECT_EQ(490, block.log_size);
+    EXPECT_EQ(1u, files_in(folder));
+    ::chmod(folder.c_str(), 0755);
+}
+
+TEST(flush_log, KeepsTheLogBelowItsLimitWhereNoNewFileCanBeMade) {
+    // Every flush past the limit trims, so the log never holds more than the limit; the
+    // three cases in which no replacement can be made beside the log.
+    CellHost host;
+    ASSERT_EQ(0, ::chmod(host.folder().c_str(), 0755));
+    const std::string locked = host.path("locked");
+    ASSERT_TRUE(std::filesystem::create_directory(locked));
+    struct Case {
+        const char* name;
+        std::string log;
+        bool unprivileged;  // so that the folder's permission bits hold
+    };
+    const Case cases[] = {
+        {"name too long for the new file", std::string(250, 'g'), false},  // relative
+        {"folder that takes no files", locked + "/run.log", true},
+        {"second name", host.path("second.log"), false},
+    };
+    writeFile(cases[1].log, "");
+    ASSERT_EQ(0, ::chmod(cases[1].log.c_str(), 0666));
+    ASSERT_EQ(0, ::chmod(locked.c_str(), 0555));
+    writeFile(host.path("first.log"), "");
+    ASSERT_EQ(0, ::link(host.path("first.log").c_str(), cases[2].log.c_str()));
+    ERShare& block = host.createERShare();
+    for (const Case& c : cases) {
+        host.setLogFile(c.log, 900);
+        block.log_size = 0;
+        {
+            std::unique_ptr<Unprivileged> user;
+            if (c.unprivileged) {
+                user = std::make_unique<Unprivileged>();
+                if (!user->holds()) {
+                    continue;  // permission bits do not hold for this user
+                }
+            }
+            for (int k = 1; k <= 2000; ++k) {
+                char line[32];
+                std::snprintf(line, sizeof line, "line %04d\n", k);
+                append_log_line(line);
+            }
+        }
+        const std::string kept = readFile(c.log);
+        EXPECT_LE(kept.size(), 900u) << c.name;
+        EXPECT_EQ(static_cast<std::int32_t>(kept.size()), block.log_size) << c.name;
+        EXPECT_EQ(0u, kept.rfind("line ", 0)) << c.name;
+        EXPECT_NE(std::string::npos, kept.find("line 2000\n")) << c.name;
+        EXPECT_TRUE(error_lines(host).empty()) << c.name;
+    }
+    EXPECT_EQ(readFile(cases[2].log), readFile(host.path("first.log")));
+    std::remove(cases[0].log.c_str());
+    ::chmod(locked.c_str(), 0755);
 }
 
 TEST(trim_log_file, KeepsThePermissionsOfTheLog) {
@@ -261,26 +395,39 @@ TEST(flush_log, TrimsTheLogOnceItGrowsPastTheLimit) {
     EXPECT_EQ(static_cast<std::int32_t>(readFile(log).size()), block.log_size);
 }
 
-TEST(flush_log, TriesTheTrimAgainAfterAFailure) {
-    // The trim of a log with a 250-character name fails (see above); once the host has
-    // renamed the log, the next flush over the limit trims it.
+TEST(flush_log, ReportsAFailedTrimOnceAndTriesAgain) {
+    // A log that may be written but not read cannot be trimmed: the first flush past the
+    // limit reports it as an error line, later flushes try again without a report; once
+    // the log can be read, the next flush trims it.
     CellHost host;
-    const std::string long_name(250, 'r');
-    writeFile(long_name, ten_byte_lines(100));
-    ERShare& block = host.createERShare({long_name, 900, false});
-    block.log_size = 1000;
-
-    append_log_line("line 0101\n");
-    EXPECT_EQ(ten_byte_lines(101), readFile(long_name));
-    EXPECT_EQ(1010, block.log_size);
-    EXPECT_EQ(0, block.log_count);
-
+    ASSERT_EQ(0, ::chmod(host.folder().c_str(), 0755));
     const std::string log = host.path("run.log");
-    ASSERT_EQ(0, std::rename(long_name.c_str(), log.c_str()));
-    host.setLogFile(log, 900);
-    append_log_line("line 0102\n");
-    EXPECT_EQ(kept_by_rule(ten_byte_lines(102)), readFile(log));
-    EXPECT_EQ(static_cast<std::int32_t>(kept_by_rule(ten_byte_lines(102)).size()), block.log_size);
+    writeFile(log, ten_byte_lines(90));
+    ASSERT_EQ(0, ::chmod(log.c_str(), 0222));
+    ERShare& block = host.createERShare({log, 900, false});
+    block.log_size = 900;
+    {
+        Unprivileged user;
+        if (!user.holds()) {
+            GTEST_SKIP() << "permission bits do not hold for this user";
+        }
+        append_log_line("line 0091\n");
+        append_log_line("line 0092\n");
+        append_log_line("line 0093\n");
+    }
+    const std::vector<std::string> errors = error_lines(host);
+    ASSERT_EQ(1u, errors.size());
+    const std::string text = "Error: Unable to open log file <" + log + ">. ";
+    EXPECT_NE(std::string::npos, errors[0].find(text)) << errors[0];
+    ASSERT_EQ(0, ::chmod(log.c_str(), 0644));
+    // The report itself was logged too (no host window is set).
+    const std::string grown = readFile(log);
+    EXPECT_EQ(0u, grown.rfind(ten_byte_lines(91), 0));
+    EXPECT_NE(std::string::npos, grown.find(text));
+
+    append_log_line("line 0094\n");
+    EXPECT_EQ(kept_by_rule(grown + "line 0094\n"), readFile(log));
+    EXPECT_EQ(1u, error_lines(host).size());
 }
 
 TEST(flush_log, KeepsEveryLineWholeWhileThreadsWriteAndTrim) {
