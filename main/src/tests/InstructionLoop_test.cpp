@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
 
 #include "Cell.h"
 #include "CellTask.h"
@@ -304,21 +306,27 @@ TEST(instruction_loop, FailedPointRunIsNotFollowedByAWaitForItsEnd) {
     model.points = {{2, SNGL_2D, 0, 1}};
     cell.db.models = {model};
     cell.db.statusOf[DB_GET_POINTS] = 3003;  // at start-up not read; in the run a failure
+    // The master's notice is not awaited by the main task, so the shut-down waits until
+    // the master has taken it: the next exchange with the master resets its answer word.
+    std::promise<void> taken;
+    std::future<void> takenByMaster = taken.get_future();
     run(
         cell,
-        [](AlgorithmPeer& al) {
+        [&takenByMaster](AlgorithmPeer& al) {
             start_up(al);
             al.post([](ALShare& block) {
                 block.instruction = AL_ACQUIRE_SINGLE;
                 block.model_number = 5;
                 block.point_number = 2;
             });
-            al.receive();   // the acknowledgement; no RECEIVE_DATA follows
+            al.receive();  // the acknowledgement; no RECEIVE_DATA follows
+            takenByMaster.wait_for(std::chrono::seconds(5));
             shut_down(al);  // served at once: the loop is back at its wait
         },
-        [](MasterPeer& ms) {
+        [&taken](MasterPeer& ms) {
             start_up(ms);
             EXPECT_EQ(ms.receive().result, 3005);  // answered whatever the origin
+            taken.set_value();
             shut_down(ms);
         });
     EXPECT_TRUE(cell.logged("(did not receive valid point information)"));
