@@ -72,6 +72,21 @@ const char* name_rule_fault(NameKind kind, std::string_view name) {
     return nullptr;
 }
 
+const char* sensor_id_fault(std::string_view id) {
+    if (id.empty()) {
+        return "is empty";
+    }
+    if (id.size() > MAX_NAME_LENGTH) {
+        return "is too long";
+    }
+    for (const char c : id) {
+        if (is_white_space(static_cast<unsigned char>(c))) {
+            return "holds white space";
+        }
+    }
+    return nullptr;
+}
+
 const char* name_rule_text(NameKind kind) {
     struct Texts {
         std::string model, phase, point;

@@ -38,6 +38,18 @@ const char* name_rule_fault(NameKind kind, const char (&field)[N]) {
 // The rule in one sentence, as reports and message boxes give it.
 const char* name_rule_text(NameKind kind);
 
+// Sensor ids have a rule of their own, looser than that of names: an id is written as the
+// first field of its line and read up to white space, so it must be 1 to 259 characters
+// without white space. What in the id breaks it; null when the id keeps it.
+const char* sensor_id_fault(std::string_view id);
+template <std::size_t N>
+const char* sensor_id_fault(const char (&field)[N]) {
+    const std::size_t length = field_length(field);
+    return length == N ? "is too long" : sensor_id_fault(std::string_view(field, length));
+}
+constexpr const char* SENSOR_ID_RULE_TEXT =
+    "a sensor id is 1 to 259 characters without white space";
+
 // The name as a report can quote it: control characters and bytes above 0x7e as \xNN,
 // cut after 60 characters with "...".
 std::string printable_name(std::string_view name);

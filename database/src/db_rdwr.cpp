@@ -566,25 +566,6 @@ void print_sensor(TextFileBuilder& out, const SensorRecord& sensor) {
     out.print("\t  // algorithm parameters\n");
 }
 
-// What in a sensor id its line could not give back ("%s" ends it at white space); null
-// when it reads back whole.
-const char* sensor_id_fault(const char (&id)[NAME_SIZE]) {
-    const std::size_t length = field_length(id);
-    if (length == 0) {
-        return "is empty";
-    }
-    if (length == NAME_SIZE) {
-        return "is too long";
-    }
-    for (std::size_t k = 0; k < length; ++k) {
-        const char c = id[k];
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') {
-            return "holds white space";
-        }
-    }
-    return nullptr;
-}
-
 // 0 when every name and sensor id of the model's file would read back whole; else the
 // first that would not is reported (3003) and the file must not be written: a file that
 // does not read back stops the next initialisation.
@@ -609,11 +590,10 @@ ErrorCode check_file_names(const ModelRecord& model, const std::string& path) {
             const char(&id)[NAME_SIZE] = point.sensors[s].id;
             if (const char* fault = sensor_id_fault(id)) {
                 return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
-                                    "%s: the sensor id \"%s\" of point %d %s; a sensor id is 1 "
-                                    "to 259 characters without white space",
+                                    "%s: the sensor id \"%s\" of point %d %s; %s",
                                     operation.c_str(),
                                     printable_name(std::string_view(id, field_length(id))).c_str(),
-                                    point.number, fault);
+                                    point.number, fault, SENSOR_ID_RULE_TEXT);
             }
         }
     }

@@ -243,7 +243,16 @@ ErrorCode copy_point(std::int32_t model_number, std::int32_t point_number, std::
 }
 
 ErrorCode write_sensor_list(DBShare& share) {
-    copy_name(sensor_info.name, share.sensor_info.name);
+    char name[NAME_SIZE];
+    copy_name(name, share.sensor_info.name);
+    // The name becomes the id of the sensors that points take from it: refused here, an
+    // id that no model file could hold never reaches a point.
+    if (const char* fault = sensor_id_fault(name)) {
+        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                            "write_sensor_list: the sensor id \"%s\" %s; %s",
+                            printable_name(name).c_str(), fault, SENSOR_ID_RULE_TEXT);
+    }
+    copy_name(sensor_info.name, name);
     sensor_info.flag = share.sensor_info.flag;
     sensor_info.id_value_1 = share.sensor_info.id_value_1;
     sensor_info.id_value_2 = share.sensor_info.id_value_2;

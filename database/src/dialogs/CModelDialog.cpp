@@ -8,6 +8,7 @@
 #include "ModelPaths.h"
 #include "ModelTable.h"
 #include "PhaseDialogs.h"
+#include "TableLock.h"
 #include "db_rdwr.h"
 #include "db_write.h"
 
@@ -83,10 +84,14 @@ void CModelDialog::OnAdd() {
         entry.control_mode = dialog.m_control_mode;
         entry.process_type = dialog.m_process_type;
         entry.output = dialog.m_output;
-        add_model(entry);
         PhaseInfo phase{};
         copy_string(phase.name, "Phase0");
-        add_phase(entry.number, phase);
+        {
+            // The task sees the new model with its phase, or not at all.
+            const TableLock lock;
+            add_model(entry);
+            add_phase(entry.number, phase);
+        }
         fill();
         m_list.m_row = 0;
     } else {
@@ -130,12 +135,15 @@ void CModelDialog::OnModify() {
     current_model = row;
     CModifyModelDialog dialog;
     if (dialog.DoModal() == IDOK) {
-        ModelRecord& model = model_table[row];
-        copy_string(model.name, dialog.m_name);
-        model.number = dialog.m_number;
-        model.control_mode = dialog.m_control_mode;
-        model.process_type = dialog.m_process_type;
-        model.output = dialog.m_output;
+        {
+            const TableLock lock;
+            ModelRecord& model = model_table[row];
+            copy_string(model.name, dialog.m_name);
+            model.number = dialog.m_number;
+            model.control_mode = dialog.m_control_mode;
+            model.process_type = dialog.m_process_type;
+            model.output = dialog.m_output;
+        }
         fill();
     }
     select_row(m_list, row);
@@ -170,23 +178,31 @@ void CModelDialog::OnPoint() {
     select_row(m_list, row);
 }
 
-void CModelDialog::OnApply() {
-    write_model_index(CONFIG_FOLDER);
-    for (int slot = 0; slot < model_count; ++slot) {
-        write_model_parameters(model_table[slot].number, CONFIG_FOLDER);
-    }
-}
-
-void CModelDialog::OnOK() {
+std::vector<CString> CModelDialog::save_all() {
+    // One save of the index and every model file: the task's commands come before or
+    // after it. The user is told of models without points once the lock is left.
+    std::vector<CString> without_points;
+    const TableLock lock;
     write_model_index(CONFIG_FOLDER);
     for (int slot = 0; slot < model_count; ++slot) {
         const ModelRecord& model = model_table[slot];
         write_model_parameters(model.number, CONFIG_FOLDER);
         if (model.number_of_points == 0) {
-            CString text;
-            text.Format("Model '%s' has no points.", model.name);
-            AfxMessageBox(text, MB_ICONINFORMATION | MB_OK);
+            without_points.emplace_back(model.name);
         }
+    }
+    return without_points;
+}
+
+void CModelDialog::OnApply() {
+    save_all();
+}
+
+void CModelDialog::OnOK() {
+    for (const CString& name : save_all()) {
+        CString text;
+        text.Format("Model '%s' has no points.", name.GetString());
+        AfxMessageBox(text, MB_ICONINFORMATION | MB_OK);
     }
     EndDialog(IDOK);
     Sleep(50);

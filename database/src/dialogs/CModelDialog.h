@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "CModelList.h"
 #include "mfc.h"
 
@@ -32,4 +34,6 @@ class CModelDialog : public CDialog {
     void fill();
     // The row, or -1 after telling the user that none is selected.
     int selected_row();
+    // Writes the index and every model's file; the names of the models without points.
+    std::vector<CString> save_all();
 };

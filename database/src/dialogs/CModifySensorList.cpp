@@ -4,6 +4,7 @@
 #include "ConfigTemplates.h"
 #include "DialogSupport.h"
 #include "ModelTable.h"
+#include "TableLock.h"
 
 namespace {
 
@@ -43,8 +44,16 @@ BOOL CModifySensorList::OnInitDialog() {
     fill_list();
     CComboBox& choice = dialog_control<CComboBox>(*this, ID_SENSOR_CHOICE);
     choice.ResetContent();
-    if (sensor_info_count == 1) {
-        choice.AddString(sensor_info.name);
+    char known[NAME_SIZE] = {};
+    bool is_known = false;
+    {
+        // The task stores the SensorInfo entry meanwhile (DB_SET_SENSOR_LIST).
+        const TableLock lock;
+        is_known = sensor_info_count == 1;
+        copy_name(known, sensor_info.name);
+    }
+    if (is_known) {
+        choice.AddString(known);
     }
     choice.SetCurSel(0);
     GetDlgItem(ID_ADD)->SetFocus();
@@ -77,6 +86,7 @@ void CModifySensorList::OnAdd() {
     }
     // A point holds one sensor: with it taken there is no room for another.
     if (sensors < MAX_SENSORS) {
+        const TableLock lock;
         SensorRecord& sensor = point.sensors[sensors];
         copy_name(sensor.id, sensor_info.name);
         sensor.id_value_1 = NONE_OR_ALL;
@@ -101,6 +111,7 @@ void CModifySensorList::OnDelete() {
     const int sensors = bounded_count(point.number_of_sensors, MAX_SENSORS);
     for (int k = 0; k < sensors; ++k) {
         if (equal_ignoring_case(point.sensors[k].id, id)) {
+            const TableLock lock;
             // Later records move up so that the used ones stay in front.
             for (int m = k; m + 1 < sensors; ++m) {
                 point.sensors[m] = point.sensors[m + 1];
@@ -118,10 +129,13 @@ void CModifySensorList::OnOK() {
 }
 
 void CModifySensorList::OnCancel() {
-    PointRecord& point = current_point_record();
-    for (int k = 0; k < MAX_SENSORS; ++k) {
-        point.sensors[k] = g_sensor_backup[k];
+    {
+        const TableLock lock;
+        PointRecord& point = current_point_record();
+        for (int k = 0; k < MAX_SENSORS; ++k) {
+            point.sensors[k] = g_sensor_backup[k];
+        }
+        point.number_of_sensors = g_sensor_count_backup;
     }
-    point.number_of_sensors = g_sensor_count_backup;
     EndDialog(IDCANCEL);
 }

@@ -8,6 +8,7 @@
 #include "ModelPaths.h"
 #include "ModelTable.h"
 #include "PointDialogs.h"
+#include "TableLock.h"
 #include "db_rdwr.h"
 #include "db_write.h"
 
@@ -85,19 +86,23 @@ int CPointDialog::selected_row() {
     return m_list.m_row;
 }
 
-void CPointDialog::join_phase(std::int32_t number) {
+bool CPointDialog::join_phase(std::int32_t number) {
     ModelRecord& model = current_model_record();
     if (model.number_of_phases != 1) {
-        return;
+        return true;
     }
     PhaseInfo& phase = model.phase;
     if (phase.number_of_points >= MAX_PHASE_POINTS - 1) {
-        AfxMessageBox("Can't add new point to phase 0, too many existing points", MB_OK);
-        return;
+        return false;
     }
     const int entries = bounded_count(phase.number_of_points, MAX_PHASE_POINTS);
     phase.point_numbers[entries] = number;
     phase.number_of_points = entries + 1;
+    return true;
+}
+
+void CPointDialog::tell_phase_full() {
+    AfxMessageBox("Can't add new point to phase 0, too many existing points", MB_OK);
 }
 
 void CPointDialog::OnAdd() {
@@ -111,8 +116,11 @@ void CPointDialog::OnAdd() {
         return;
     }
     current_point = slot;
-    // A free slot keeps what it held before; the new point starts from nothing of it.
-    prepare_new_point(model.points[slot]);
+    {
+        // A free slot keeps what it held before; the new point starts from nothing of it.
+        const TableLock lock;
+        prepare_new_point(model.points[slot]);
+    }
     CAddPointDialog dialog;
     dialog.m_point_count = m_point_count;
     if (dialog.DoModal() == IDOK) {
@@ -126,12 +134,22 @@ void CPointDialog::OnAdd() {
         entry.sensor_flags[0] = NONE_OR_ALL;
         entry.display_sensor = dialog.m_display_sensor;
         entry.display_mode = dialog.m_display_mode;
-        if (add_point(model.number, entry) != 0) {
+        bool added = false;
+        bool joined = true;
+        {
+            // The task sees the new point with its place in the phase, or neither.
+            const TableLock lock;
+            added = add_point(model.number, entry) == 0;
+            joined = !added || join_phase(entry.number);
+        }
+        if (!added) {
             AfxMessageBox("unable to add point", MB_OK);
             return;
         }
+        if (!joined) {
+            tell_phase_full();
+        }
         ++m_point_count;
-        join_phase(entry.number);
         fill();
         m_list.m_row = 0;
     } else {
@@ -168,12 +186,21 @@ void CPointDialog::OnCopy() {
         AfxMessageBox(POINT_NAME_MESSAGES.invalid, MB_ICONINFORMATION | MB_OK);
         return;
     }
-    if (copy_point(model.number, source.number, number, name) != 0) {
+    bool copied = false;
+    bool joined = true;
+    {
+        const TableLock lock;
+        copied = copy_point(model.number, source.number, number, name) == 0;
+        joined = !copied || join_phase(number);
+    }
+    if (!copied) {
         AfxMessageBox("unable to copy point", MB_ICONSTOP | MB_OK);
         return;
     }
+    if (!joined) {
+        tell_phase_full();
+    }
     ++m_point_count;
-    join_phase(number);
     m_list.m_row = m_point_count - 1;
     fill();
     select_row(m_list, m_list.m_row);
@@ -188,6 +215,7 @@ void CPointDialog::OnModify() {
     CModifyPointDialog dialog;
     dialog.m_point_count = m_point_count;
     if (dialog.DoModal() == IDOK) {
+        const TableLock lock;
         PointRecord& point = current_model_record().points[row];
         copy_string(point.name, dialog.m_name);
         point.number = dialog.m_number;
@@ -211,9 +239,12 @@ void CPointDialog::OnOK() {
 }
 
 void CPointDialog::OnCancel() {
-    ModelRecord& model = current_model_record();
-    std::memcpy(model.points, g_points_backup, sizeof g_points_backup);
-    model.phase = m_phase_backup;
-    model.number_of_points = m_point_count_at_opening;
+    {
+        const TableLock lock;
+        ModelRecord& model = current_model_record();
+        std::memcpy(model.points, g_points_backup, sizeof g_points_backup);
+        model.phase = m_phase_backup;
+        model.number_of_points = m_point_count_at_opening;
+    }
     EndDialog(IDCANCEL);
 }

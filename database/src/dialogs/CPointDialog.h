@@ -34,6 +34,8 @@ class CPointDialog : public CDialog {
   private:
     void fill();
     int selected_row();
-    // Appends the number to the point map of a single-phase model.
-    void join_phase(std::int32_t number);
+    // Appends the number to the point map of a single-phase model; false when the map
+    // has no room for it (the caller tells the user, outside the table lock).
+    bool join_phase(std::int32_t number);
+    static void tell_phase_full();
 };

@@ -8,12 +8,14 @@
 #include "database.h"
 #include "mfc.h"
 
-ErrorCode run_config_dialog() {
-    // One run at a time: a second would share the first one's backup of the table.
-    const ConfigurationRun run;
-    if (!run.opened()) {
-        return report_configuration_open(__FILE__, __LINE__);
-    }
+namespace {
+
+int model_count_now() {
+    const TableLock lock;
+    return model_count;
+}
+
+ErrorCode run_model_list() {
     HMODULE module = GetModuleHandle(DATABASE_MODULE);
     if (module == nullptr) {
         return report_error(DATABASE_ERROR, __FILE__, __LINE__,
@@ -29,10 +31,26 @@ ErrorCode run_config_dialog() {
     return no_error();
 }
 
+}  // namespace
+
+ErrorCode run_config_dialog(ModelCounts* counts) {
+    // One run at a time: a second would share the first one's backup of the table.
+    const ConfigurationRun run;
+    if (counts != nullptr) {
+        counts->at_opening = model_count_now();
+    }
+    const ErrorCode result =
+        run.opened() ? run_model_list() : report_configuration_open(__FILE__, __LINE__);
+    if (counts != nullptr) {
+        counts->at_closing = model_count_now();
+    }
+    return result;
+}
+
 void ShowConfig() {
-    const bool had_no_models = model_count == 0;
-    run_config_dialog();
-    if (model_count == 0 || had_no_models) {
+    ModelCounts counts;
+    run_config_dialog(&counts);
+    if (counts.at_closing == 0 || counts.at_opening == 0) {
         notify_models_changed(false);
     }
 }

@@ -6,6 +6,7 @@
 #include "ModelPaths.h"
 #include "ModelTable.h"
 #include "PointmapDialogs.h"
+#include "TableLock.h"
 #include "db_rdwr.h"
 #include "db_write.h"
 
@@ -114,9 +115,12 @@ void CPhaseDialog::OnModify() {
     CModifyPhaseDialog dialog;
     dialog.m_phase_count = m_phase_count;
     if (dialog.DoModal() == IDOK) {
-        PhaseInfo& phase = current_model_record().phase;
-        copy_string(phase.name, dialog.m_name);
-        phase.number = dialog.m_number;
+        {
+            const TableLock lock;
+            PhaseInfo& phase = current_model_record().phase;
+            copy_string(phase.name, dialog.m_name);
+            phase.number = dialog.m_number;
+        }
         fill();
     }
     select_row(m_list, row);
@@ -150,9 +154,12 @@ void CPhaseDialog::OnOK() {
 }
 
 void CPhaseDialog::OnCancel() {
-    ModelRecord& model = current_model_record();
-    model.phase = g_phase_backup;
-    model.number_of_phases = m_phase_count_at_opening;
+    {
+        const TableLock lock;
+        ModelRecord& model = current_model_record();
+        model.phase = g_phase_backup;
+        model.number_of_phases = m_phase_count_at_opening;
+    }
     EndDialog(IDCANCEL);
 }
 

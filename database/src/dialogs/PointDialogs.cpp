@@ -7,6 +7,7 @@
 #include "ConfigTemplates.h"
 #include "DialogSupport.h"
 #include "ModelTable.h"
+#include "TableLock.h"
 
 namespace {
 
@@ -223,10 +224,13 @@ void CAddPointDialog::OnOK() {
 }
 
 void CAddPointDialog::OnCancel() {
-    PointRecord& point = current_point_record();
-    mark_free(point.name);
-    point.number = NONE_OR_ALL;
-    point.number_of_sensors = 0;
+    {
+        const TableLock lock;
+        PointRecord& point = current_point_record();
+        mark_free(point.name);
+        point.number = NONE_OR_ALL;
+        point.number_of_sensors = 0;
+    }
     EndDialog(IDCANCEL);
 }
 
@@ -318,6 +322,7 @@ void CModifyPointDialog::OnOK() {
     if (taken.name || taken.number) {
         return;
     }
+    const TableLock lock;
     ModelRecord& edited = current_model_record();
     const int phases = bounded_count(edited.number_of_phases, MAX_PHASES);
     for (int p = 0; p < phases; ++p) {

@@ -6,6 +6,7 @@
 #include "ConfigTemplates.h"
 #include "DialogSupport.h"
 #include "ModelTable.h"
+#include "TableLock.h"
 
 namespace {
 
@@ -87,7 +88,10 @@ void CModifyPointmapDialog::OnUp() {
         m_list.SetFocus();
         return;
     }
-    std::swap(phase.point_numbers[row - 1], phase.point_numbers[row]);
+    {
+        const TableLock lock;
+        std::swap(phase.point_numbers[row - 1], phase.point_numbers[row]);
+    }
     fill();
     m_list.m_row = row - 1;
     select_row(m_list, m_list.m_row);
@@ -101,7 +105,10 @@ void CModifyPointmapDialog::OnDown() {
         m_list.SetFocus();
         return;
     }
-    std::swap(phase.point_numbers[row], phase.point_numbers[row + 1]);
+    {
+        const TableLock lock;
+        std::swap(phase.point_numbers[row], phase.point_numbers[row + 1]);
+    }
     fill();
     m_list.m_row = row + 1;
     select_row(m_list, m_list.m_row);
@@ -119,13 +126,16 @@ void CModifyPointmapDialog::OnDelete() {
     CString question;
     question.Format("Delete '%s'?", point_name(model, phase.point_numbers[row]));
     if (AfxMessageBox(question, MB_YESNO) == IDYES) {
-        for (int k = row; k + 1 < entries; ++k) {
-            phase.point_numbers[k] = phase.point_numbers[k + 1];
+        {
+            const TableLock lock;
+            for (int k = row; k + 1 < entries; ++k) {
+                phase.point_numbers[k] = phase.point_numbers[k + 1];
+            }
+            for (int k = entries - 1; k < MAX_PHASE_POINTS; ++k) {
+                phase.point_numbers[k] = 0;
+            }
+            phase.number_of_points = entries - 1;
         }
-        for (int k = entries - 1; k < MAX_PHASE_POINTS; ++k) {
-            phase.point_numbers[k] = 0;
-        }
-        phase.number_of_points = entries - 1;
         fill();
     }
     select_row(m_list, row < m_list.GetItemCount() ? row : -1);
@@ -137,8 +147,11 @@ void CModifyPointmapDialog::OnAdd() {
     if (dialog.DoModal() == IDOK && dialog.m_slot >= 0 && dialog.m_slot < MAX_POINTS) {
         const int entries = bounded_count(phase.number_of_points, MAX_PHASE_POINTS);
         if (entries < MAX_PHASE_POINTS) {
-            phase.point_numbers[entries] = current_model_record().points[dialog.m_slot].number;
-            phase.number_of_points = entries + 1;
+            {
+                const TableLock lock;
+                phase.point_numbers[entries] = current_model_record().points[dialog.m_slot].number;
+                phase.number_of_points = entries + 1;
+            }
             fill();
         }
     }
@@ -150,7 +163,10 @@ void CModifyPointmapDialog::OnOK() {
 }
 
 void CModifyPointmapDialog::OnCancel() {
-    current_phase_record() = m_backup;
+    {
+        const TableLock lock;
+        current_phase_record() = m_backup;
+    }
     EndDialog(IDCANCEL);
 }
 

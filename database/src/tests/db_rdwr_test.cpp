@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -130,6 +131,43 @@ TEST_F(IndexTest, FailedRebuildLoadsNothing) {
     for (const ModelRecord& model : model_table) {
         ASSERT_TRUE(is_free_name(model.name));
     }
+}
+
+// The rebuilt index is written but cannot be opened again for reading (it lets its
+// user write it, not read it; the rebuild keeps the file's mode): the failure is
+// reported with 3000 and returned, and nothing is loaded.
+TEST_F(IndexTest, IndexThatCannotBeReadBackFailsAndLoadsNothing) {
+    touch("config", "Door.mod");
+    const std::string index_path = path("config", "models.dat");
+    cellhost::writeFile(index_path, "stale");
+    ASSERT_EQ(::chmod(index_path.c_str(), S_IWUSR), 0);
+    useModel(0, 1, "Old");
+    EXPECT_EXIT(
+        {
+            // Root reads whatever the mode says: the rebuild runs as a user without
+            // that power, in folders open to it.
+            if (::geteuid() == 0) {
+                const bool opened = ::chmod(host.folder().c_str(), 0755) == 0 &&
+                                    ::chmod(host.path("config").c_str(), 0777) == 0;
+                if (!opened || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+                    std::fprintf(stderr, "cannot leave root\n");
+                    std::_Exit(2);
+                }
+            }
+            const ErrorCode code = read_model_index("config");
+            int free_slots = 0;
+            for (const ModelRecord& model : model_table) {
+                free_slots += is_free_name(model.name) ? 1 : 0;
+            }
+            const std::vector<std::string> reports = texts();
+            std::fprintf(stderr, "result %d, model_count %d, free %d, reports %zu: %s\n", code,
+                         model_count, free_slots, reports.size(),
+                         reports.empty() ? "" : reports.back().c_str());
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "result 3000, model_count 0, free 100, reports 1: File I/O error \\(can't open "
+        ".*/config/models.dat\\)");
 }
 
 TEST_F(IndexTest, LongNameIsWrittenWhole) {

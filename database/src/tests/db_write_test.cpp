@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "NameRule.h"
 #include "TableFixture.h"
 
 namespace {
@@ -218,6 +219,43 @@ TEST_F(EditTest, SensorListIsStoredAndCounted) {
     std::memset(share->sensor_info.name, 'a', sizeof share->sensor_info.name);  // unterminated
     ASSERT_EQ(write_sensor_list(*share), 0);
     EXPECT_EQ(std::strlen(sensor_info.name), 259u);
+}
+
+// The SensorInfo name becomes the id of the sensors that points take from it: a name
+// that no model file could hold as an id is refused when it is stored, and the entry
+// keeps what it held.
+TEST_F(EditTest, SensorListRefusesAnIdThatTheModelFilesCannotHold) {
+    struct Case {
+        const char* name;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"", "is empty"},                  // the id line would give the next field as the id
+        {"1 2", "holds white space"},      // read up to the blank
+        {"12\t", "holds white space"},     // the tab ends the field
+        {"1\n2", "holds white space"},     // a line feed ends the line
+    };
+    std::strcpy(share->sensor_info.name, "21");
+    share->sensor_info.flag = 1;
+    ASSERT_EQ(write_sensor_list(*share), 0);
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        std::memset(share->sensor_info.name, 0, sizeof share->sensor_info.name);
+        std::strcpy(share->sensor_info.name, c.name);
+        share->sensor_info.flag = 0;
+        EXPECT_EQ(write_sensor_list(*share), 3003) << printable_name(c.name);
+        EXPECT_STREQ(sensor_info.name, "21");
+        EXPECT_EQ(sensor_info.flag, 1);
+        EXPECT_EQ(sensor_info_count, 1);
+        expected.push_back(std::string("Parameter error (write_sensor_list: the sensor id \"") +
+                           printable_name(c.name) + "\" " + c.fault +
+                           "; a sensor id is 1 to 259 characters without white space)");
+    }
+    EXPECT_EQ(texts(), expected);
+    // "INVALID" is no sensor: stored, and counted as none.
+    std::strcpy(share->sensor_info.name, "INVALID");
+    EXPECT_EQ(write_sensor_list(*share), 0);
+    EXPECT_EQ(sensor_info_count, 0);
 }
 
 class SensorWriteTest : public EditTest {

@@ -285,3 +285,23 @@ TEST_F(ModelListTest, CopyNamesFollowTheNameRule) {
         }
     }
 }
+
+TEST_F(ModelListTest, AModelWithTheLongestNameReadsBack) {
+    const std::string name(MAX_MODEL_NAME_LENGTH, 'm');  // the longest that the rule allows
+    loadConfig();
+    click(ID_ADD);
+    setText(ID_MODEL_NAME, name);
+    setText(ID_MODEL_NUMBER, "12");
+    click(ID_OK);
+    click(ID_OK);  // Return saves every model; the boxes of models without points say OK
+    run();
+    ASSERT_EQ(read_model_index(CONFIG_FOLDER), 0);
+    ASSERT_EQ(read_model_files(CONFIG_FOLDER), 0);
+    EXPECT_EQ(model_count, 5);
+    const int slot = slotOf(name.c_str());
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(model_table[slot].name, name);
+    EXPECT_EQ(model_table[slot].number_of_phases, 1);
+    EXPECT_STREQ(model_table[slot].phase.name, "Phase0");
+    EXPECT_EQ(messageTexts().back(), "Model '" + name + "' has no points.");
+}
