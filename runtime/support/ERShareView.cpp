@@ -28,6 +28,18 @@ int ring_count(std::int32_t count) {
     return count > ERSHARE_MAX_COUNT ? ERSHARE_MAX_COUNT : count;
 }
 
+std::vector<std::string> ring_lines(const char (&ring)[ERSHARE_RING_SLOTS][ERSHARE_LINE_SIZE],
+                                    std::int32_t count) {
+    const int counted = ring_count(count);
+    const int shown = counted == ERSHARE_MAX_COUNT ? ERSHARE_RING_SLOTS : counted;
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(shown));
+    for (int slot = 0; slot < shown; ++slot) {
+        lines.emplace_back(ring[slot], strnlen(ring[slot], ERSHARE_LINE_SIZE));
+    }
+    return lines;
+}
+
 void store_in_ring(char (&ring)[ERSHARE_RING_SLOTS][ERSHARE_LINE_SIZE], std::int32_t& count,
                    const char* text, std::size_t length) {
     const int slot = ring_count(count);

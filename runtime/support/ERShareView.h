@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ERShare.h"
 #include "ErrorCode.h"
@@ -52,6 +54,12 @@ void copy_line(char (&field)[ERSHARE_LINE_SIZE], const char* text);
 
 // The log ring's count as an index range: 0..99.
 int ring_count(std::int32_t count);
+
+// The lines a ring holds with `count`, oldest first: the counted slots and, while the
+// count stands at 99, slot 99 as well, which every newer line overwrites. Each line is
+// taken up to its terminator or the end of its slot. The caller holds the block's lock.
+std::vector<std::string> ring_lines(const char (&ring)[ERSHARE_RING_SLOTS][ERSHARE_LINE_SIZE],
+                                    std::int32_t count);
 
 // `size` + `bytes`, held within the range of the 32-bit size fields.
 std::int32_t add_log_size(std::int32_t size, long long bytes);

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "ERShareView.h"
+
 namespace cellhost {
 
 namespace {
@@ -26,17 +28,6 @@ std::string make_folder() {
 
 std::string field_text(const char* field, std::size_t size) {
     return std::string(field, strnlen(field, size));
-}
-
-std::vector<std::string> ring_lines(const char (&ring)[ERSHARE_RING_SLOTS][ERSHARE_LINE_SIZE],
-                                    std::int32_t count) {
-    std::vector<std::string> lines;
-    const int counted = count < 0 ? 0 : (count > ERSHARE_MAX_COUNT ? ERSHARE_MAX_COUNT : count);
-    const int shown = counted == ERSHARE_MAX_COUNT ? ERSHARE_RING_SLOTS : counted;
-    for (int k = 0; k < shown; ++k) {
-        lines.push_back(field_text(ring[k], ERSHARE_LINE_SIZE));
-    }
-    return lines;
 }
 
 }  // namespace
