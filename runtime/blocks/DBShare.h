@@ -151,6 +151,15 @@ inline std::int32_t& answer_word(DBShare& block) {
     return block.status;
 }
 
+// The database task's ten events in the order in which it opens them; the host creates
+// them as auto-reset events. The four request pairs are those of the general client
+// (DBEvent, DBReturn), the main task, the algorithm task and the sensor task; ALEvent
+// and ALReturn carry the notice to the algorithm task.
+constexpr int DATABASE_EVENT_COUNT = 10;
+constexpr const char* DATABASE_EVENTS[DATABASE_EVENT_COUNT] = {
+    "DBEvent", "DBReturn", "ALEvent", "ALReturn", "MNtoDB",
+    "DBtoMN",  "ALtoDB",   "DBtoAL",  "SRtoDB",   "DBtoSR"};
+
 // Command codes at DBShare::command.
 constexpr std::int32_t DB_ALIVE = 0x001;
 constexpr std::int32_t DB_INITIALIZE = 0x200;

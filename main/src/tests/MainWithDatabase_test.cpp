@@ -26,8 +26,8 @@ using Codes = std::vector<std::int32_t>;
 namespace {
 
 // The database task's own events, beside those the main task opens.
-constexpr const char* DATABASE_EVENTS[] = {"ALEvent", "ALReturn", "ALtoDB",
-                                           "DBtoAL",  "SRtoDB",   "DBtoSR"};
+constexpr const char* DATABASE_ONLY_EVENTS[] = {"ALEvent", "ALReturn", "ALtoDB",
+                                                "DBtoAL",  "SRtoDB",   "DBtoSR"};
 
 constexpr std::int32_t PARAMETER = 12;
 
@@ -60,7 +60,7 @@ std::string phase_model(int phase, const std::vector<int>& points) {
 // The host's side of the database task: its own events and the model files in a
 // temporary root; the task runs on a thread of its own.
 void set_up_database(Cell& cell) {
-    for (const char* name : DATABASE_EVENTS) {
+    for (const char* name : DATABASE_ONLY_EVENTS) {
         win32ctl::createEvent(name);
     }
     const std::string root = cell.host.folder() + "/";
