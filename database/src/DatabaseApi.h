@@ -8,3 +8,7 @@
 // not read. It returns the failure's ErrorCode when it cannot start or its wait or a
 // reply fails, and 0 after DB_TERMINATE.
 DATABASE_API unsigned int DBmain(void* parameter);
+
+// The model configuration: runs the model list dialog modally on the calling thread and
+// returns when the user has closed it (ConfigDialog.h).
+DATABASE_API void ShowConfig();

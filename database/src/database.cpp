@@ -32,9 +32,8 @@ enum EventIndex {
     EVENT_COUNT
 };
 
-constexpr const char* EVENT_NAMES[EVENT_COUNT] = {"DBEvent", "DBReturn", "ALEvent", "ALReturn",
-                                                  "MNtoDB",  "DBtoMN",   "ALtoDB",  "DBtoAL",
-                                                  "SRtoDB",  "DBtoSR"};
+static_assert(EVENT_COUNT == DATABASE_EVENT_COUNT, "the task opens every event of its list");
+constexpr const char* const* EVENT_NAMES = DATABASE_EVENTS;
 
 // Requestors in the order of the wait: the general client, the main task, the algorithm
 // task, the sensor task.
