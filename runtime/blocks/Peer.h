@@ -69,6 +69,28 @@ struct Peer {
         return answered;
     }
 
+    // A request whose reply may take as long as the work does (a host's command): waits
+    // in steps of `step` milliseconds for as long as `served()` says the peer still
+    // runs. A reply set before the peer ended is still taken; a peer gone without
+    // replying fails the wait.
+    template <class Served, class Write>
+    Reply ask_while(Served&& served, DWORD step, Write&& write, const Failures& on,
+                    int line = __builtin_LINE()) const {
+        Reply reply = ask_within(step, write, Failures{on.source, on.set, nullptr}, line);
+        while (reply.status == Reply::Status::WaitFailed) {
+            const bool running = served();
+            if (await(running ? step : 0)) {
+                Reply answered;
+                answered.answer = answer_word(*Locked<Block>(block));
+                return answered;
+            }
+            if (!running) {
+                return failed(Reply::Status::WaitFailed, on.source, on.wait, line);
+            }
+        }
+        return reply;
+    }
+
     // A notice or an answer: runs `write` under the lock and sets the request event,
     // without waiting. Gives 0, or the report's code when the set failed.
     template <class Write>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -145,4 +147,67 @@ TEST(Peer, AnswerWritesTheWordAndSetsTheEventWithoutWaiting) {
     EXPECT_EQ(c.peer.answer(1, "peer", "can't set MNtoTS"), 3005);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].message, "can't set MNtoTS");
+}
+
+TEST(Peer, AskWhileServedWaitsAsLongAsTheWorkTakes) {
+    Channel c;
+    c.block->result = 3006;  // an earlier exchange's answer
+    std::atomic<int> looks{0};
+    std::thread task([&c] {
+        ASSERT_EQ(WaitForSingleObject(c.peer.request, 5000), WAIT_OBJECT_0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // several steps
+        Locked<TestBlock>(c.block)->result = 21;
+        SetEvent(c.peer.reply);
+    });
+    const Reply reply = c.peer.ask_while(
+        [&looks] {
+            ++looks;
+            return true;
+        },
+        5, [](TestBlock& block) { block.instruction = 0x200; }, FAILURES);
+    task.join();
+    EXPECT_TRUE(reply);
+    EXPECT_EQ(reply.answer, 21);
+    EXPECT_GT(looks.load(), 1);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST(Peer, AskWhileServedEndsWhenThePeerHasGone) {
+    Channel c;
+    c.block->result = 3006;
+    bool served = true;
+    int looks = 0;
+    const int line = __LINE__ + 1;
+    const Reply reply = c.peer.ask_while(
+        [&] {
+            served = ++looks < 3;
+            return served;
+        },
+        5, [](TestBlock&) {}, FAILURES);
+    EXPECT_EQ(reply.status, Reply::Status::WaitFailed);
+    EXPECT_EQ(looks, 3);
+    EXPECT_EQ(reply.error, 3005);
+    ASSERT_EQ(reports.size(), 1u);  // once, after the last look
+    EXPECT_EQ(reports[0].line, line);
+    EXPECT_EQ(reports[0].message, "error waiting on TStoMN");
+}
+
+TEST(Peer, AskWhileServedTakesAReplySetJustBeforeThePeerEnded) {
+    Channel c;
+    bool first = true;
+    const Reply reply = c.peer.ask_while(
+        [&] {
+            if (first) {
+                first = false;
+                return true;
+            }
+            // The peer answers and ends between the wait and the next look.
+            Locked<TestBlock>(c.block)->result = 9;
+            SetEvent(c.peer.reply);
+            return false;
+        },
+        5, [](TestBlock&) {}, FAILURES);
+    EXPECT_TRUE(reply);
+    EXPECT_EQ(reply.answer, 9);
+    EXPECT_TRUE(reports.empty());
 }
