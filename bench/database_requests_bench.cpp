@@ -20,8 +20,7 @@
 
 namespace {
 
-constexpr const char* EVENTS[] = {"DBEvent", "DBReturn", "ALEvent", "ALReturn", "MNtoDB",
-                                  "DBtoMN",  "ALtoDB",   "DBtoAL",  "SRtoDB",   "DBtoSR"};
+constexpr const auto& EVENTS = DATABASE_EVENTS;  // the task's ten events
 constexpr std::size_t ALSHARE_SIZE = 0xc84;
 
 // The host of the task: blocks, events, a "config" folder of `models` model files (the
@@ -44,7 +43,7 @@ class Cell {
         for (const char* name : EVENTS) {
             win32ctl::createEvent(name);
         }
-        requestor_ = std::make_unique<peerkit::Requestor>(share_, "MNtoDB", "DBtoMN");
+        requestor_ = std::make_unique<peerkit::Requestor<DBShare>>(share_, "MNtoDB", "DBtoMN");
         task_ = std::make_unique<peerkit::TaskThread>(DBmain);
     }
 
@@ -79,7 +78,7 @@ class Cell {
   private:
     cellhost::CellHost host_;
     DBShare* share_ = nullptr;
-    std::unique_ptr<peerkit::Requestor> requestor_;
+    std::unique_ptr<peerkit::Requestor<DBShare>> requestor_;
     std::unique_ptr<peerkit::TaskThread> task_;
 };
 
@@ -87,12 +86,12 @@ class Cell {
 // with a peer that answers at once.
 void BM_BareRequestReply(benchmark::State& state) {
     win32ctl::reset();
-    void* block = win32ctl::createBlock("BenchShare", sizeof(DBShare));
+    auto* block = static_cast<DBShare*>(win32ctl::createBlock("BenchShare", sizeof(DBShare)));
     win32ctl::createEvent("BenchRequest");
     win32ctl::createEvent("BenchReply");
     {
         peerkit::Responder peer(block, "BenchRequest", "BenchReply");
-        peerkit::Requestor requestor(block, "BenchRequest", "BenchReply");
+        peerkit::Requestor<DBShare> requestor(block, "BenchRequest", "BenchReply");
         for (auto _ : state) {
             requestor.request([] {});
         }

@@ -6,8 +6,6 @@
 
 namespace peerkit {
 
-namespace {
-
 HANDLE open_event(const std::string& name) {
     HANDLE event = OpenEventA(EVENT_ALL_ACCESS, FALSE, name.c_str());
     if (event == nullptr) {
@@ -16,11 +14,10 @@ HANDLE open_event(const std::string& name) {
     return event;
 }
 
-DWORD wait_ms(milliseconds wait) {
-    return static_cast<DWORD>(wait.count());
+std::int32_t report_failure(const char* source, int line, const char* message) {
+    std::fprintf(stderr, "%s:%d: %s\n", source, line, message);
+    return -1;
 }
-
-}  // namespace
 
 TaskThread::TaskThread(Entry entry, void* parameter)
     : thread_([this, entry, parameter] {
@@ -45,38 +42,6 @@ bool TaskThread::waitFinished(milliseconds wait) {
         std::this_thread::sleep_for(milliseconds(1));
     }
     return true;
-}
-
-Requestor::Requestor(void* block, const std::string& requestEvent, const std::string& replyEvent)
-    : block_(block), request_(open_event(requestEvent)), reply_(open_event(replyEvent)) {}
-
-Requestor::~Requestor() {
-    CloseHandle(request_);
-    CloseHandle(reply_);
-}
-
-bool Requestor::request(const std::function<void()>& write, milliseconds wait) {
-    notify(write);
-    return waitReply(wait);
-}
-
-void Requestor::notify(const std::function<void()>& write) {
-    {
-        BlockLock lock(block_);
-        if (write) {
-            write();
-        }
-    }
-    SetEvent(request_);
-}
-
-bool Requestor::waitReply(milliseconds wait) {
-    return WaitForSingleObject(reply_, wait_ms(wait)) == WAIT_OBJECT_0;
-}
-
-void Requestor::read(const std::function<void()>& read) const {
-    BlockLock lock(block_);
-    read();
 }
 
 Responder::Responder(void* block, const std::string& requestEvent, const std::string& replyEvent,

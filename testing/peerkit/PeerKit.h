@@ -2,17 +2,19 @@
 
 // Plays the peers of a run-time task in a test: the thread the host starts the task
 // on, a requestor that sends requests to the task through a shared block and its two
-// events, and a responder that answers the task's own requests as a peer task would.
-// Every block begins with the critical section that guards it. Waits are bounded, so a
-// task that does not answer fails the test instead of hanging it.
+// events (the cell's own protocol, Peer.h), and a responder that answers the task's own requests as
+// a peer task would. Every block begins with the critical section that guards it. Waits are
+// bounded, so a task that does not answer fails the test instead of hanging it.
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
 
 #include "Locked.h"
+#include "Peer.h"
 #include "win32.h"
 
 namespace peerkit {
@@ -49,30 +51,66 @@ class TaskThread {
     std::thread thread_;
 };
 
-// The requestor's side of a request: write under the block's lock, set the request
-// event, wait for the reply event, read under the lock.
+// Opens an event the host created; throws std::invalid_argument when it does not exist.
+HANDLE open_event(const std::string& name);
+
+// Reports a failed step of an exchange on stderr (Peer.h); gives -1.
+std::int32_t report_failure(const char* source, int line, const char* message);
+
+// The requestor's side of a request to a task that serves `Block`, over the cell's one
+// request protocol (Peer.h): the arguments written under the block's lock, the request
+// event set, the reply event awaited, the answer read under the lock. The answer word
+// is left as the test wrote it, so that a test sees what the task itself writes there.
+template <class Block>
 class Requestor {
   public:
     // The events must exist (the host creates them).
-    Requestor(void* block, const std::string& requestEvent, const std::string& replyEvent);
-    ~Requestor();
+    Requestor(Block* block, const std::string& requestEvent, const std::string& replyEvent) {
+        peer_.block = block;
+        peer_.report = &report_failure;
+        peer_.request = open_event(requestEvent);
+        try {
+            peer_.reply = open_event(replyEvent);
+        } catch (...) {
+            CloseHandle(peer_.request);
+            throw;
+        }
+    }
+    ~Requestor() {
+        CloseHandle(peer_.request);
+        CloseHandle(peer_.reply);
+    }
     Requestor(const Requestor&) = delete;
     Requestor& operator=(const Requestor&) = delete;
 
     // Runs `write` under the lock, sets the request event and waits up to `wait` for
     // the reply; true when the reply came.
-    bool request(const std::function<void()>& write, milliseconds wait = DEFAULT_WAIT);
+    bool request(const std::function<void()>& write, milliseconds wait = DEFAULT_WAIT) {
+        notify(write);
+        return waitReply(wait);
+    }
     // Only sets the request event, for a request that expects no reply.
-    void notify(const std::function<void()>& write);
+    void notify(const std::function<void()>& write) {
+        peer_.notify([&write](Block&) { run(write); }, "peerkit", "can't set the request event");
+    }
     // Waits for a reply event set later; true when it was set within `wait`.
-    bool waitReply(milliseconds wait);
+    bool waitReply(milliseconds wait) { return peer_.await(static_cast<DWORD>(wait.count())); }
     // Runs `read` under the lock.
-    void read(const std::function<void()>& read) const;
+    void read(const std::function<void()>& read) const {
+        peer_.read([&read](const Block&) {
+            read();
+            return 0;
+        });
+    }
 
   private:
-    void* block_;
-    HANDLE request_;
-    HANDLE reply_;
+    static void run(const std::function<void()>& write) {
+        if (write) {
+            write();
+        }
+    }
+
+    Peer<Block> peer_;
 };
 
 // A peer task that answers requests: each time the request event is set it runs the

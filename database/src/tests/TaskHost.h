@@ -24,11 +24,11 @@ namespace dbtest {
 
 using std::chrono::milliseconds;
 
-constexpr const char* EVENTS[] = {"DBEvent", "DBReturn", "ALEvent", "ALReturn", "MNtoDB",
-                                  "DBtoMN",  "ALtoDB",   "DBtoAL",  "SRtoDB",   "DBtoSR"};
+constexpr const auto& EVENTS = DATABASE_EVENTS;  // the task's ten events
 constexpr std::size_t ALSHARE_SIZE = 0xc84;
 
 enum Requestor { GENERAL, MAIN, ALGORITHM, SENSOR };
+using DBRequestor = peerkit::Requestor<DBShare>;
 
 class TaskTest : public ::testing::Test {
   protected:
@@ -68,10 +68,10 @@ class TaskTest : public ::testing::Test {
         if (share == nullptr) {
             createObjects();
         }
-        requestors.push_back(std::make_unique<peerkit::Requestor>(share, "DBEvent", "DBReturn"));
-        requestors.push_back(std::make_unique<peerkit::Requestor>(share, "MNtoDB", "DBtoMN"));
-        requestors.push_back(std::make_unique<peerkit::Requestor>(share, "ALtoDB", "DBtoAL"));
-        requestors.push_back(std::make_unique<peerkit::Requestor>(share, "SRtoDB", "DBtoSR"));
+        requestors.push_back(std::make_unique<DBRequestor>(share, "DBEvent", "DBReturn"));
+        requestors.push_back(std::make_unique<DBRequestor>(share, "MNtoDB", "DBtoMN"));
+        requestors.push_back(std::make_unique<DBRequestor>(share, "ALtoDB", "DBtoAL"));
+        requestors.push_back(std::make_unique<DBRequestor>(share, "SRtoDB", "DBtoSR"));
         task = std::make_unique<peerkit::TaskThread>(DBmain);
     }
 
@@ -107,7 +107,7 @@ class TaskTest : public ::testing::Test {
     cellhost::CellHost host;
     DBShare* share = nullptr;
     ALShareHeader* al = nullptr;
-    std::vector<std::unique_ptr<peerkit::Requestor>> requestors;
+    std::vector<std::unique_ptr<DBRequestor>> requestors;
     std::unique_ptr<peerkit::TaskThread> task;
 };
 
