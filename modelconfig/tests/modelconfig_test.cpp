@@ -1,0 +1,125 @@
+// modelconfig as a person runs it: its exit code, what it prints, what it leaves in
+// the model folder.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "TemporaryFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::map<std::string, std::string> folder_files(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        files[entry.path().filename().string()] = read_file(entry.path());
+    }
+    return files;
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
+struct Outcome {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+// Runs modelconfig with `arguments` and without a display.
+class ProgramTest : public ::testing::Test {
+  protected:
+    Outcome run(const std::vector<std::string>& arguments) const {
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                              quoted(MODELCONFIG);
+        for (const std::string& argument : arguments) {
+            command += " " + quoted(argument);
+        }
+        const std::string out = folder.path() + "/out.txt";
+        const std::string err = folder.path() + "/err.txt";
+        command += " >" + quoted(out) + " 2>" + quoted(err);
+        const int status = std::system(command.c_str());
+        return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out),
+                       read_file(err)};
+    }
+
+    korvtest::TemporaryDirectory folder;
+};
+
+TEST_F(ProgramTest, WrongArgumentsShowTheUsage) {
+    const std::string usage = "usage: modelconfig ROOT   (the model files lie in ROOT/config)\n";
+    const std::vector<std::string> cases[] = {
+        {},          // no root
+        {"a", "b"},  // two roots
+    };
+    for (const auto& arguments : cases) {
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.exitCode, 2) << arguments.size();
+        EXPECT_EQ(outcome.err, usage);
+        EXPECT_EQ(outcome.out, "");
+    }
+    const Outcome help = run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out, usage);
+}
+
+TEST_F(ProgramTest, ARootItCannotUseIsRefusedBeforeAnythingRuns) {
+    fs::create_directory(folder.path() + "/empty");
+    const struct {
+        std::string root;
+        std::string message;
+    } cases[] = {
+        {folder.path() + "/missing", folder.path() + "/missing: no such folder"},
+        {folder.path() + "/out.txt", folder.path() + "/out.txt: not a folder"},
+        {folder.path() + "/empty",
+         folder.path() + "/empty: holds no folder config, where the model files lie"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = run({c.root});
+        EXPECT_EQ(outcome.exitCode, 1) << c.root;
+        EXPECT_EQ(outcome.err, "modelconfig: " + c.message + "\n");
+        EXPECT_EQ(outcome.out, "") << c.root;
+    }
+}
+
+TEST_F(ProgramTest, ABrokenModelFileIsReportedAndNoDialogOpens) {
+    const fs::path config = fs::path(folder.path()) / "root" / "config";
+    fs::create_directories(config);
+    fs::copy(fs::path(SAMPLE_MODELS) / "config", config);
+    {
+        std::ofstream broken(config / "Bracket.mod", std::ios::binary | std::ios::trunc);
+        broken << "version 2.00\r\n";
+    }
+    const std::map<std::string, std::string> before = folder_files(config);
+    const Outcome outcome = run({folder.path() + "/root"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.out.find("The model files did not load (status 3006): the dialogs were "
+                               "not opened.\n"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("Bracket.mod: Can't phase_info header."), std::string::npos)
+        << outcome.out;
+    EXPECT_EQ(outcome.out.find("Models after"), std::string::npos) << outcome.out;
+    EXPECT_EQ(folder_files(config), before);
+}
+
+}  // namespace
