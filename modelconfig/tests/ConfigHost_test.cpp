@@ -143,4 +143,16 @@ TEST(fill_process_types, GivesTheTwoTypesOfTheModelIndexThenEmptyEntries) {
     }
 }
 
+TEST_F(SampleRootTest, WithoutADisplayTheDialogsEndAsCancelAndTheFolderStaysAsItWas) {
+    const std::map<std::string, std::string> shipped = folder_files(config());
+    const ConfigRun run = run_configuration(root());
+    EXPECT_EQ(run.initialization, 0);
+    EXPECT_TRUE(run.shown);
+    EXPECT_EQ(run.before, SAMPLE_MODELS_LISTED);
+    EXPECT_EQ(run.after, SAMPLE_MODELS_LISTED);
+    EXPECT_EQ(run.task_result, 0u);
+    EXPECT_EQ(run.errors, std::vector<std::string>{});
+    EXPECT_EQ(folder_files(config()), shipped);
+}
+
 }  // namespace

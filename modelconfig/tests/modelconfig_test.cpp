@@ -122,4 +122,25 @@ TEST_F(ProgramTest, ABrokenModelFileIsReportedAndNoDialogOpens) {
     EXPECT_EQ(folder_files(config), before);
 }
 
+TEST_F(ProgramTest, WithoutADisplayTheModelListEndsAsCancelAndTheRunIsReported) {
+    const fs::path config = fs::path(folder.path()) / "root" / "config";
+    fs::create_directories(config);
+    fs::copy(fs::path(SAMPLE_MODELS) / "config", config);
+    const std::map<std::string, std::string> before = folder_files(config);
+    const Outcome outcome = run({folder.path() + "/root"});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    const std::string models =
+        "    0  DefaultScan           0 phases, 0 points\n"
+        "    1  Calibration           0 phases, 0 points\n"
+        "    2  ShinyBlack            0 phases, 0 points\n"
+        "    3  Bracket               1 phase, 3 points\n";
+    const std::string root = fs::path(folder.path()).lexically_normal().string() + "/root/";
+    EXPECT_EQ(outcome.out, "Model files: " + root + "config\n"
+                           "Models before: 4\n" + models + "Models after: 4\n" + models +
+                           "No errors.\n");
+    // The dialog framework says once that nobody could answer the model list.
+    EXPECT_NE(outcome.err.find("has nobody to answer it"), std::string::npos) << outcome.err;
+    EXPECT_EQ(folder_files(config), before);
+}
+
 }  // namespace
