@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -49,8 +50,8 @@ struct Outcome {
 class ProgramTest : public ::testing::Test {
   protected:
     Outcome run(const std::vector<std::string>& arguments) const {
-        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-                              quoted(MODELCONFIG);
+        std::string command =
+            "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + quoted(MODELCONFIG);
         for (const std::string& argument : arguments) {
             command += " " + quoted(argument);
         }
@@ -101,6 +102,23 @@ TEST_F(ProgramTest, ARootItCannotUseIsRefusedBeforeAnythingRuns) {
     }
 }
 
+TEST_F(ProgramTest, AModelFolderThatCannotBeWrittenIsRefusedBeforeAnythingRuns) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into any folder";
+    }
+    const fs::path config = fs::path(folder.path()) / "root" / "config";
+    fs::create_directories(config);
+    fs::copy(fs::path(SAMPLE_MODELS) / "config", config);
+    const std::map<std::string, std::string> before = folder_files(config);
+    fs::permissions(config, fs::perms::owner_read | fs::perms::owner_exec);
+    const Outcome outcome = run({folder.path() + "/root"});
+    fs::permissions(config, fs::perms::owner_all);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, "modelconfig: " + config.string() + ": cannot be written\n");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(folder_files(config), before);
+}
+
 TEST_F(ProgramTest, ABrokenModelFileIsReportedAndNoDialogOpens) {
     const fs::path config = fs::path(folder.path()) / "root" / "config";
     fs::create_directories(config);
@@ -135,9 +153,10 @@ TEST_F(ProgramTest, WithoutADisplayTheModelListEndsAsCancelAndTheRunIsReported) 
         "    2  ShinyBlack            0 phases, 0 points\n"
         "    3  Bracket               1 phase, 3 points\n";
     const std::string root = fs::path(folder.path()).lexically_normal().string() + "/root/";
-    EXPECT_EQ(outcome.out, "Model files: " + root + "config\n"
-                           "Models before: 4\n" + models + "Models after: 4\n" + models +
-                           "No errors.\n");
+    EXPECT_EQ(outcome.out, "Model files: " + root +
+                               "config\n"
+                               "Models before: 4\n" +
+                               models + "Models after: 4\n" + models + "No errors.\n");
     // The dialog framework says once that nobody could answer the model list.
     EXPECT_NE(outcome.err.find("has nobody to answer it"), std::string::npos) << outcome.err;
     EXPECT_EQ(folder_files(config), before);

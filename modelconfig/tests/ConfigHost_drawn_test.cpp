@@ -1,0 +1,123 @@
+// The host's configuration run with the dialogs drawn offscreen and used through Qt
+// Test's simulated input: the sample model folder edited end to end, then loaded again
+// by a new host.
+#include "ConfigHost.h"
+
+#include <gtest/gtest.h>
+
+#include <QTableWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ConfigTemplates.h"
+#include "DrawnPerson.h"
+#include "TemporaryFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::map<std::string, std::string> folder_files(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        files[entry.path().filename().string()] = read_file(entry.path());
+    }
+    return files;
+}
+
+const std::vector<ModelSummary> SAMPLE_MODELS_LISTED = {
+    {0, "DefaultScan", 0, 0},
+    {1, "Calibration", 0, 0},
+    {2, "ShinyBlack", 0, 0},
+    {3, "Bracket", 1, 3},
+};
+
+int rows(QWidget& window) {
+    auto* table = qobject_cast<QTableWidget*>(&drawn::control(window, ID_LIST));
+    return table != nullptr ? table->rowCount() : -1;
+}
+
+}  // namespace
+
+// Failures name the models, not their bytes.
+static void PrintTo(const ModelSummary& model, std::ostream* out) {
+    *out << model.number << " " << model.name << " (" << model.phases << " phases, " << model.points
+         << " points)";
+}
+
+TEST(run_configuration, AModelAddedInTheDrawnDialogsIsSavedAndLoadsAgain) {
+    drawn::useOffscreenDisplay();
+    korvtest::TemporaryDirectory folder;
+    const fs::path config = fs::path(folder.path()) / "config";
+    fs::copy(fs::path(SAMPLE_MODELS) / "config", config);
+    const std::map<std::string, std::string> shipped = folder_files(config);
+
+    drawn::Person person;
+    person
+        .at(IDD_MODEL_LIST,
+            [](QWidget& w) {
+                EXPECT_EQ(rows(w), 4);  // the sample folder's models
+                drawn::click(w, ID_ADD);
+            })
+        .at(IDD_ADD_MODEL,
+            [](QWidget& w) {
+                drawn::type(w, ID_MODEL_NAME, "Gear");
+                drawn::type(w, ID_MODEL_NUMBER, "12");
+                drawn::click(w, ID_OK);
+            })
+        .at(IDD_MODEL_LIST, [](QWidget& w) {
+            EXPECT_EQ(rows(w), 5);
+            drawn::key(w, ID_LIST, Qt::Key_Return);  // the default button "Return"
+        });
+    for (const char* empty : {"DefaultScan", "Calibration", "ShinyBlack", "Gear"}) {
+        person.atMessageBox(std::string("Model '") + empty + "' has no points.",
+                            [](QMessageBox& box) { drawn::answer(box, QMessageBox::Ok); });
+    }
+    person.start();
+    const ConfigRun run = run_configuration(folder.path() + "/");
+    EXPECT_EQ(person.left(), 0u);
+
+    EXPECT_EQ(run.initialization, 0);
+    EXPECT_TRUE(run.shown);
+    EXPECT_EQ(run.before, SAMPLE_MODELS_LISTED);
+    std::vector<ModelSummary> added = SAMPLE_MODELS_LISTED;
+    added.push_back(ModelSummary{12, "Gear", 1, 0});  // Add gives the model its phase
+    EXPECT_EQ(run.after, added);
+    EXPECT_EQ(run.task_result, 0u);
+    EXPECT_EQ(run.errors, std::vector<std::string>{});
+
+    // The new model has its file and its line in the index; every other model file is
+    // written back as it was.
+    const std::map<std::string, std::string> files = folder_files(config);
+    EXPECT_EQ(files.count("Gear.mod"), 1u);
+    ASSERT_EQ(files.count("models.dat"), 1u);
+    EXPECT_NE(files.at("models.dat").find("12\tGear"), std::string::npos) << files.at("models.dat");
+    for (const auto& [name, bytes] : shipped) {
+        if (name != "models.dat") {
+            EXPECT_EQ(files.at(name), bytes) << name;
+        }
+    }
+
+    // A new host, as the next run of the program, loads the edited folder. The
+    // initialisation numbers the models it finds beyond the built-in ones anew.
+    ConfigHost host(folder.path() + "/");
+    ASSERT_EQ(host.send(DB_INITIALIZE), 0);
+    const std::vector<ModelSummary> loaded = list_models(host);
+    EXPECT_EQ(host.terminate(), 0u);
+    ASSERT_EQ(loaded.size(), 5u);
+    EXPECT_EQ(std::vector<ModelSummary>(loaded.begin(), loaded.begin() + 4), SAMPLE_MODELS_LISTED);
+    EXPECT_EQ(loaded[4].name, "Gear");
+    EXPECT_EQ(loaded[4].phases, 1);
+    EXPECT_EQ(loaded[4].points, 0);
+}
