@@ -47,5 +47,27 @@ inline void forEachPoint(const _ScanSet<T>& set, F&& f) {
     }
 }
 
+// Every scan point of a set in the same order, as a plain scan point: for
+// the walks that must not take the points for feature scan points yet.
+template <class T, class F>
+inline void forEachScanPoint(const _ScanSet<T>& set, F&& f) {
+    for (const _ScanSurface<T>* surface : set.surfaces) {
+        if (surface == nullptr) {
+            continue;
+        }
+        for (auto it = surface->begin(); !(it == surface->end()); ++it) {
+            const _ScanFrame<T>* frame = surface->getFrame(it.index);
+            if (frame == nullptr || frame->scanLine == nullptr) {
+                continue;
+            }
+            for (const _ScanPoint<T>* point : frame->scanLine->points) {
+                if (point != nullptr) {
+                    f(*point);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace feat_detail
 }  // namespace KORV

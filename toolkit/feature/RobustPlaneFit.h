@@ -38,7 +38,8 @@
 // Only deviations and levels of the working copy change; positions never.
 //
 // Each pass walks the set twice (gather, statistics), plus once for a demotion
-// or the final reset, in place and without allocation. The moments are summed
+// or the final reset (left out when no point has a level it would change), in
+// place and without allocation. The moments are summed
 // about the first gathered point and centred afterwards, which equals the raw
 // sums in exact arithmetic and keeps scans far from the origin exact.
 
@@ -71,10 +72,13 @@ void solvePlaneNormal(double Sxx, double Syy, double Szz, double Sxy, double Sxz
 // The points a pass fitted that lie beyond its band: those of the statistics'
 // level whose deviation on entry to the statistics is below gatherLimit (the
 // pass's t). planeResidualStats demotes them to outlierLevel and counts them.
+// It also tells whether any point's level is one that the final reset
+// (resetLevels from outlierLevel to the fit level) would change.
 struct PlaneBandStrays {
     double gatherLimit;
     int outlierLevel;
     std::size_t count = 0;
+    bool levelsToReset = false;
 };
 
 // Stores the distance from the plane of every point of level >= level in its
@@ -91,6 +95,9 @@ double planeResidualStats(const _ScanSet<T>& set, int level, double band, const 
     float maxDistance = 0.0f;
     float minDistance = 0.0f;
     feat_detail::forEachPoint(set, [&](_FeatScanPoint<T>& point) {
+        if (point.level != level && strays != nullptr && point.level >= strays->outlierLevel) {
+            strays->levelsToReset = true;
+        }
         if (point.level < level) {
             return;
         }
@@ -173,7 +180,10 @@ void _robustPlaneFit(const _ScanSet<T>& set, _GeoPlane<T>& plane, MathStat<T>& s
         }
         if (3.0 * s <= t) {
             if (strays.count == 0) {
-                resetLevels(set, outlierLevel, level);
+                // Without a point of a level to reset the walk changes nothing.
+                if (strays.levelsToReset) {
+                    resetLevels(set, outlierLevel, level);
+                }
                 return;
             }
             continue;

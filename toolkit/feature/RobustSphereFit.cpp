@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <typeinfo>
 
 #include "FeatAlgorithmParameters.h"
 #include "FeatPointLevels.h"
@@ -38,26 +39,49 @@ bool inBand(const _FeatScanPoint<double>& point, int level, double band) {
 
 // The fit writes through feature scan point pointers: refuse any other point
 // before touching one. Walks the set as the fit does; null points are skipped
-// there too.
-void requireFeatureScanPoints(const _ScanSet<double>& set) {
-    for (const _ScanSurface<double>* surface : set.surfaces) {
-        if (surface == nullptr) {
-            continue;
+// there too. Returns whether every point of level >= level already has the
+// deviation +0.0 that the first iteration gives it (a fresh working copy), so
+// that the first iteration need not write them.
+bool requireFeatureScanPoints(const _ScanSet<double>& set, int level) {
+    bool zeroDeviations = true;
+    feat_detail::forEachScanPoint(set, [&](const _ScanPoint<double>& scanPoint) {
+        // The exact class is the common case and cheaper to tell than a cast.
+        const _FeatScanPoint<double>* point =
+            typeid(scanPoint) == typeid(_FeatScanPoint<double>)
+                ? static_cast<const _FeatScanPoint<double>*>(&scanPoint)
+                : dynamic_cast<const _FeatScanPoint<double>*>(&scanPoint);
+        if (point == nullptr) {
+            throw EFeatNotFeatureScanPoint(
+                "Sphere-fit needs the feature scan points of a working copy.");
         }
-        for (auto it = surface->begin(); !(it == surface->end()); ++it) {
-            const _ScanFrame<double>* frame = surface->getFrame(it.index);
-            if (frame == nullptr || frame->scanLine == nullptr) {
-                continue;
-            }
-            for (const _ScanPoint<double>* point : frame->scanLine->points) {
-                if (point != nullptr &&
-                    dynamic_cast<const _FeatScanPoint<double>*>(point) == nullptr) {
-                    throw EFeatNotFeatureScanPoint(
-                        "Sphere-fit needs the feature scan points of a working copy.");
-                }
-            }
+        if (point->level >= level && (point->deviation != 0.0f || std::signbit(point->deviation))) {
+            zeroDeviations = false;
         }
-    }
+    });
+    return zeroDeviations;
+}
+
+// The shell about a new sphere for the next iteration, in one walk: each
+// point is first marked by the outer ball (contains: kShellLevel, else
+// kOuterLevel; points of level >= kOuterLevel), then by the inner ball
+// (outside: kShellLevel, else kInnerLevel; points of level >= kInnerLevel).
+// Every point's marks depend on that point alone, so this is the two
+// markByVolume walks one after the other.
+void markShell(const _ScanSet<double>& set, const _GeoPoint<double>& centre, double inner,
+               double outer) {
+    const _GeoSphereVol<double> outerBall(_GeoSphere<double>(centre, outer));
+    const _GeoSphereVol<double> innerBall(_GeoSphere<double>(centre, inner));
+    // The balls' own tests, called without the virtual dispatch (outside is
+    // the negation of contains).
+    using Ball = _GeoSphereVol<double>;
+    feat_detail::forEachPoint(set, [&](_FeatScanPoint<double>& point) {
+        if (point.level >= kOuterLevel) {
+            point.level = outerBall.Ball::contains(point.position) ? kShellLevel : kOuterLevel;
+        }
+        if (point.level >= kInnerLevel) {
+            point.level = !innerBall.Ball::contains(point.position) ? kShellLevel : kInnerLevel;
+        }
+    });
 }
 
 }  // namespace
@@ -162,7 +186,7 @@ int sphereLeastSquares(const _ScanSet<double>& set, double band, int level,
 
 void _robustFit(const _ScanSet<double>& set, _GeoSphere<double>& sphere, MathStat<double>& stat,
                 int level, double threshold) {
-    requireFeatureScanPoints(set);
+    const bool zeroDeviations = requireFeatureScanPoints(set, level);
     const FeatAlgorithmParameters* parameters = FeatAlgorithmParameters::instance();
     const int maxIterations = parameters->getMaxSphereFitIterations();
     const double convergeTol = parameters->getSphereCenterConvergeTol();
@@ -185,42 +209,50 @@ void _robustFit(const _ScanSet<double>& set, _GeoSphere<double>& sphere, MathSta
         double minDistance = 0.0;
         double maxDistance = 0.0;
         double maxAbsolute = 0.0;
-        feat_detail::forEachPoint(set, [&](_FeatScanPoint<double>& point) {
-            if (point.level < level) {
-                return;
+        if (k == 0) {
+            // No statistics yet; the deviations start at 0 (already so in a
+            // fresh working copy).
+            if (!zeroDeviations) {
+                feat_detail::forEachPoint(set, [&](_FeatScanPoint<double>& point) {
+                    if (point.level >= level) {
+                        point.deviation = 0.0f;
+                    }
+                });
             }
-            if (k == 0) {
-                point.deviation = 0.0f;
-                return;
-            }
-            const MathVector& p = point.position.coordinates();
-            const double dx = p.x - c.x;
-            const double dy = p.y - c.y;
-            const double dz = p.z - c.z;
-            const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-            const float deviation = static_cast<float>(R - distance);
-            point.deviation = deviation;
-            const double d = deviation;
-            const double a = std::fabs(d);
-            if (!(a <= band)) {
-                return;
-            }
-            if (n == 0) {
-                minDistance = distance;
-                maxDistance = distance;
-            } else if (distance < minDistance) {
-                minDistance = distance;
-            } else if (distance > maxDistance) {
-                maxDistance = distance;
-            }
-            ++n;
-            sumDeviation += d;
-            sumAbsolute += a;
-            sumSquares += d * d;
-            if (a > maxAbsolute) {
-                maxAbsolute = a;
-            }
-        });
+        } else {
+            feat_detail::forEachPoint(set, [&](_FeatScanPoint<double>& point) {
+                if (point.level < level) {
+                    return;
+                }
+                const MathVector& p = point.position.coordinates();
+                const double dx = p.x - c.x;
+                const double dy = p.y - c.y;
+                const double dz = p.z - c.z;
+                const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+                const float deviation = static_cast<float>(R - distance);
+                point.deviation = deviation;
+                const double d = deviation;
+                const double a = std::fabs(d);
+                if (!(a <= band)) {
+                    return;
+                }
+                if (n == 0) {
+                    minDistance = distance;
+                    maxDistance = distance;
+                } else if (distance < minDistance) {
+                    minDistance = distance;
+                } else if (distance > maxDistance) {
+                    maxDistance = distance;
+                }
+                ++n;
+                sumDeviation += d;
+                sumAbsolute += a;
+                sumSquares += d * d;
+                if (a > maxAbsolute) {
+                    maxAbsolute = a;
+                }
+            });
+        }
         if (k >= 1 && n >= 2) {
             const double count = static_cast<double>(n);
             stat.setSampleSize(static_cast<unsigned>(n));
@@ -258,11 +290,7 @@ void _robustFit(const _ScanSet<double>& set, _GeoSphere<double>& sphere, MathSta
         // The shell about the new sphere for the next iteration.
         const double inner = R - band >= 0.0 ? R - band : 0.0;
         const double outer = R + band;
-        const _GeoPoint<double> centre(c);
-        markByVolume(set, _GeoSphereVol<double>(_GeoSphere<double>(centre, outer)), 0, kOuterLevel,
-                     kShellLevel, kOuterLevel, false);
-        markByVolume(set, _GeoSphereVol<double>(_GeoSphere<double>(centre, inner)), 1, kInnerLevel,
-                     kShellLevel, kInnerLevel, false);
+        markShell(set, _GeoPoint<double>(c), inner, outer);
         previous = c;
     }
 }

@@ -207,6 +207,24 @@ TEST(RobustFit, ReturnsAfterTheFirstSolutionWhenTheCentreStaysNearTheOrigin) {
     EXPECT_EQ(fp.front()->level, kLevel);
 }
 
+TEST(RobustFit, IterationZeroClearsEveryDeviationToPositiveZero) {
+    // Only a deviation of +0.0 needs no clearing: -0.0 and NaN are cleared too.
+    Points points = spherePoints({2, 1, 0}, 1000, 12, 12);
+    auto set = work(points);
+    std::vector<_FeatScanPoint<double>*> fp = featPoints(*set);
+    fp[5]->deviation = -0.0f;
+    fp[9]->deviation = std::numeric_limits<float>::quiet_NaN();
+
+    _GeoSphere<double> sphere = startSphere();
+    MathStat<double> stat;
+    _robustFit(*set, sphere, stat, kLevel, 500.0);
+
+    for (const _FeatScanPoint<double>* point : fp) {
+        EXPECT_EQ(point->deviation, 0.0f);
+        EXPECT_FALSE(std::signbit(point->deviation));
+    }
+}
+
 TEST(RobustFit, NoIterationsLeaveEverythingAsItWas) {
     const int limits[] = {0, -3};
     for (int limit : limits) {
