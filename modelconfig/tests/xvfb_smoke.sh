@@ -21,8 +21,8 @@ if [ "${1:-}" = --inside ]; then
     exit 1
   fi
   sleep 1  # the first paint
-  "$grab" "$window" "$png"
-  xdotool windowfocus --sync "$window" key Escape
+  timeout 20 "$grab" "$window" "$png"
+  timeout 20 xdotool windowfocus --sync "$window" key Escape
   for _ in $(seq 100); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
