@@ -2,8 +2,8 @@
 // source (mfc_app.h).
 //
 // DoModal creates the dialog and its template's controls, runs OnInitDialog and then
-// the modal loop: posted messages first, then the next input of the loop's user
-// (mfc_modal.h), until EndDialog; with no user it ends as Cancel. It returns the EndDialog result, or -1 when the
+// the modal loop: the next input of the loop's user (mfc_modal.h), until EndDialog;
+// with no user it ends as Cancel. It returns the EndDialog result, or -1 when the
 // template is not found in the current resource source (a line on stderr says which).
 // Escape and Enter reach the dialog as IDCANCEL and the default button's id.
 #pragma once
@@ -20,17 +20,14 @@ class KORV_MFC_API CDialog : public CWnd {
     // Ends the modal loop once the running handler returns; DoModal returns result.
     void EndDialog(int result);
 
-    // Base: UpdateData(FALSE); returns TRUE (focus to the first tab-stop control).
-    // Return FALSE when the override set the focus itself.
+    // Base: returns TRUE (focus to the first enabled control). Return FALSE when the
+    // override set the focus itself.
     virtual BOOL OnInitDialog();
-    // Base: UpdateData(TRUE), and EndDialog(IDOK) when it succeeded.
+    // Base: EndDialog(IDOK).
     virtual void OnOK();
     // Base: EndDialog(IDCANCEL).
     virtual void OnCancel();
-    virtual void DoDataExchange(CDataExchange* pDX);
 
-    // Runs DoDataExchange; FALSE when an exchange failed.
-    BOOL UpdateData(BOOL saveAndValidate = TRUE);
     // Focus to the control; an edit gets its whole text selected.
     void GotoDlgCtrl(CWnd* control);
 

@@ -47,11 +47,11 @@ class KORV_MFC_API InputRefused : public std::logic_error {
 };
 
 // Input to the running dialog, as a person gives it.
-// Replaces an edit's text as typed (the edit's limit applies), then EN_CHANGE.
+// Replaces an edit's text as typed.
 KORV_MFC_API void typeText(CDialog& dialog, int id, const std::string& text);
 // Clicks a push button: BN_CLICKED (IDOK and IDCANCEL run OnOK and OnCancel by default).
 KORV_MFC_API void clickButton(CDialog& dialog, int id);
-// Picks a combo or list box entry, then CBN_SELCHANGE or LBN_SELCHANGE.
+// Picks a combo or list box entry; a combo box then notifies CBN_SELCHANGE.
 KORV_MFC_API void pickEntry(CDialog& dialog, int id, int index);
 // The left button at the point of a list control's client area: WM_LBUTTONDOWN,
 // WM_LBUTTONUP or WM_LBUTTONDBLCLK (a click is down and up; a double-click down, up,

@@ -71,5 +71,3 @@ struct DialogTemplate {
 // e.g. "database.dll"); a template of the same id in that module is replaced.
 // Throws std::invalid_argument for a duplicate control id (other than -1) in it.
 KORV_MFC_API void AfxRegisterDialogTemplate(const char* moduleName, const DialogTemplate& dialog);
-// Forgets every template of the module.
-KORV_MFC_API void AfxUnregisterDialogTemplates(const char* moduleName);

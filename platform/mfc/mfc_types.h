@@ -12,17 +12,12 @@
 // Marks message handlers in class declarations, as on the platform.
 #define afx_msg
 
-typedef char TCHAR;
 typedef const char* LPCTSTR;
 typedef char* LPTSTR;
-#define _T(text) text
 
 // Dialog results and message-box answers.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
-constexpr int IDABORT = 3;
-constexpr int IDRETRY = 4;
-constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 constexpr int IDC_STATIC = -1;
@@ -33,20 +28,13 @@ constexpr UINT MB_OKCANCEL = 0x00000001;
 constexpr UINT MB_YESNOCANCEL = 0x00000003;
 constexpr UINT MB_YESNO = 0x00000004;
 constexpr UINT MB_ICONSTOP = 0x00000010;
-constexpr UINT MB_ICONERROR = MB_ICONSTOP;
-constexpr UINT MB_ICONHAND = MB_ICONSTOP;
 constexpr UINT MB_ICONQUESTION = 0x00000020;
 constexpr UINT MB_ICONEXCLAMATION = 0x00000030;
-constexpr UINT MB_ICONWARNING = MB_ICONEXCLAMATION;
 constexpr UINT MB_ICONINFORMATION = 0x00000040;
-constexpr UINT MB_ICONASTERISK = MB_ICONINFORMATION;
 constexpr UINT MB_TYPEMASK = 0x0000000F;
 constexpr UINT MB_ICONMASK = 0x000000F0;
 
 // Window messages (WM_USER comes from win32_window.h).
-constexpr UINT WM_SETTEXT = 0x000C;
-constexpr UINT WM_GETTEXT = 0x000D;
-constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
@@ -55,19 +43,9 @@ constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 
 // Notification codes carried by WM_COMMAND (high word of wParam).
 constexpr UINT BN_CLICKED = 0;
-constexpr UINT EN_CHANGE = 0x0300;
 constexpr UINT CBN_SELCHANGE = 1;
-constexpr UINT LBN_SELCHANGE = 1;
-constexpr UINT LBN_DBLCLK = 2;
-
-// Notification codes carried by WM_NOTIFY.
-constexpr UINT NM_CLICK = static_cast<UINT>(-2);
-constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
-constexpr UINT LVN_KEYDOWN = static_cast<UINT>(-155);
 
 // Virtual keys.
-constexpr UINT VK_RETURN = 0x0D;
-constexpr UINT VK_ESCAPE = 0x1B;
 constexpr UINT VK_PRIOR = 0x21;
 constexpr UINT VK_NEXT = 0x22;
 constexpr UINT VK_END = 0x23;
@@ -84,18 +62,14 @@ constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_DISABLED = 0x08000000;
 constexpr DWORD WS_BORDER = 0x00800000;
 constexpr DWORD WS_VSCROLL = 0x00200000;
-constexpr DWORD WS_HSCROLL = 0x00100000;
-constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
 
 // Button styles.
 constexpr DWORD BS_PUSHBUTTON = 0x0000;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
-constexpr DWORD BS_GROUPBOX = 0x0007;
 constexpr DWORD BS_TYPEMASK = 0x000F;
 
 // Edit styles.
-constexpr DWORD ES_LEFT = 0x0000;
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 constexpr DWORD ES_READONLY = 0x0800;
 constexpr DWORD ES_NUMBER = 0x2000;
@@ -104,7 +78,6 @@ constexpr DWORD ES_NUMBER = 0x2000;
 constexpr DWORD SS_LEFT = 0x0000;
 
 // Combo box styles.
-constexpr DWORD CBS_DROPDOWN = 0x0002;
 constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
 constexpr DWORD CBS_SORT = 0x0100;
 
@@ -117,27 +90,21 @@ constexpr DWORD UDS_SETBUDDYINT = 0x0002;
 constexpr DWORD UDS_ALIGNRIGHT = 0x0004;
 constexpr DWORD UDS_AUTOBUDDY = 0x0010;
 constexpr DWORD UDS_ARROWKEYS = 0x0020;
-constexpr DWORD UDS_NOTHOUSANDS = 0x0080;
 
 // List view styles, extended styles, item states and search flags.
 constexpr DWORD LVS_REPORT = 0x0001;
 constexpr DWORD LVS_SINGLESEL = 0x0004;
 constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
-constexpr DWORD LVS_EX_GRIDLINES = 0x0001;
 constexpr DWORD LVS_EX_FULLROWSELECT = 0x0020;
 constexpr UINT LVIS_FOCUSED = 0x0001;
 constexpr UINT LVIS_SELECTED = 0x0002;
-constexpr UINT LVNI_ALL = 0x0000;
 constexpr UINT LVNI_FOCUSED = 0x0001;
 constexpr UINT LVNI_SELECTED = 0x0002;
 constexpr int LVCFMT_LEFT = 0x0000;
-constexpr int LVCFMT_RIGHT = 0x0001;
-constexpr int LVCFMT_CENTER = 0x0002;
 constexpr UINT LVHT_NOWHERE = 0x0001;
 constexpr UINT LVHT_ONITEM = 0x000E;
 
 // ShowWindow commands.
-constexpr int SW_HIDE = 0;
 constexpr int SW_SHOW = 5;
 
 // Combo and list box errors.
@@ -156,13 +123,6 @@ inline WPARAM MAKEWPARAM(WORD low, WORD high) {
 inline LPARAM MAKELPARAM(WORD low, WORD high) {
     return static_cast<LPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
 }
-
-// The header of every WM_NOTIFY message.
-struct NMHDR {
-    HWND hwndFrom;
-    UINT_PTR idFrom;
-    UINT code;
-};
 
 struct RECT {
     LONG left;
@@ -184,18 +144,5 @@ class CRect : public RECT {
     CRect(int l, int t, int r, int b) : RECT{l, t, r, b} {}
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
-    bool PtInRect(POINT p) const {
-        return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
-    }
 };
 
-// Position in a selection walk (CListCtrl::GetFirstSelectedItemPosition).
-struct MfcPosition;
-typedef MfcPosition* POSITION;
-
-// WM_NOTIFY of LVN_KEYDOWN.
-struct NMLVKEYDOWN {
-    NMHDR hdr;
-    WORD wVKey;
-    UINT flags;
-};

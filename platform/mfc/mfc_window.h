@@ -18,14 +18,12 @@
 
 class CCmdTarget;
 class CWnd;
-class CDataExchange;
 
 namespace mfc_detail {
 struct WindowState;
 
 enum class MapKind {
     Command,  // WM_COMMAND with a notification code from control id
-    Notify,   // WM_NOTIFY with a notification code from control id
     Message,  // any message number (ON_MESSAGE, ON_WM_...)
     End,
 };
@@ -92,25 +90,13 @@ class KORV_MFC_API CCmdTarget {
     }
 
 // void handler()
-#define ON_COMMAND(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
-#define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
 #define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
-#define ON_LBN_SELCHANGE(id, memberFxn) ON_CONTROL(LBN_SELCHANGE, id, memberFxn)
-#define ON_LBN_DBLCLK(id, memberFxn) ON_CONTROL(LBN_DBLCLK, id, memberFxn)
 #define ON_CONTROL(code, id, memberFxn)                                           \
     {mfc_detail::MapKind::Command, static_cast<UINT>(code), static_cast<int>(id), \
      [](CCmdTarget* t, WPARAM, LPARAM) -> LRESULT {                               \
          (static_cast<ThisClass*>(t)->*(memberFxn))();                            \
          return 0;                                                                \
-     }},
-// void handler(NMHDR* header, LRESULT* result)
-#define ON_NOTIFY(code, id, memberFxn)                                                     \
-    {mfc_detail::MapKind::Notify, static_cast<UINT>(code), static_cast<int>(id),           \
-     [](CCmdTarget* t, WPARAM, LPARAM l) -> LRESULT {                                      \
-         LRESULT result = 0;                                                               \
-         (static_cast<ThisClass*>(t)->*(memberFxn))(reinterpret_cast<NMHDR*>(l), &result); \
-         return result;                                                                    \
      }},
 // LRESULT handler(WPARAM, LPARAM)
 #define ON_MESSAGE(message, memberFxn)                            \
@@ -145,46 +131,27 @@ class KORV_MFC_API CWnd : public CCmdTarget {
 
     // The window's handle; null while the object has no window.
     HWND m_hWnd = nullptr;
-    HWND GetSafeHwnd() const { return m_hWnd; }
 
-    int GetDlgCtrlID() const;
     CWnd* GetParent() const;
     // The control with that id in this dialog, or null.
     CWnd* GetDlgItem(int id) const;
-    DWORD GetStyle() const;
-
-    void SetWindowText(LPCTSTR text);
-    void GetWindowText(CString& text) const;
-    // Copies up to maxCount - 1 characters and a zero; returns the count copied.
-    int GetWindowText(LPTSTR buffer, int maxCount) const;
-    int GetWindowTextLength() const;
 
     void SetDlgItemText(int id, LPCTSTR text);
     int GetDlgItemText(int id, CString& text) const;
-    int GetDlgItemText(int id, LPTSTR buffer, int maxCount) const;
-    void SetDlgItemInt(int id, UINT value, BOOL isSigned = TRUE);
     // The decimal value of the text (leading blanks, sign when isSigned, digits);
     // *translated is FALSE and the result 0 when the text holds no number.
     UINT GetDlgItemInt(int id, BOOL* translated = nullptr, BOOL isSigned = TRUE) const;
 
     // Returns whether the window was disabled before.
     BOOL EnableWindow(BOOL enable = TRUE);
-    BOOL IsWindowEnabled() const;
+    // SW_SHOW only: the dialogs show the list controls they make.
     BOOL ShowWindow(int command);
-    BOOL IsWindowVisible() const;
 
     // Gives this window the keyboard focus; returns the window that had it, or null.
     CWnd* SetFocus();
-    // The window with the focus in the active dialog, or null.
-    static CWnd* GetFocus();
 
     // Delivers the message through this window's message map, at once, on this thread.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-    // Queues the message; the dialog's modal loop delivers it before the next action.
-    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-
-    // A message box owned by this window (recorded; see mfc_driver.h).
-    int MessageBox(LPCTSTR text, LPCTSTR caption = nullptr, UINT type = MB_OK);
 
     // Default handling of the mouse and key messages; a control's override calls
     // the base class's to get it.
@@ -208,36 +175,3 @@ class KORV_MFC_API CWnd : public CCmdTarget {
     friend struct mfc_detail::WindowState;
     friend LRESULT mfc_detail::deliver(mfc_detail::WindowState&, UINT, WPARAM, LPARAM);
 };
-
-// Dialog data exchange: DoDataExchange moves values between controls and members,
-// to the members when m_bSaveAndValidate is TRUE.
-class KORV_MFC_API CDataExchange {
-  public:
-    CDataExchange(CWnd* dialog, BOOL saveAndValidate)
-        : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
-    BOOL m_bSaveAndValidate;
-    CWnd* m_pDlgWnd;
-
-    // The control with that id; throws std::logic_error when the dialog has none.
-    CWnd* PrepareCtrl(int id);
-    // Ends the exchange as failed: focus to the last prepared control; UpdateData
-    // returns FALSE.
-    [[noreturn]] void Fail();
-
-  private:
-    int m_lastId = 0;
-};
-
-// Attaches the member object to the dialog's control (it then receives its messages).
-KORV_MFC_API void DDX_Control(CDataExchange* pDX, int id, CWnd& control);
-// Text of an edit (or any window).
-KORV_MFC_API void DDX_Text(CDataExchange* pDX, int id, CString& value);
-// Decimal number of an edit; a text that is no number shows "Please enter an integer."
-// and fails the exchange.
-KORV_MFC_API void DDX_Text(CDataExchange* pDX, int id, int& value);
-// Selected index of a combo box (-1 none).
-KORV_MFC_API void DDX_CBIndex(CDataExchange* pDX, int id, int& index);
-// Text of a combo box's selected entry; on load selects the first entry starting with it.
-KORV_MFC_API void DDX_CBString(CDataExchange* pDX, int id, CString& value);
-// Selected index of a list box (-1 none).
-KORV_MFC_API void DDX_LBIndex(CDataExchange* pDX, int id, int& index);

@@ -41,12 +41,12 @@ using DialogView = mfcmodal::DialogView;
 // Actions, run by the innermost running dialog.
 // Checks that the dialog running this action was made from that template.
 KORV_MFC_API void expectDialog(UINT templateId);
-// Replaces an edit's text as typed (the edit's limit applies), then EN_CHANGE.
+// Replaces an edit's text as typed.
 KORV_MFC_API void setText(int id, const std::string& text);
 // Clicks a push button: BN_CLICKED (IDOK and IDCANCEL run OnOK and OnCancel by default).
 KORV_MFC_API void click(int id);
-// Picks a combo or list box entry by index or by exact text, then CBN_SELCHANGE or
-// LBN_SELCHANGE.
+// Picks a combo or list box entry by index or by exact text; a combo box then notifies
+// CBN_SELCHANGE.
 KORV_MFC_API void selectItem(int id, int index);
 KORV_MFC_API void selectString(int id, const std::string& text);
 // Mouse on a list control's row (scrolled into view first), or on the empty space below

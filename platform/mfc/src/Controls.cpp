@@ -1,7 +1,5 @@
-// Edits, combo boxes, list boxes and up-down controls.
+// Combo boxes, list boxes and up-down controls.
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 #include "Internal.h"
@@ -19,26 +17,11 @@ int boxAdd(WindowState& box, const char* text, bool sorted) {
             ++at;
         }
     }
-    box.entries.insert(box.entries.begin() + static_cast<std::ptrdiff_t>(at), BoxEntry{entry, 0});
+    box.entries.insert(box.entries.begin() + static_cast<std::ptrdiff_t>(at), BoxEntry{entry});
     if (box.curSel >= static_cast<int>(at)) {
         ++box.curSel;
     }
     return static_cast<int>(at);
-}
-
-int boxInsert(WindowState& box, int index, const char* text) {
-    int count = static_cast<int>(box.entries.size());
-    if (index == -1) {
-        index = count;
-    }
-    if (index < 0 || index > count) {
-        return -1;
-    }
-    box.entries.insert(box.entries.begin() + index, BoxEntry{text != nullptr ? text : "", 0});
-    if (box.curSel >= index) {
-        ++box.curSel;
-    }
-    return index;
 }
 
 int boxDelete(WindowState& box, UINT index) {
@@ -131,54 +114,6 @@ long long parseInteger(const std::string& text, bool allowSign, bool* ok) {
 using mfc_detail::Kind;
 using mfc_detail::WindowState;
 
-void CEdit::SetSel(int start, int end, BOOL) {
-    WindowState& w = state();
-    mfc_detail::requireKind(w, Kind::Edit, "CEdit::SetSel");
-    int length = static_cast<int>(w.text.size());
-    if (start == -1) {
-        w.selStart = w.selEnd = length;  // -1 start: no selection, caret at the end
-        return;
-    }
-    if (end < 0 || end > length) {
-        end = length;
-    }
-    w.selStart = std::min(std::max(start, 0), length);
-    w.selEnd = end;
-    if (w.selStart > w.selEnd) {
-        std::swap(w.selStart, w.selEnd);
-    }
-}
-
-void CEdit::GetSel(int& start, int& end) const {
-    WindowState& w = state();
-    mfc_detail::requireKind(w, Kind::Edit, "CEdit::GetSel");
-    start = w.selStart;
-    end = w.selEnd;
-}
-
-void CEdit::LimitText(int maxChars) {
-    WindowState& w = state();
-    mfc_detail::requireKind(w, Kind::Edit, "CEdit::LimitText");
-    w.limit = maxChars < 0 ? 0 : maxChars;
-}
-
-UINT CEdit::GetLimitText() const {
-    WindowState& w = state();
-    mfc_detail::requireKind(w, Kind::Edit, "CEdit::GetLimitText");
-    return w.limit == 0 ? 30000u : static_cast<UINT>(w.limit);
-}
-
-BOOL CEdit::SetReadOnly(BOOL readOnly) {
-    WindowState& w = state();
-    mfc_detail::requireKind(w, Kind::Edit, "CEdit::SetReadOnly");
-    if (readOnly) {
-        w.style |= ES_READONLY;
-    } else {
-        w.style &= ~ES_READONLY;
-    }
-    return TRUE;
-}
-
 namespace {
 WindowState& combo(const CWnd& wnd, const char* call) {
     WindowState& w = wnd.state();
@@ -189,20 +124,6 @@ WindowState& listBox(const CWnd& wnd, const char* call) {
     WindowState& w = wnd.state();
     mfc_detail::requireKind(w, Kind::ListBox, call);
     return w;
-}
-int copyEntry(const WindowState& box, int index, LPTSTR buffer) {
-    if (index < 0 || index >= static_cast<int>(box.entries.size()) || buffer == nullptr) {
-        return -1;
-    }
-    const std::string& text = box.entries[static_cast<std::size_t>(index)].text;
-    std::memcpy(buffer, text.c_str(), text.size() + 1);
-    return static_cast<int>(text.size());
-}
-int entryLength(const WindowState& box, int index) {
-    if (index < 0 || index >= static_cast<int>(box.entries.size())) {
-        return -1;
-    }
-    return static_cast<int>(box.entries[static_cast<std::size_t>(index)].text.size());
 }
 int setSelection(WindowState& box, int index) {
     if (index < -1 || index >= static_cast<int>(box.entries.size())) {
@@ -217,12 +138,6 @@ int setSelection(WindowState& box, int index) {
 int CComboBox::AddString(LPCTSTR text) {
     WindowState& w = combo(*this, "CComboBox::AddString");
     return mfc_detail::boxAdd(w, text, (w.style & CBS_SORT) != 0);
-}
-int CComboBox::InsertString(int index, LPCTSTR text) {
-    return mfc_detail::boxInsert(combo(*this, "CComboBox::InsertString"), index, text);
-}
-int CComboBox::DeleteString(UINT index) {
-    return mfc_detail::boxDelete(combo(*this, "CComboBox::DeleteString"), index);
 }
 void CComboBox::ResetContent() {
     WindowState& w = combo(*this, "CComboBox::ResetContent");
@@ -246,9 +161,6 @@ int CComboBox::SetCurSel(int index) {
     }
     return result;
 }
-int CComboBox::GetLBText(int index, LPTSTR buffer) const {
-    return copyEntry(combo(*this, "CComboBox::GetLBText"), index, buffer);
-}
 void CComboBox::GetLBText(int index, CString& text) const {
     const WindowState& w = combo(*this, "CComboBox::GetLBText");
     if (index < 0 || index >= static_cast<int>(w.entries.size())) {
@@ -256,44 +168,12 @@ void CComboBox::GetLBText(int index, CString& text) const {
     }
     text = w.entries[static_cast<std::size_t>(index)].text.c_str();
 }
-int CComboBox::GetLBTextLen(int index) const {
-    return entryLength(combo(*this, "CComboBox::GetLBTextLen"), index);
-}
-int CComboBox::FindString(int start, LPCTSTR text) const {
-    return mfc_detail::boxFind(combo(*this, "CComboBox::FindString"), start, text, false);
-}
 int CComboBox::FindStringExact(int start, LPCTSTR text) const {
     return mfc_detail::boxFind(combo(*this, "CComboBox::FindStringExact"), start, text, true);
 }
-int CComboBox::SelectString(int start, LPCTSTR text) {
-    int found = FindString(start, text);
-    if (found >= 0) {
-        SetCurSel(found);
-    }
-    return found;
-}
-int CComboBox::SetItemData(int index, DWORD_PTR data) {
-    WindowState& w = combo(*this, "CComboBox::SetItemData");
-    if (index < 0 || index >= static_cast<int>(w.entries.size())) {
-        return CB_ERR;
-    }
-    w.entries[static_cast<std::size_t>(index)].data = data;
-    return 0;
-}
-DWORD_PTR CComboBox::GetItemData(int index) const {
-    const WindowState& w = combo(*this, "CComboBox::GetItemData");
-    if (index < 0 || index >= static_cast<int>(w.entries.size())) {
-        return static_cast<DWORD_PTR>(CB_ERR);
-    }
-    return w.entries[static_cast<std::size_t>(index)].data;
-}
-
 int CListBox::AddString(LPCTSTR text) {
     WindowState& w = listBox(*this, "CListBox::AddString");
     return mfc_detail::boxAdd(w, text, (w.style & LBS_SORT) != 0);
-}
-int CListBox::InsertString(int index, LPCTSTR text) {
-    return mfc_detail::boxInsert(listBox(*this, "CListBox::InsertString"), index, text);
 }
 int CListBox::DeleteString(UINT index) {
     return mfc_detail::boxDelete(listBox(*this, "CListBox::DeleteString"), index);
@@ -312,9 +192,6 @@ int CListBox::GetCurSel() const {
 int CListBox::SetCurSel(int index) {
     return setSelection(listBox(*this, "CListBox::SetCurSel"), index);
 }
-int CListBox::GetText(int index, LPTSTR buffer) const {
-    return copyEntry(listBox(*this, "CListBox::GetText"), index, buffer);
-}
 void CListBox::GetText(int index, CString& text) const {
     const WindowState& w = listBox(*this, "CListBox::GetText");
     if (index < 0 || index >= static_cast<int>(w.entries.size())) {
@@ -322,23 +199,6 @@ void CListBox::GetText(int index, CString& text) const {
     }
     text = w.entries[static_cast<std::size_t>(index)].text.c_str();
 }
-int CListBox::GetTextLen(int index) const {
-    return entryLength(listBox(*this, "CListBox::GetTextLen"), index);
-}
-int CListBox::FindString(int start, LPCTSTR text) const {
-    return mfc_detail::boxFind(listBox(*this, "CListBox::FindString"), start, text, false);
-}
-int CListBox::FindStringExact(int start, LPCTSTR text) const {
-    return mfc_detail::boxFind(listBox(*this, "CListBox::FindStringExact"), start, text, true);
-}
-int CListBox::SelectString(int start, LPCTSTR text) {
-    int found = FindString(start, text);
-    if (found >= 0) {
-        SetCurSel(found);
-    }
-    return found;
-}
-
 namespace {
 WindowState& upDown(const CWnd& wnd, const char* call) {
     WindowState& w = wnd.state();
@@ -347,37 +207,11 @@ WindowState& upDown(const CWnd& wnd, const char* call) {
 }
 }  // namespace
 
-void CSpinButtonCtrl::SetRange32(int lower, int upper) {
+void CSpinButtonCtrl::SetRange(short lower, short upper) {
     WindowState& w = upDown(*this, "CSpinButtonCtrl::SetRange");
     w.lower = lower;
     w.upper = upper;
 }
-void CSpinButtonCtrl::GetRange(int& lower, int& upper) const {
-    const WindowState& w = upDown(*this, "CSpinButtonCtrl::GetRange");
-    lower = w.lower;
-    upper = w.upper;
-}
 int CSpinButtonCtrl::SetPos(int position) {
     return mfc_detail::spinSetPos(upDown(*this, "CSpinButtonCtrl::SetPos"), position);
-}
-int CSpinButtonCtrl::GetPos() const {
-    return mfc_detail::spinGetPos(upDown(*this, "CSpinButtonCtrl::GetPos"), nullptr);
-}
-int CSpinButtonCtrl::GetPos32(BOOL* error) const {
-    bool failed = false;
-    int pos = mfc_detail::spinGetPos(upDown(*this, "CSpinButtonCtrl::GetPos32"), &failed);
-    if (error != nullptr) {
-        *error = failed ? TRUE : FALSE;
-    }
-    return pos;
-}
-CWnd* CSpinButtonCtrl::SetBuddy(CWnd* buddy) {
-    WindowState& w = upDown(*this, "CSpinButtonCtrl::SetBuddy");
-    CWnd* previous = w.buddy != nullptr ? w.buddy->target() : nullptr;
-    w.buddy = buddy != nullptr ? &buddy->state() : nullptr;
-    return previous;
-}
-CWnd* CSpinButtonCtrl::GetBuddy() const {
-    const WindowState& w = upDown(*this, "CSpinButtonCtrl::GetBuddy");
-    return w.buddy != nullptr ? w.buddy->target() : nullptr;
 }

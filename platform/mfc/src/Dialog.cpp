@@ -32,15 +32,9 @@ Kind kindOf(const DialogControl& control) {
     throw std::logic_error("dialog template: unknown control kind");
 }
 
+// Buttons, labels, group boxes and edits are plain windows.
 std::unique_ptr<CWnd> objectFor(Kind kind) {
     switch (kind) {
-        case Kind::Button:
-            return std::make_unique<CButton>();
-        case Kind::GroupBox:
-        case Kind::Label:
-            return std::make_unique<CStatic>();
-        case Kind::Edit:
-            return std::make_unique<CEdit>();
         case Kind::ComboBox:
             return std::make_unique<CComboBox>();
         case Kind::ListBox:
@@ -49,7 +43,7 @@ std::unique_ptr<CWnd> objectFor(Kind kind) {
             return std::make_unique<CSpinButtonCtrl>();
         case Kind::ListControl:
             return std::make_unique<CListCtrl>();
-        case Kind::Dialog:
+        default:
             break;
     }
     return std::make_unique<CWnd>();
@@ -159,13 +153,6 @@ INT_PTR CDialog::DoModal() {
         }
     }
     while (!window->ended) {
-        if (!window->posted.empty()) {
-            MSG msg = window->posted.front();
-            window->posted.pop_front();
-            mfc_detail::deliver(*reinterpret_cast<WindowState*>(msg.hwnd), msg.message, msg.wParam,
-                                msg.lParam);
-            continue;
-        }
         if (user == nullptr) {
             endUnanswered(*this, *window, nobody);
         } else {
@@ -185,30 +172,15 @@ void CDialog::EndDialog(int result) {
 }
 
 BOOL CDialog::OnInitDialog() {
-    UpdateData(FALSE);
     return TRUE;
 }
 
 void CDialog::OnOK() {
-    if (UpdateData(TRUE)) {
-        EndDialog(IDOK);
-    }
+    EndDialog(IDOK);
 }
 
 void CDialog::OnCancel() {
     EndDialog(IDCANCEL);
-}
-
-void CDialog::DoDataExchange(CDataExchange*) {}
-
-BOOL CDialog::UpdateData(BOOL saveAndValidate) {
-    CDataExchange exchange(this, saveAndValidate);
-    try {
-        DoDataExchange(&exchange);
-    } catch (const mfc_detail::ExchangeFailed&) {
-        return FALSE;
-    }
-    return TRUE;
 }
 
 void CDialog::GotoDlgCtrl(CWnd* control) {

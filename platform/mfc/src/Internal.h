@@ -9,9 +9,6 @@
 
 namespace mfc_detail {
 
-// Thrown by CDataExchange::Fail, caught by UpdateData.
-struct ExchangeFailed {};
-
 // Decimal value of the text: leading blanks, a sign when allowed, digits (what follows
 // the digits is ignored). *ok is false when there are no digits.
 long long parseInteger(const std::string& text, bool allowSign, bool* ok);

@@ -47,11 +47,6 @@ int perPage(const WindowState& w) {
     return std::max(1, (w.rect.Height() - CListCtrl::kHeaderHeight) / CListCtrl::kRowHeight);
 }
 
-void notifyCode(WindowState& w, UINT code) {
-    NMHDR header{w.handle(), static_cast<UINT_PTR>(w.id), code};
-    mfc_detail::notify(w, header);
-}
-
 }  // namespace
 
 BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -97,28 +92,6 @@ int CListCtrl::InsertColumn(int column, LPCTSTR heading, int format, int width, 
     return column;
 }
 
-int CListCtrl::GetColumnWidth(int column) const {
-    const WindowState& w = list(*this, "CListCtrl::GetColumnWidth");
-    if (column < 0 || column >= static_cast<int>(w.columns.size())) {
-        return 0;
-    }
-    return w.columns[static_cast<std::size_t>(column)].width;
-}
-
-BOOL CListCtrl::DeleteColumn(int column) {
-    WindowState& w = list(*this, "CListCtrl::DeleteColumn");
-    if (column < 0 || column >= static_cast<int>(w.columns.size())) {
-        return FALSE;
-    }
-    w.columns.erase(w.columns.begin() + column);
-    for (auto& row : w.rows) {
-        if (static_cast<int>(row.texts.size()) > column) {
-            row.texts.erase(row.texts.begin() + column);
-        }
-    }
-    return TRUE;
-}
-
 int CListCtrl::InsertItem(int item, LPCTSTR text) {
     WindowState& w = list(*this, "CListCtrl::InsertItem");
     if (item < 0) {
@@ -142,27 +115,6 @@ BOOL CListCtrl::SetItemText(int item, int subItem, LPCTSTR text) {
         texts.resize(static_cast<std::size_t>(subItem) + 1);
     }
     texts[static_cast<std::size_t>(subItem)] = text != nullptr ? text : "";
-    return TRUE;
-}
-
-CString CListCtrl::GetItemText(int item, int subItem) const {
-    const WindowState& w = list(*this, "CListCtrl::GetItemText");
-    if (!validRow(w, item) || subItem < 0) {
-        return CString();
-    }
-    const auto& texts = w.rows[static_cast<std::size_t>(item)].texts;
-    return subItem < static_cast<int>(texts.size())
-               ? CString(texts[static_cast<std::size_t>(subItem)])
-               : CString();
-}
-
-BOOL CListCtrl::DeleteItem(int item) {
-    WindowState& w = list(*this, "CListCtrl::DeleteItem");
-    if (!validRow(w, item)) {
-        return FALSE;
-    }
-    w.rows.erase(w.rows.begin() + item);
-    w.topIndex = std::min(w.topIndex, std::max(0, static_cast<int>(w.rows.size()) - 1));
     return TRUE;
 }
 
@@ -205,14 +157,6 @@ BOOL CListCtrl::SetItemState(int item, UINT stateBits, UINT mask) {
     return TRUE;
 }
 
-UINT CListCtrl::GetItemState(int item, UINT mask) const {
-    const WindowState& w = list(*this, "CListCtrl::GetItemState");
-    if (!validRow(w, item)) {
-        return 0;
-    }
-    return w.rows[static_cast<std::size_t>(item)].state & mask;
-}
-
 int CListCtrl::GetNextItem(int start, UINT flags) const {
     const WindowState& w = list(*this, "CListCtrl::GetNextItem");
     if ((flags & ~(LVNI_SELECTED | LVNI_FOCUSED)) != 0) {
@@ -229,35 +173,11 @@ int CListCtrl::GetNextItem(int start, UINT flags) const {
     return -1;
 }
 
-UINT CListCtrl::GetSelectedCount() const {
-    const WindowState& w = list(*this, "CListCtrl::GetSelectedCount");
-    return static_cast<UINT>(std::count_if(w.rows.begin(), w.rows.end(), [](const ListRow& r) {
-        return (r.state & LVIS_SELECTED) != 0;
-    }));
-}
-
-// A position is the selected row's index + 1, so null ends the walk.
-POSITION CListCtrl::GetFirstSelectedItemPosition() const {
-    int first = GetNextItem(-1, LVNI_SELECTED);
-    return reinterpret_cast<POSITION>(static_cast<std::intptr_t>(first + 1));
-}
-
-int CListCtrl::GetNextSelectedItem(POSITION& position) const {
-    int item = static_cast<int>(reinterpret_cast<std::intptr_t>(position)) - 1;
-    int next = GetNextItem(item, LVNI_SELECTED);
-    position = reinterpret_cast<POSITION>(static_cast<std::intptr_t>(next + 1));
-    return item;
-}
-
 DWORD CListCtrl::SetExtendedStyle(DWORD exStyle) {
     WindowState& w = list(*this, "CListCtrl::SetExtendedStyle");
     DWORD previous = w.exStyle;
     w.exStyle = exStyle;
     return previous;
-}
-
-DWORD CListCtrl::GetExtendedStyle() const {
-    return list(*this, "CListCtrl::GetExtendedStyle").exStyle;
 }
 
 int CListCtrl::HitTest(CPoint point, UINT* flags) const {
@@ -290,33 +210,20 @@ BOOL CListCtrl::EnsureVisible(int item, BOOL) {
     return TRUE;
 }
 
-int CListCtrl::GetTopIndex() const {
-    return list(*this, "CListCtrl::GetTopIndex").topIndex;
-}
-
-int CListCtrl::GetCountPerPage() const {
-    return perPage(list(*this, "CListCtrl::GetCountPerPage"));
-}
-
 void CListCtrl::OnLButtonDown(UINT, CPoint point) {
     WindowState& w = list(*this, "CListCtrl::OnLButtonDown");
     mfc_detail::setFocus(w);
     selectAlone(w, HitTest(point));
-    notifyCode(w, NM_CLICK);
 }
 
 void CListCtrl::OnLButtonDblClk(UINT, CPoint point) {
     WindowState& w = list(*this, "CListCtrl::OnLButtonDblClk");
     mfc_detail::setFocus(w);
     selectAlone(w, HitTest(point));
-    notifyCode(w, NM_DBLCLK);
 }
 
 void CListCtrl::OnKeyDown(UINT key, UINT, UINT) {
     WindowState& w = list(*this, "CListCtrl::OnKeyDown");
-    NMLVKEYDOWN keyDown{
-        {w.handle(), static_cast<UINT_PTR>(w.id), LVN_KEYDOWN}, static_cast<WORD>(key), 0};
-    mfc_detail::notify(w, keyDown.hdr);
     int count = static_cast<int>(w.rows.size());
     if (count == 0) {
         return;

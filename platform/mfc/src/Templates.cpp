@@ -47,12 +47,6 @@ void AfxRegisterDialogTemplate(const char* moduleName, const DialogTemplate& dia
     s.modules[lower(moduleName)][dialog.id] = dialog;
 }
 
-void AfxUnregisterDialogTemplates(const char* moduleName) {
-    Store& s = store();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.modules.erase(lower(moduleName != nullptr ? moduleName : ""));
-}
-
 namespace mfc_detail {
 
 bool findTemplate(HINSTANCE resource, UINT id, DialogTemplate& found) {

@@ -54,11 +54,7 @@ void typeText(CDialog& dialog, int id, const std::string& text) {
         refuse("edit " + std::to_string(id) + " of " + describe(dialog) + " is read-only");
     }
     mfc_detail::setFocus(edit);
-    std::string typed = text;
-    if (edit.limit > 0 && static_cast<int>(typed.size()) > edit.limit) {
-        typed.resize(static_cast<std::size_t>(edit.limit));
-    }
-    edit.setText(typed);
+    edit.setText(text);
 }
 
 void clickButton(CDialog& dialog, int id) {
@@ -82,7 +78,9 @@ void pickEntry(CDialog& dialog, int id, int index) {
     if (box.kind == Kind::ComboBox && (box.style & 0x3) != CBS_DROPDOWNLIST) {
         box.text = box.entries[static_cast<std::size_t>(index)].text;
     }
-    mfc_detail::notifyCommand(box, box.kind == Kind::ComboBox ? CBN_SELCHANGE : LBN_SELCHANGE);
+    if (box.kind == Kind::ComboBox) {
+        mfc_detail::notifyCommand(box, CBN_SELCHANGE);
+    }
 }
 
 void mouseButton(CDialog& dialog, int id, UINT message, CPoint at) {

@@ -1,11 +1,7 @@
-// CCmdTarget, CWnd, window state and message delivery, data exchange.
+// CCmdTarget, CWnd, window state and message delivery.
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <stdexcept>
-#include <typeinfo>
 
 #include "Internal.h"
 #include "WindowState.h"
@@ -80,9 +76,6 @@ void WindowState::setText(const std::string& newText) {
     text = newText;
     if (kind == Kind::Edit) {
         selStart = selEnd = 0;
-        if (parent != nullptr) {
-            notifyCommand(*this, EN_CHANGE);
-        }
     }
 }
 
@@ -109,14 +102,6 @@ void notifyCommand(WindowState& control, UINT code) {
     deliver(*control.parent, WM_COMMAND,
             MAKEWPARAM(static_cast<WORD>(control.id), static_cast<WORD>(code)),
             reinterpret_cast<LPARAM>(control.handle()));
-}
-
-LRESULT notify(WindowState& control, NMHDR& header) {
-    if (control.parent == nullptr) {
-        return 0;
-    }
-    return deliver(*control.parent, WM_NOTIFY, static_cast<WPARAM>(control.id),
-                   reinterpret_cast<LPARAM>(&header));
 }
 
 void requireKind(const WindowState& window, Kind kind, const char* call) {
@@ -206,10 +191,6 @@ void CWnd::detach() {
     m_hWnd = nullptr;
 }
 
-int CWnd::GetDlgCtrlID() const {
-    return state().id;
-}
-
 CWnd* CWnd::GetParent() const {
     WindowState* parent = state().parent;
     return parent != nullptr ? parent->target() : nullptr;
@@ -218,33 +199,6 @@ CWnd* CWnd::GetParent() const {
 CWnd* CWnd::GetDlgItem(int id) const {
     WindowState* c = state().child(id);
     return c != nullptr ? c->target() : nullptr;
-}
-
-DWORD CWnd::GetStyle() const {
-    return state().style | (state().visible ? WS_VISIBLE : 0) | (state().enabled ? 0 : WS_DISABLED);
-}
-
-void CWnd::SetWindowText(LPCTSTR text) {
-    state().setText(text != nullptr ? text : "");
-}
-
-void CWnd::GetWindowText(CString& text) const {
-    text = state().windowText().c_str();
-}
-
-int CWnd::GetWindowText(LPTSTR buffer, int maxCount) const {
-    if (buffer == nullptr || maxCount <= 0) {
-        return 0;
-    }
-    std::string text = state().windowText();
-    std::size_t n = std::min(text.size(), static_cast<std::size_t>(maxCount - 1));
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-    return static_cast<int>(n);
-}
-
-int CWnd::GetWindowTextLength() const {
-    return static_cast<int>(state().windowText().size());
 }
 
 namespace {
@@ -264,22 +218,6 @@ void CWnd::SetDlgItemText(int id, LPCTSTR text) {
 int CWnd::GetDlgItemText(int id, CString& text) const {
     text = childOf(*this, id, "GetDlgItemText").windowText().c_str();
     return text.GetLength();
-}
-
-int CWnd::GetDlgItemText(int id, LPTSTR buffer, int maxCount) const {
-    WindowState& c = childOf(*this, id, "GetDlgItemText");
-    CWnd* object = c.target();
-    return object->GetWindowText(buffer, maxCount);
-}
-
-void CWnd::SetDlgItemInt(int id, UINT value, BOOL isSigned) {
-    char text[16];
-    if (isSigned) {
-        std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
-    } else {
-        std::snprintf(text, sizeof text, "%u", value);
-    }
-    SetDlgItemText(id, text);
 }
 
 UINT CWnd::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const {
@@ -302,22 +240,14 @@ BOOL CWnd::EnableWindow(BOOL enable) {
     return wasDisabled;
 }
 
-BOOL CWnd::IsWindowEnabled() const {
-    return state().enabled ? TRUE : FALSE;
-}
-
 BOOL CWnd::ShowWindow(int command) {
     WindowState& w = state();
     BOOL wasVisible = w.visible ? TRUE : FALSE;
-    if (command != SW_HIDE && command != SW_SHOW) {
-        throw std::logic_error("ShowWindow: only SW_HIDE and SW_SHOW are offered");
+    if (command != SW_SHOW) {
+        throw std::logic_error("ShowWindow: only SW_SHOW is offered");
     }
-    w.visible = command == SW_SHOW;
+    w.visible = true;
     return wasVisible;
-}
-
-BOOL CWnd::IsWindowVisible() const {
-    return state().visible ? TRUE : FALSE;
 }
 
 CWnd* CWnd::SetFocus() {
@@ -325,28 +255,8 @@ CWnd* CWnd::SetFocus() {
     return previous != nullptr ? previous->target() : nullptr;
 }
 
-CWnd* CWnd::GetFocus() {
-    CDialog* active = mfcmodal::activeDialog();
-    if (active == nullptr || active->m_hWnd == nullptr) {
-        return nullptr;
-    }
-    WindowState* focus = active->state().focus;
-    return focus != nullptr ? focus->target() : nullptr;
-}
-
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return mfc_detail::deliver(state(), message, wParam, lParam);
-}
-
-BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    WindowState& w = state();
-    MSG msg{w.handle(), message, wParam, lParam, 0, {0, 0}};
-    w.dialog().posted.push_back(msg);
-    return TRUE;
-}
-
-int CWnd::MessageBox(LPCTSTR text, LPCTSTR caption, UINT type) {
-    return mfc_detail::showMessageBox(text, caption != nullptr ? caption : "Error", type);
 }
 
 void CWnd::OnLButtonDown(UINT, CPoint) {}
@@ -362,153 +272,16 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return OnCommand(wParam, lParam);
     }
-    if (message == WM_NOTIFY) {
-        const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (const auto* e =
-                findEntry(MapKind::Notify, header->code, static_cast<int>(header->idFrom))) {
-            return e->thunk(this, wParam, lParam);
-        }
-        return 0;
-    }
     if (const auto* e = findEntry(MapKind::Message, message, 0)) {
         return e->thunk(this, wParam, lParam);
     }
     return DefWindowProc(message, wParam, lParam);
 }
 
-LRESULT CWnd::DefWindowProc(UINT message, WPARAM, LPARAM lParam) {
-    if (message == WM_SETTEXT) {
-        state().setText(reinterpret_cast<const char*>(lParam));
-        return TRUE;
-    }
+LRESULT CWnd::DefWindowProc(UINT, WPARAM, LPARAM) {
     return 0;
 }
 
 BOOL CWnd::OnCommand(WPARAM, LPARAM) {
     return FALSE;
-}
-
-CWnd* CDataExchange::PrepareCtrl(int id) {
-    WindowState* c = m_pDlgWnd->state().child(id);
-    if (c == nullptr) {
-        throw std::logic_error("data exchange: no control " + std::to_string(id));
-    }
-    m_lastId = id;
-    return c->target();
-}
-
-void CDataExchange::Fail() {
-    if (m_lastId != 0) {
-        if (WindowState* c = m_pDlgWnd->state().child(m_lastId)) {
-            mfc_detail::setFocus(*c);
-            if (c->kind == Kind::Edit) {
-                c->selStart = 0;
-                c->selEnd = static_cast<int>(c->text.size());
-            }
-        }
-    }
-    throw mfc_detail::ExchangeFailed();
-}
-
-namespace {
-// Whether the object's class is the control's own (or plain CWnd).
-bool fits(const CWnd& object, Kind kind) {
-    if (typeid(object) == typeid(CWnd)) {
-        return true;
-    }
-    switch (kind) {
-        case Kind::Button:
-            return dynamic_cast<const CButton*>(&object) != nullptr;
-        case Kind::GroupBox:
-        case Kind::Label:
-            return dynamic_cast<const CStatic*>(&object) != nullptr;
-        case Kind::Edit:
-            return dynamic_cast<const CEdit*>(&object) != nullptr;
-        case Kind::ComboBox:
-            return dynamic_cast<const CComboBox*>(&object) != nullptr;
-        case Kind::ListBox:
-            return dynamic_cast<const CListBox*>(&object) != nullptr;
-        case Kind::UpDown:
-            return dynamic_cast<const CSpinButtonCtrl*>(&object) != nullptr;
-        case Kind::ListControl:
-            return dynamic_cast<const CListCtrl*>(&object) != nullptr;
-        case Kind::Dialog:
-            return false;
-    }
-    return false;
-}
-}  // namespace
-
-void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
-    CWnd* current = pDX->PrepareCtrl(id);
-    if (!fits(control, current->state().kind)) {
-        throw std::logic_error("DDX_Control: control " + std::to_string(id) + " is " +
-                               mfc_detail::aKind(current->state().kind) +
-                               ", which the member's class does not fit");
-    }
-    if (current != &control) {
-        control.attach(current->state());
-    }
-}
-
-void DDX_Text(CDataExchange* pDX, int id, CString& value) {
-    CWnd* c = pDX->PrepareCtrl(id);
-    if (pDX->m_bSaveAndValidate) {
-        c->GetWindowText(value);
-    } else {
-        c->SetWindowText(value);
-    }
-}
-
-void DDX_Text(CDataExchange* pDX, int id, int& value) {
-    CWnd* c = pDX->PrepareCtrl(id);
-    if (pDX->m_bSaveAndValidate) {
-        CString text;
-        c->GetWindowText(text);
-        bool ok = false;
-        long long parsed = mfc_detail::parseInteger(text.str(), true, &ok);
-        if (!ok || parsed < INT32_MIN || parsed > INT32_MAX) {
-            AfxMessageBox("Please enter an integer.", MB_ICONEXCLAMATION);
-            pDX->Fail();
-        }
-        value = static_cast<int>(parsed);
-    } else {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", value);
-        c->SetWindowText(text);
-    }
-}
-
-void DDX_CBIndex(CDataExchange* pDX, int id, int& index) {
-    CWnd* c = pDX->PrepareCtrl(id);
-    mfc_detail::requireKind(c->state(), Kind::ComboBox, "DDX_CBIndex");
-    auto* box = static_cast<CComboBox*>(c);
-    if (pDX->m_bSaveAndValidate) {
-        index = box->GetCurSel();
-    } else {
-        box->SetCurSel(index);
-    }
-}
-
-void DDX_CBString(CDataExchange* pDX, int id, CString& value) {
-    CWnd* c = pDX->PrepareCtrl(id);
-    mfc_detail::requireKind(c->state(), Kind::ComboBox, "DDX_CBString");
-    auto* box = static_cast<CComboBox*>(c);
-    if (pDX->m_bSaveAndValidate) {
-        box->GetWindowText(value);
-    } else if (box->SelectString(-1, value) == CB_ERR &&
-               (c->GetStyle() & 0x3) != CBS_DROPDOWNLIST) {
-        box->SetWindowText(value);
-    }
-}
-
-void DDX_LBIndex(CDataExchange* pDX, int id, int& index) {
-    CWnd* c = pDX->PrepareCtrl(id);
-    mfc_detail::requireKind(c->state(), Kind::ListBox, "DDX_LBIndex");
-    auto* box = static_cast<CListBox*>(c);
-    if (pDX->m_bSaveAndValidate) {
-        index = box->GetCurSel();
-    } else {
-        box->SetCurSel(index);
-    }
 }

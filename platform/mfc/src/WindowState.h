@@ -2,7 +2,6 @@
 // object attached to it.
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +18,6 @@ std::string aKind(Kind kind);
 
 struct BoxEntry {
     std::string text;
-    DWORD_PTR data = 0;
 };
 
 struct ListColumn {
@@ -52,10 +50,9 @@ struct WindowState {
     std::vector<CWnd*> attached;
     CWnd* target() const { return attached.empty() ? nullptr : attached.back(); }
 
-    // Edit.
+    // Edit: the selection that GotoDlgCtrl makes.
     int selStart = 0;
     int selEnd = 0;
-    int limit = 0;
 
     // Combo and list box.
     std::vector<BoxEntry> entries;
@@ -88,7 +85,6 @@ struct WindowState {
     UINT templateId = 0;
     bool ended = false;
     int result = 0;
-    std::deque<MSG> posted;
     bool made = false;  // a control made by Create rather than the template
 
     HWND handle() { return reinterpret_cast<HWND>(this); }
@@ -96,7 +92,7 @@ struct WindowState {
     WindowState& dialog() { return parent != nullptr ? *parent : *this; }
     // The text a user sees: a drop-down list shows its selected entry.
     std::string windowText() const;
-    void setText(const std::string& newText);  // an edit then notifies EN_CHANGE
+    void setText(const std::string& newText);
     bool focusable() const;
 };
 
@@ -104,8 +100,6 @@ struct WindowState {
 LRESULT deliver(WindowState& window, UINT message, WPARAM wParam, LPARAM lParam);
 // WM_COMMAND from a control to its dialog.
 void notifyCommand(WindowState& control, UINT code);
-// WM_NOTIFY with a bare header from a control to its dialog.
-LRESULT notify(WindowState& control, NMHDR& header);
 
 // Throws std::logic_error unless the window is of the kind.
 void requireKind(const WindowState& window, Kind kind, const char* call);
@@ -115,7 +109,6 @@ int compareNoCase(const std::string& a, const std::string& b);
 
 // Box helpers shared by CComboBox and CListBox.
 int boxAdd(WindowState& box, const char* text, bool sorted);
-int boxInsert(WindowState& box, int index, const char* text);
 int boxDelete(WindowState& box, UINT index);
 int boxFind(const WindowState& box, int start, const char* text, bool exact);
 

@@ -1,5 +1,6 @@
 // Shared set-up of the dialog tests: a module holding the test templates, made the
-// resource source, and a clean driver.
+// resource source, and a clean driver. The templates stay registered: each test defines
+// those it runs, and a template of the same id replaces the one before.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,7 +36,6 @@ class DialogTest : public ::testing::Test {
     }
     void TearDown() override {
         AfxSetResourceHandle(previous);
-        AfxUnregisterDialogTemplates(kModule);
         mfctest::reset();
         win32ctl::reset();
     }

@@ -84,34 +84,34 @@ TEST_F(ControlsTest, SortedComboSortsTemplateEntriesWithoutCase) {
     });
 }
 
-TEST_F(ControlsTest, ComboSelectionFollowsInsertsAndDeletes) {
-    probe(200, [](ProbeDialog& d) {
-        auto& box = d.item<CComboBox>(1011);
+TEST_F(ControlsTest, ComboSelectionFollowsAdditions) {
+    mfctest::inspect([](mfctest::DialogView& v) {
+        auto& box = *static_cast<CComboBox*>(v.dialog().GetDlgItem(1011));
         EXPECT_EQ(box.GetCurSel(), CB_ERR);
-        EXPECT_EQ(box.SelectString(-1, "internal"), 1);  // prefix, any case
-        CString text;
-        box.GetWindowText(text);
-        EXPECT_EQ(text, "INTERNAL");
+        EXPECT_EQ(box.FindStringExact(-1, "internal"), 1);  // the whole text, any case
+        EXPECT_EQ(box.FindStringExact(-1, "INTERN"), CB_ERR);
+        EXPECT_EQ(box.SetCurSel(1), 1);
+        EXPECT_EQ(v.text(1011), "INTERNAL");  // a drop-down list shows its selection
         EXPECT_EQ(box.AddString(".AAA"), 0);
         EXPECT_EQ(box.GetCurSel(), 2);  // still INTERNAL
-        EXPECT_EQ(box.DeleteString(0), 4);
-        EXPECT_EQ(box.GetCurSel(), 1);
-        EXPECT_EQ(box.DeleteString(1), 3);
-        EXPECT_EQ(box.GetCurSel(), CB_ERR);
+        EXPECT_EQ(box.FindStringExact(2, "tcpip: general"), 4);  // after FENNIC
+        EXPECT_EQ(box.FindStringExact(3, "internal"), 2);  // wraps past the end
         EXPECT_EQ(box.SetCurSel(7), CB_ERR);
         EXPECT_EQ(box.GetCurSel(), CB_ERR);
-        EXPECT_EQ(box.FindString(-1, "TCPIP"), 1);
-        EXPECT_EQ(box.FindString(1, "TCPIP"), 2);
-        EXPECT_EQ(box.FindString(2, "TCPIP"), 1);  // wraps
-        EXPECT_EQ(box.FindStringExact(-1, "tcpip: general"), 2);
-        EXPECT_EQ(box.FindStringExact(-1, "TCPIP"), CB_ERR);
-        EXPECT_EQ(box.SelectString(-1, "nothing"), CB_ERR);
-        EXPECT_EQ(box.GetLBTextLen(0), 9);
+        EXPECT_EQ(v.text(1011), "");
+        EXPECT_EQ(box.GetCount(), 5);
+        expectThrowText<std::logic_error>(
+            [&] {
+                CString text;
+                box.GetLBText(5, text);
+            },
+            "CComboBox::GetLBText: no entry 5");
         box.ResetContent();
         EXPECT_EQ(box.GetCount(), 0);
-        box.GetWindowText(text);
-        EXPECT_EQ(text, "");
     });
+    mfctest::click(IDOK);
+    CDialog dialog(200);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
 }
 
 TEST_F(ControlsTest, ListBoxKeepsEntriesAndSelection) {
@@ -119,39 +119,61 @@ TEST_F(ControlsTest, ListBoxKeepsEntriesAndSelection) {
         auto& box = d.item<CListBox>(1032);
         EXPECT_EQ(box.AddString("S2"), 0);
         EXPECT_EQ(box.AddString("S1"), 1);  // not sorted
-        EXPECT_EQ(box.SetCurSel(0), 0);
+        EXPECT_EQ(box.GetCount(), 2);
+        EXPECT_EQ(box.SetCurSel(1), 1);
+        EXPECT_EQ(box.DeleteString(0), 1);
+        EXPECT_EQ(box.GetCurSel(), 0);  // the selection moved with its entry
         CString text;
         box.GetText(box.GetCurSel(), text);
-        EXPECT_EQ(text, "S2");
-        EXPECT_EQ(box.DeleteString(0), 1);
-        EXPECT_EQ(box.GetCurSel(), LB_ERR);
-        EXPECT_EQ(box.FindStringExact(-1, "s1"), 0);
+        EXPECT_EQ(text, "S1");
+        EXPECT_EQ(box.DeleteString(0), 0);
+        EXPECT_EQ(box.GetCurSel(), LB_ERR);  // the selected entry went
         EXPECT_EQ(box.DeleteString(5), LB_ERR);
+        box.AddString("S3");
+        box.SetCurSel(0);
+        box.ResetContent();
+        EXPECT_EQ(box.GetCount(), 0);
+        EXPECT_EQ(box.GetCurSel(), LB_ERR);
+    });
+}
+
+TEST_F(ControlsTest, ACallOnAControlOfAnotherKindIsRefused) {
+    probe(200, [](ProbeDialog& d) {
+        // A member object of one class attached to a control of another.
+        CComboBox combo;
+        combo.attach(d.GetDlgItem(1032)->state());
+        expectThrowText<std::logic_error>(
+            [&] { combo.AddString("x"); },
+            "CComboBox::AddString: control 1032 is a list box, not a combo box");
+        combo.detach();
+        CSpinButtonCtrl spin;
+        spin.attach(d.GetDlgItem(1027)->state());
+        expectThrowText<std::logic_error>(
+            [&] { spin.SetPos(1); },
+            "CSpinButtonCtrl::SetPos: control 1027 is an edit, not an up-down control");
+        spin.detach();
     });
 }
 
 TEST_F(ControlsTest, SpinWritesBuddyAndClampsToRange) {
-    probe(200, [](ProbeDialog& d) {
-        auto& spin = d.item<CSpinButtonCtrl>(1028);
-        EXPECT_EQ(spin.GetBuddy(), d.GetDlgItem(1027));  // auto-buddy: the control before it
+    mfctest::inspect([](mfctest::DialogView& v) {
+        auto& spin = *static_cast<CSpinButtonCtrl*>(v.dialog().GetDlgItem(1028));
+        EXPECT_EQ(v.buddyId(1028), 1027);  // auto-buddy: the control before it
         spin.SetRange(1, 10);
+        EXPECT_EQ(v.spinRange(1028), std::make_pair(1, 10));
         spin.SetPos(4);
-        CString text;
-        d.GetDlgItem(1027)->GetWindowText(text);
-        EXPECT_EQ(text, "4");
+        EXPECT_EQ(v.text(1027), "4");
         EXPECT_EQ(spin.SetPos(15), 4);
-        EXPECT_EQ(spin.GetPos(), 10);
+        EXPECT_EQ(v.spinPosition(1028), 10);
         spin.SetPos(-2);
-        EXPECT_EQ(spin.GetPos(), 1);
+        EXPECT_EQ(v.text(1027), "1");
         // The position is read back from the buddy's text.
-        d.SetDlgItemText(1027, "7");
-        EXPECT_EQ(spin.GetPos(), 7);
-        int lower = 0;
-        int upper = 0;
-        spin.GetRange(lower, upper);
-        EXPECT_EQ(lower, 1);
-        EXPECT_EQ(upper, 10);
+        v.dialog().SetDlgItemText(1027, "7");
+        EXPECT_EQ(spin.SetPos(8), 7);
     });
+    mfctest::click(IDOK);
+    CDialog dialog(200);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
 }
 
 TEST_F(ControlsTest, SpinArrowsStepWithinRange) {
@@ -176,43 +198,22 @@ TEST_F(ControlsTest, SpinArrowsStepWithinRange) {
     EXPECT_EQ(dialog.DoModal(), IDOK);
 }
 
-TEST_F(ControlsTest, EditSelectionLimitAndReadOnly) {
+TEST_F(ControlsTest, TypingTakesTheWholeTextAndReadOnlyEditsRefuseIt) {
     mfctest::inspect([](mfctest::DialogView& v) {
-        auto* edit = static_cast<CEdit*>(v.dialog().GetDlgItem(1022));
-        edit->LimitText(5);
-        edit->SetWindowText("program text is not cut");
-        EXPECT_EQ(v.text(1022), "program text is not cut");
-        edit->SetSel(0, -1);
-        EXPECT_EQ(v.editSelection(1022), std::make_pair(0, 23));
+        v.dialog().GotoDlgCtrl(v.dialog().GetDlgItem(1026));
+        EXPECT_EQ(v.editSelection(1026), std::make_pair(0, 1));  // the whole text
     });
-    mfctest::setText(1022, "typed too long");
-    mfctest::inspect([](mfctest::DialogView& v) {
-        EXPECT_EQ(v.text(1022), "typed");
+    const std::string longest(300, 'n');
+    mfctest::setText(1022, longest);
+    mfctest::inspect([&](mfctest::DialogView& v) {
+        EXPECT_EQ(v.text(1022), longest);  // the dialogs set no limit
         EXPECT_EQ(v.focusId(), 1022);
+        EXPECT_EQ(v.editSelection(1022), std::make_pair(0, 0));
     });
     mfctest::setText(1026, "2");
     CDialog dialog(200);
     expectThrowText<mfctest::ScriptError>(
         [&] { dialog.DoModal(); }, "setText: edit 1026 of dialog 200 \"Boxes\" is read-only");
-}
-
-TEST_F(ControlsTest, MemberOfTheWrongClassIsRefused) {
-    probe(200, [](ProbeDialog& d) {
-        CComboBox wrong;
-        CWnd plain;
-        CListBox right;
-        CDataExchange exchange(&d, FALSE);
-        expectThrowText<std::logic_error>(
-            [&] { DDX_Control(&exchange, 1032, wrong); },
-            "DDX_Control: control 1032 is a list box, which the member's class does not fit");
-        EXPECT_EQ(wrong.m_hWnd, nullptr);
-        DDX_Control(&exchange, 1032, plain);
-        DDX_Control(&exchange, 1032, right);
-        EXPECT_EQ(d.GetDlgItem(1032), &right);
-        right.AddString("S1");
-        expectThrowText<std::logic_error>([&] { DDX_Control(&exchange, 4242, plain); },
-                                          "data exchange: no control 4242");
-    });
 }
 
 // The model list's behaviour, built on the list control as the dialogs build it.
@@ -280,13 +281,6 @@ class ListDialog : public CDialog {
         m_events.push_back("delete");
         return 0;
     }
-    afx_msg void OnDblClk(NMHDR* header, LRESULT*) {
-        m_events.push_back("NM_DBLCLK " + std::to_string(header->idFrom));
-    }
-    afx_msg void OnListKey(NMHDR* header, LRESULT*) {
-        m_events.push_back("LVN_KEYDOWN " +
-                           std::to_string(reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey));
-    }
     int m_count;
     DWORD m_style;
     DECLARE_MESSAGE_MAP()
@@ -295,8 +289,6 @@ class ListDialog : public CDialog {
 BEGIN_MESSAGE_MAP(ListDialog, CDialog)
 ON_MESSAGE(WM_USER + 600, &ListDialog::OnOpened)
 ON_MESSAGE(WM_USER + 601, &ListDialog::OnDeleteKey)
-ON_NOTIFY(NM_DBLCLK, 1021, &ListDialog::OnDblClk)
-ON_NOTIFY(LVN_KEYDOWN, 1021, &ListDialog::OnListKey)
 END_MESSAGE_MAP()
 
 class ListTest : public DialogTest {
@@ -341,14 +333,17 @@ TEST_F(ListTest, ClickSelectsRowAndEmptySpaceClears) {
     EXPECT_EQ(dialog.DoModal(), IDOK);
 }
 
-TEST_F(ListTest, DoubleClickSendsToParentThenNotifies) {
+TEST_F(ListTest, DoubleClickSendsToParentAndSelects) {
     mfctest::doubleClickRow(1021, 1);
+    mfctest::inspect([](mfctest::DialogView& v) {
+        EXPECT_EQ(v.selectedRows(1021), std::vector<int>{1});
+    });
     mfctest::doubleClickBelowRows(1021);
+    mfctest::inspect([](mfctest::DialogView& v) { EXPECT_TRUE(v.selectedRows(1021).empty()); });
     mfctest::click(IDOK);
     ListDialog dialog(3);
     EXPECT_EQ(dialog.DoModal(), IDOK);
-    EXPECT_EQ(dialog.m_events,
-              (std::vector<std::string>{"open 1", "NM_DBLCLK 1021", "open -1", "NM_DBLCLK 1021"}));
+    EXPECT_EQ(dialog.m_events, (std::vector<std::string>{"open 1", "open -1"}));
 }
 
 TEST_F(ListTest, ArrowKeysMoveSelectionAndStopAtEnds) {
@@ -371,10 +366,7 @@ TEST_F(ListTest, ArrowKeysMoveSelectionAndStopAtEnds) {
     mfctest::click(IDOK);
     ListDialog dialog(3);
     EXPECT_EQ(dialog.DoModal(), IDOK);
-    ASSERT_EQ(dialog.m_events.size(), 10u);
-    EXPECT_EQ(dialog.m_events[0], "LVN_KEYDOWN 40");
-    EXPECT_EQ(dialog.m_events[8], "delete");
-    EXPECT_EQ(dialog.m_events[9], "LVN_KEYDOWN 46");
+    EXPECT_EQ(dialog.m_events, std::vector<std::string>{"delete"});
 }
 
 TEST_F(ListTest, KeysOnEmptyListSelectNothing) {
@@ -393,14 +385,13 @@ TEST_F(ListTest, ItemStatesAndSingleSelection) {
         EXPECT_EQ(v.selectedRows(1021), std::vector<int>{2});  // single selection
         EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 2);
         EXPECT_EQ(list.GetNextItem(2, LVNI_SELECTED), -1);
-        EXPECT_EQ(list.GetItemState(2, LVIS_FOCUSED), LVIS_FOCUSED);
-        EXPECT_EQ(list.GetItemState(0, LVIS_FOCUSED), 0u);
-        EXPECT_EQ(list.GetSelectedCount(), 1u);
+        EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 2);
+        EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED | LVNI_FOCUSED), 2);
         EXPECT_EQ(list.SetItemState(9, LVIS_SELECTED, LVIS_SELECTED), FALSE);
-        EXPECT_EQ(list.GetItemText(1, 1), "10");
-        EXPECT_EQ(list.GetItemText(9, 0), "");
-        EXPECT_TRUE(list.DeleteItem(0));
-        EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);  // the selection moved with its row
+        EXPECT_EQ(list.SetItemText(9, 0, "x"), FALSE);
+        EXPECT_EQ(list.SetItemText(1, 2, "x"), FALSE);  // no third column
+        EXPECT_EQ(list.SetItemText(1, 1, "11"), TRUE);
+        EXPECT_EQ(v.rows(1021)[1], (std::vector<std::string>{"M1", "11"}));
         list.DeleteAllItems();
         EXPECT_EQ(list.GetItemCount(), 0);
     });
@@ -409,19 +400,15 @@ TEST_F(ListTest, ItemStatesAndSingleSelection) {
     EXPECT_EQ(dialog.DoModal(), IDOK);
 }
 
-TEST_F(ListTest, MultipleSelectionWalk) {
-    mfctest::inspect([](mfctest::DialogView&) {});
+TEST_F(ListTest, WithoutSingleSelectionRowsKeepTheirStates) {
     mfctest::inspect([](mfctest::DialogView& v) {
         auto& list = static_cast<ListDialog&>(v.dialog()).m_list;
         list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
         list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
-        std::vector<int> walked;
-        for (POSITION p = list.GetFirstSelectedItemPosition(); p != nullptr;) {
-            walked.push_back(list.GetNextSelectedItem(p));
-        }
-        EXPECT_EQ(walked, (std::vector<int>{0, 2}));
+        EXPECT_EQ(v.selectedRows(1021), (std::vector<int>{0, 2}));
+        EXPECT_EQ(list.GetNextItem(0, LVNI_SELECTED), 2);
         EXPECT_EQ(list.SetItemState(-1, 0, LVIS_SELECTED), TRUE);
-        EXPECT_EQ(list.GetFirstSelectedItemPosition(), nullptr);
+        EXPECT_TRUE(v.selectedRows(1021).empty());
     });
     mfctest::click(IDOK);
     ListDialog dialog(3, 0);
@@ -432,7 +419,6 @@ TEST_F(ListTest, HitTestByRowGeometryAndScrolling) {
     mfctest::inspect([](mfctest::DialogView& v) {
         auto& list = static_cast<ListDialog&>(v.dialog()).m_list;
         // 225 pixels high: a 20-pixel header and 12 rows of 16 pixels.
-        EXPECT_EQ(list.GetCountPerPage(), 12);
         UINT flags = 0;
         EXPECT_EQ(list.HitTest(CPoint(5, 10), &flags), -1);  // header
         EXPECT_EQ(flags, LVHT_NOWHERE);
@@ -444,7 +430,7 @@ TEST_F(ListTest, HitTestByRowGeometryAndScrolling) {
     mfctest::clickRow(1021, 19);  // scrolls it into view first
     mfctest::inspect([](mfctest::DialogView& v) {
         auto& d = static_cast<ListDialog&>(v.dialog());
-        EXPECT_EQ(d.m_list.GetTopIndex(), 8);
+        EXPECT_EQ(v.topRow(1021), 8);
         EXPECT_EQ(d.m_list.m_row, 19);
         EXPECT_EQ(v.selectedRows(1021), std::vector<int>{19});
     });

@@ -17,51 +17,53 @@ using mfc_testing::withButtons;
 
 constexpr UINT kEntry = 300;
 
-// A small entry dialog: a name, a number, a sorted mode box, OK refusing names with
-// spaces as the configuration dialogs do.
+// A small entry dialog as the configuration dialogs write theirs: a name, a number, a
+// sorted mode box; OK refuses names with spaces and numbers that are none.
 class EntryDialog : public CDialog {
   public:
     EntryDialog() : CDialog(kEntry) {}
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        static_cast<CComboBox*>(GetDlgItem(1010))->SelectString(-1, "CYCLE");
+        SetDlgItemText(1008, m_name);
+        CString number;
+        number.Format("%d", m_number);
+        SetDlgItemText(1009, number);
+        CComboBox& modes = *static_cast<CComboBox*>(GetDlgItem(1010));
+        modes.SetCurSel(modes.FindStringExact(-1, "cycle"));
         GotoDlgCtrl(GetDlgItem(1008));
         return FALSE;
     }
     void OnOK() override {
         CString name;
         GetDlgItemText(1008, name);
-        if (name.Find(' ') >= 0) {
+        if (std::string(name.GetString()).find(' ') != std::string::npos) {
             AfxMessageBox("Model name cannot contain spaces", MB_ICONEXCLAMATION);
             GotoDlgCtrl(GetDlgItem(1008));
             return;
         }
-        if (!UpdateData(TRUE)) {
+        BOOL translated = FALSE;
+        const int number = static_cast<int>(GetDlgItemInt(1009, &translated));
+        if (!translated) {
+            AfxMessageBox("Please enter an integer.", MB_ICONEXCLAMATION);
+            GotoDlgCtrl(GetDlgItem(1009));
             return;
         }
-        m_mode = m_modeBox.GetCurSel();
-        EndDialog(IDOK);
-    }
-    void DoDataExchange(CDataExchange* pDX) override {
-        DDX_Control(pDX, 1010, m_modeBox);
-        DDX_Text(pDX, 1008, m_name);
-        DDX_Text(pDX, 1009, m_number);
+        m_name = name;
+        m_number = number;
+        m_mode = static_cast<CComboBox*>(GetDlgItem(1010))->GetCurSel();
+        CDialog::OnOK();
     }
     CString m_name = "Line";
     int m_number = 4;
     int m_mode = -1;
-    CComboBox m_modeBox;
-    int m_changes = 0;
     int m_selChanges = 0;
 
   private:
-    afx_msg void OnNameChange() { ++m_changes; }
     afx_msg void OnModeChange() { ++m_selChanges; }
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(EntryDialog, CDialog)
-ON_EN_CHANGE(1008, &EntryDialog::OnNameChange)
 ON_CBN_SELCHANGE(1010, &EntryDialog::OnModeChange)
 END_MESSAGE_MAP()
 
@@ -98,27 +100,24 @@ TEST_F(CDialogTest, TemplateOnlyFromTheResourceSource) {
     EXPECT_EQ(unknown.DoModal(), -1);
 }
 
-TEST_F(CDialogTest, LoadExchangeFocusAndTitle) {
+TEST_F(CDialogTest, InitFocusAndTitle) {
     mfctest::inspect([](mfctest::DialogView& v) {
         EXPECT_EQ(v.title(), "Add Model");
-        EXPECT_EQ(v.text(1008), "Line");  // DoDataExchange on load
+        EXPECT_EQ(v.text(1008), "Line");
         EXPECT_EQ(v.text(1009), "4");
-        EXPECT_EQ(v.text(1010), "CYCLE");
+        EXPECT_EQ(v.text(1010), "CYCLE");  // found without regard to case
         EXPECT_EQ(v.items(1010), (std::vector<std::string>{"CYCLE", "FMS"}));
         EXPECT_EQ(v.focusId(), 1008);
-        EXPECT_EQ(v.editSelection(1008), std::make_pair(0, 4));
+        EXPECT_EQ(v.editSelection(1008), std::make_pair(0, 4));  // GotoDlgCtrl selects all
         EXPECT_EQ(v.text(1012), "Model :");
-        // DDX_Control attached the member: GetDlgItem hands it out.
-        auto& d = static_cast<EntryDialog&>(v.dialog());
-        EXPECT_EQ(v.dialog().GetDlgItem(1010), &d.m_modeBox);
     });
     mfctest::pressEscape();
     EntryDialog dialog;
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-    EXPECT_EQ(dialog.m_name, "Line");  // Cancel exchanges nothing
+    EXPECT_EQ(dialog.m_name, "Line");  // Cancel takes nothing
 }
 
-TEST_F(CDialogTest, OkSavesMembersThroughExchange) {
+TEST_F(CDialogTest, OkReadsTheFields) {
     mfctest::setText(1008, "Edge");
     mfctest::setText(1009, "17");
     mfctest::selectString(1010, "FMS");
@@ -128,12 +127,14 @@ TEST_F(CDialogTest, OkSavesMembersThroughExchange) {
     EXPECT_EQ(dialog.m_name, "Edge");
     EXPECT_EQ(dialog.m_number, 17);
     EXPECT_EQ(dialog.m_mode, 1);
-    EXPECT_EQ(dialog.m_changes, 2);  // the load and the typing
-    EXPECT_EQ(dialog.m_selChanges, 1);
-    // The window is gone: the member control has no window any more.
-    expectThrowText<std::logic_error>([&] { dialog.m_modeBox.GetCurSel(); },
-                                      "window object used without a window");
+    EXPECT_EQ(dialog.m_selChanges, 1);  // the user's pick, not the program's SetCurSel
+    // The window is gone.
     EXPECT_EQ(dialog.m_hWnd, nullptr);
+    expectThrowText<std::logic_error>([&] { dialog.GetDlgItem(1010); },
+                                      "window object used without a window");
+    CComboBox unattached;
+    expectThrowText<std::logic_error>([&] { unattached.GetCurSel(); },
+                                      "window object used without a window");
 }
 
 TEST_F(CDialogTest, RefusedOkKeepsTheDialogOpen) {
@@ -177,10 +178,6 @@ TEST_F(CDialogTest, DlgItemIntReadsLeadingNumber) {
             EXPECT_EQ(static_cast<int>(value), c.value) << c.text;
         });
     }
-    mfctest::inspect([](mfctest::DialogView& v) {
-        v.dialog().SetDlgItemInt(1009, static_cast<UINT>(-3));
-        EXPECT_EQ(v.text(1009), "-3");
-    });
     mfctest::click(IDCANCEL);
     CDialog dialog(kEntry);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
@@ -190,26 +187,22 @@ TEST_F(CDialogTest, WindowCallsOnControls) {
     mfctest::inspect([](mfctest::DialogView& v) {
         CWnd& d = v.dialog();
         CWnd* name = d.GetDlgItem(1008);
-        EXPECT_EQ(CWnd::GetFocus(), name);  // the first control got the focus
-        EXPECT_EQ(name->GetDlgCtrlID(), 1008);
+        EXPECT_EQ(v.focusId(), 1008);  // the first control got the focus
         EXPECT_EQ(name->GetParent(), &d);
         EXPECT_EQ(d.GetDlgItem(4242), nullptr);
         EXPECT_EQ(name->EnableWindow(FALSE), FALSE);
         EXPECT_FALSE(v.enabled(1008));
         EXPECT_EQ(name->EnableWindow(TRUE), TRUE);
-        name->SetWindowText("abcdef");
-        char buffer[4];
-        EXPECT_EQ(name->GetWindowText(buffer, sizeof buffer), 3);
-        EXPECT_STREQ(buffer, "abc");
-        EXPECT_EQ(name->GetWindowTextLength(), 6);
         CWnd* previous = d.GetDlgItem(1009)->SetFocus();
         EXPECT_EQ(previous, nullptr);  // disabling the focused name took its focus away
-        EXPECT_EQ(CWnd::GetFocus(), d.GetDlgItem(1009));
-        d.GetDlgItem(1012)->SetWindowText("Model #3 - 'Line'");
+        EXPECT_EQ(v.focusId(), 1009);
+        d.SetDlgItemText(1012, "Model #3 - 'Line'");
         EXPECT_EQ(v.text(1012), "Model #3 - 'Line'");
-        EXPECT_TRUE(name->IsWindowVisible());
-        name->ShowWindow(SW_HIDE);
-        EXPECT_FALSE(v.visible(1008));
+        CString label;
+        EXPECT_EQ(d.GetDlgItemText(1012, label), 17);
+        EXPECT_EQ(label, "Model #3 - 'Line'");
+        expectThrowText<std::logic_error>([&] { d.SetDlgItemText(4242, "x"); },
+                                          "SetDlgItemText: no control 4242");
     });
     mfctest::click(IDCANCEL);
     CDialog dialog(kEntry);
@@ -224,38 +217,36 @@ class BaseDialog : public CDialog {
 
   protected:
     afx_msg void OnGroup() { calls.push_back("base 1012"); }
-    afx_msg void OnNameChange() { calls.push_back("base change"); }
+    afx_msg void OnModeChange() { calls.push_back("base mode"); }
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(BaseDialog, CDialog)
 ON_BN_CLICKED(1012, &BaseDialog::OnGroup)
-ON_EN_CHANGE(1008, &BaseDialog::OnNameChange)
+ON_CBN_SELCHANGE(1010, &BaseDialog::OnModeChange)
 END_MESSAGE_MAP()
 
 class DerivedDialog : public BaseDialog {
   protected:
-    afx_msg void OnNameChanged() { calls.push_back("derived change"); }
+    afx_msg void OnModeChanged() { calls.push_back("derived mode"); }
     afx_msg void OnOkClicked() {
         calls.push_back("derived ok");
         EndDialog(77);
     }
-    afx_msg LRESULT OnPosted(WPARAM w, LPARAM l) {
-        calls.push_back("posted " + std::to_string(w) + " " + std::to_string(l));
+    afx_msg LRESULT OnSent(WPARAM w, LPARAM l) {
+        calls.push_back("sent " + std::to_string(w) + " " + std::to_string(l));
         return 5;
     }
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(DerivedDialog, BaseDialog)
-ON_EN_CHANGE(1008, &DerivedDialog::OnNameChanged)
+ON_CBN_SELCHANGE(1010, &DerivedDialog::OnModeChanged)
 ON_BN_CLICKED(IDOK, &DerivedDialog::OnOkClicked)
-ON_MESSAGE(WM_USER + 1, &DerivedDialog::OnPosted)
+ON_MESSAGE(WM_USER + 1, &DerivedDialog::OnSent)
 END_MESSAGE_MAP()
 
 TEST_F(CDialogTest, MessageMapsMostDerivedFirst) {
-    mfctest::setText(1008, "x");
+    mfctest::selectString(1010, "FMS");
     mfctest::inspect([](mfctest::DialogView& v) {
-        // Posted messages wait for the loop; sent ones run at once.
-        v.dialog().PostMessage(WM_USER + 1, 1, 2);
         EXPECT_EQ(v.dialog().SendMessage(WM_USER + 1, 3, 4), 5);
         EXPECT_EQ(v.dialog().SendMessage(WM_USER + 2, 3, 4), 0);  // no handler
         v.dialog().SendMessage(WM_COMMAND, MAKEWPARAM(1012, BN_CLICKED), 0);
@@ -263,8 +254,8 @@ TEST_F(CDialogTest, MessageMapsMostDerivedFirst) {
     mfctest::click(IDOK);
     DerivedDialog dialog;
     EXPECT_EQ(dialog.DoModal(), 77);
-    EXPECT_EQ(dialog.calls, (std::vector<std::string>{"derived change", "posted 3 4", "base 1012",
-                                                      "posted 1 2", "derived ok"}));
+    EXPECT_EQ(dialog.calls,
+              (std::vector<std::string>{"derived mode", "sent 3 4", "base 1012", "derived ok"}));
 }
 
 class EndAtOnce : public CDialog {
@@ -272,16 +263,16 @@ class EndAtOnce : public CDialog {
     EndAtOnce() : CDialog(kEntry) {}
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        EndDialog(IDABORT);
+        EndDialog(42);
         return TRUE;
     }
 };
 
 TEST_F(CDialogTest, EndDialogInInitNeedsNoAction) {
     EndAtOnce dialog;
-    EXPECT_EQ(dialog.DoModal(), IDABORT);
+    EXPECT_EQ(dialog.DoModal(), 42);
     ASSERT_EQ(mfctest::dialogsRun().size(), 1u);
-    EXPECT_EQ(mfctest::dialogsRun()[0].result, IDABORT);
+    EXPECT_EQ(mfctest::dialogsRun()[0].result, 42);
 }
 
 TEST_F(CDialogTest, DefaultFocusIsFirstEnabledControl) {
@@ -304,25 +295,6 @@ TEST_F(CDialogTest, DuplicateControlIdRefused) {
                                {{5, ControlKind::Edit}, {5, ControlKind::PushButton, "x"}}));
         },
         "AfxRegisterDialogTemplate: template 302 has control 5 twice");
-}
-
-TEST(CWinApp, ProfileReadsAndCurrentApp) {
-    win32ctl::reset();
-    EXPECT_EQ(AfxGetApp(), nullptr);
-    {
-        CWinApp app("ZRN");
-        EXPECT_EQ(AfxGetApp(), &app);
-        EXPECT_STREQ(AfxGetAppName(), "ZRN");
-        win32ctl::setProfileString("Sensor", "Rate", "15");
-        win32ctl::setProfileString("Sensor", "Name", "LS-1");
-        EXPECT_EQ(app.GetProfileInt("sensor", "rate", 3), 15u);
-        EXPECT_EQ(app.GetProfileInt("Sensor", "Missing", 3), 3u);
-        EXPECT_EQ(app.GetProfileInt("Sensor", "Name", -1), static_cast<UINT>(-1));
-        EXPECT_EQ(app.GetProfileString("SENSOR", "NAME"), "LS-1");
-        EXPECT_EQ(app.GetProfileString("Sensor", "None", "dflt"), "dflt");
-    }
-    EXPECT_EQ(AfxGetApp(), nullptr);
-    win32ctl::reset();
 }
 
 }  // namespace

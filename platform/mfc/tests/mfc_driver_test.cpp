@@ -36,7 +36,7 @@ class OuterDialog : public CDialog {
     afx_msg void OnAdd() {
         InnerDialog inner;
         results.push_back(inner.DoModal());
-        MessageBox("added", "Config", MB_ICONINFORMATION);
+        AfxMessageBox("added", MB_ICONINFORMATION);
     }
     DECLARE_MESSAGE_MAP()
 };
@@ -90,7 +90,7 @@ TEST_F(DriverTest, NestedDialogRunsTheNextActions) {
     EXPECT_EQ(boxes[0].dialogId, kInner);
     EXPECT_EQ(boxes[1].answer, IDYES);
     EXPECT_EQ(boxes[2].text, "added");  // unanswered OK box: IDOK
-    EXPECT_EQ(boxes[2].caption, "Config");
+    EXPECT_EQ(boxes[2].caption, "");  // the box names no application
     EXPECT_EQ(boxes[2].type, MB_ICONINFORMATION);
     EXPECT_EQ(boxes[2].answer, IDOK);
     EXPECT_EQ(boxes[2].dialogId, kOuter);

@@ -95,7 +95,6 @@ class DrawnViewTest : public ::testing::Test {
     }
     void TearDown() override {
         AfxSetResourceHandle(previous);
-        AfxUnregisterDialogTemplates(kModule);
         win32ctl::reset();
     }
 

@@ -347,7 +347,7 @@ void DialogWindow::syncControl(Control& c) {
         case Kind::Edit: {
             auto* edit = static_cast<QLineEdit*>(c.widget);
             edit->setReadOnly((s.style & ES_READONLY) != 0);
-            edit->setMaxLength(s.limit > 0 ? s.limit : 32767);
+            edit->setMaxLength(32767);  // the dialogs set no limit
             if (c.text != text) {
                 edit->setText(qt(text));
             }
