@@ -7,22 +7,13 @@
 #include <string>
 
 #include "ScanSyncTesting.h"
+#include "ThrowAssert.h"
 
 namespace {
 
 using KORV::ScanFrameSyncCreator;
 using KORV::ScanFrameSyncInterface;
 using KORV::scanFrameSyncState;
-
-template <class E, class F>
-void expectThrowMsg(F f, const std::string& text) {
-    try {
-        f();
-        ADD_FAILURE() << "no exception";
-    } catch (const E& e) {
-        EXPECT_EQ(std::string(e.what()), text);
-    }
-}
 
 class ForeignFrameSync : public ScanFrameSyncInterface {
   public:
@@ -54,6 +45,7 @@ TEST(lineAttached, RecordsTheProducerOfEachObject) {
 
 TEST(scanFrameSyncState, RejectsForeignObjects) {
     ForeignFrameSync foreign;
-    expectThrowMsg<std::invalid_argument>([&] { scanFrameSyncState(&foreign); },
-                                          "not a scan frame synchronisation object of korvscan");
+    korvtest::expectThrowWhat<std::invalid_argument>(
+        [&] { scanFrameSyncState(&foreign); },
+        "not a scan frame synchronisation object of korvscan");
 }

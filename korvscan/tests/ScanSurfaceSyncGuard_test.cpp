@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "ScanSyncTesting.h"
+#include "ThrowAssert.h"
 
 namespace {
 
@@ -38,16 +39,6 @@ bool eventually(const std::function<bool()>& condition) {
         std::this_thread::sleep_for(1ms);
     }
     return true;
-}
-
-template <class E, class F>
-void expectThrowMsg(F f, const std::string& text) {
-    try {
-        f();
-        ADD_FAILURE() << "no exception";
-    } catch (const E& e) {
-        EXPECT_EQ(std::string(e.what()), text);
-    }
 }
 
 // Starts a thread that takes a guard of kind G and notes when it has it.
@@ -113,10 +104,12 @@ TEST(ScanSurfaceWriteSyncGuard, WaitsForReadersAndWriters) {
 }
 
 TEST(ScanSurfaceReadSyncGuard, RejectsMissingObject) {
-    expectThrowMsg<std::invalid_argument>([] { ScanSurfaceReadSyncGuard guard(nullptr); },
-                                          "scan surface guard without a synchronisation object");
-    expectThrowMsg<std::invalid_argument>([] { ScanSurfaceWriteSyncGuard guard(nullptr); },
-                                          "scan surface guard without a synchronisation object");
+    korvtest::expectThrowWhat<std::invalid_argument>(
+        [] { ScanSurfaceReadSyncGuard guard(nullptr); },
+        "scan surface guard without a synchronisation object");
+    korvtest::expectThrowWhat<std::invalid_argument>(
+        [] { ScanSurfaceWriteSyncGuard guard(nullptr); },
+        "scan surface guard without a synchronisation object");
 }
 
 TEST(destructionBegins, WaitsForGuardHoldersAndHoldsTheList) {
@@ -158,8 +151,8 @@ TEST(destructionBegins, WaitsForGuardHoldersAndHoldsTheList) {
 
 TEST(destructionEnded, WithoutBeginningFailsLoudly) {
     auto sync = makeSync();
-    expectThrowMsg<std::logic_error>([&] { sync->destructionEnded(); },
-                                     "scan surface destruction ended without beginning");
+    korvtest::expectThrowWhat<std::logic_error>([&] { sync->destructionEnded(); },
+                                                "scan surface destruction ended without beginning");
     // The object is still usable afterwards.
     { ScanSurfaceWriteSyncGuard guard(sync.get()); }
     EXPECT_FALSE(scanSurfaceSyncState(sync.get()).destroying);

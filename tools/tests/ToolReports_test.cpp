@@ -22,29 +22,18 @@
 #include "SyntheticScans.h"
 #include "TKExceptions.h"
 #include "TemporaryFile.h"
+#include "ThrowAssert.h"
 #include "TransBinType3Reader.h"
 
 namespace {
+
+using korvtest::expectThrowWhat;
 
 using KORV::_FeatCommon;
 using KORV::_FeatPatch;
 using KORV::_FeatSphere;
 using KORV::_GeoPoint;
 using KORV::MathVector;
-
-// Asserts that `call` throws exactly `E` with the what() text `text`.
-template <class E, class Call>
-void expectThrowWhat(Call call, const std::string& text) {
-    try {
-        call();
-        ADD_FAILURE() << "no exception";
-    } catch (const E& e) {
-        EXPECT_EQ(typeid(e), typeid(E));
-        EXPECT_EQ(std::string(e.what()), text);
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "other exception: " << e.what();
-    }
-}
 
 // The what() text of a math or geometry error raised with the default message.
 std::string defaultWhat(const std::string& family, const std::string& level,

@@ -10,27 +10,11 @@
 #include <vector>
 
 #include "LayerGuard.h"
+#include "ThrowAssert.h"
 
 using win32test::kSentinel;
 using win32test::LayerGuard;
 using win32test::waitsReached;
-
-namespace {
-
-// The call throws E with exactly this what() text.
-template <class E, class Call>
-void expectThrowWithText(Call call, const std::string& text) {
-    try {
-        call();
-        ADD_FAILURE() << "no exception; expected: " << text;
-    } catch (const E& e) {
-        EXPECT_EQ(std::string(e.what()), text);
-    } catch (...) {
-        ADD_FAILURE() << "an exception of another type; expected: " << text;
-    }
-}
-
-}  // namespace
 
 TEST(failNext, NextSetFailsOnceAndLeavesTheEventClear) {
     LayerGuard guard;
@@ -216,15 +200,16 @@ TEST(createBlock, InitialisesTheLockAndZeroesTheRest) {
 TEST(createEvent, HostObjectsNeedAFreeName) {
     LayerGuard guard;
     win32ctl::createEvent("DBEvent");
-    expectThrowWithText<std::invalid_argument>([] { win32ctl::createEvent("DBEvent"); },
-                                               "win32ctl::createEvent: \"DBEvent\" already exists");
-    expectThrowWithText<std::invalid_argument>(
+    korvtest::expectThrowWhat<std::invalid_argument>(
+        [] { win32ctl::createEvent("DBEvent"); },
+        "win32ctl::createEvent: \"DBEvent\" already exists");
+    korvtest::expectThrowWhat<std::invalid_argument>(
         [] { win32ctl::createBlock("DBEvent", 64); },
         "win32ctl::createBlock: cannot create \"DBEvent\" (error 6)");
-    expectThrowWithText<std::invalid_argument>(
+    korvtest::expectThrowWhat<std::invalid_argument>(
         [] { win32ctl::createBlock("Tiny", 8); },
         "win32ctl::createBlock: \"Tiny\" is too small for its lock");
-    expectThrowWithText<std::invalid_argument>(
+    korvtest::expectThrowWhat<std::invalid_argument>(
         [] { win32ctl::createSemaphore("", 0, 1); },
         "win32ctl::createSemaphore: the host's objects need a name");
     EXPECT_EQ(win32ctl::handleCount("DBEvent"), 1);

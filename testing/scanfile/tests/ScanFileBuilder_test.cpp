@@ -9,6 +9,7 @@
 #include <string>
 
 #include "TemporaryFile.h"
+#include "ThrowAssert.h"
 
 namespace {
 
@@ -22,16 +23,6 @@ std::string le(unsigned char b0, unsigned char b1, unsigned char b2, unsigned ch
                        static_cast<char>(b3)};
 }
 
-template <class E, class F>
-void expectThrowMsg(F f, const std::string& text) {
-    try {
-        f();
-        ADD_FAILURE() << "no exception";
-    } catch (const E& e) {
-        EXPECT_EQ(std::string(e.what()), text);
-    }
-}
-
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -43,8 +34,8 @@ TEST(bytes, HeaderAloneIs256Bytes) {
     EXPECT_EQ(ScanFileBuilder().bytes().size(), 256u);
     const std::string header(256, 'h');
     EXPECT_EQ(ScanFileBuilder().header(header).bytes(), header);
-    expectThrowMsg<std::invalid_argument>([] { ScanFileBuilder().header("short"); },
-                                          "a scan file header has 256 bytes");
+    korvtest::expectThrowWhat<std::invalid_argument>([] { ScanFileBuilder().header("short"); },
+                                                     "a scan file header has 256 bytes");
 }
 
 TEST(bytes, SectionLayout) {
@@ -73,10 +64,10 @@ TEST(bytes, HeadersThatLie) {
 }
 
 TEST(bytes, RefusesWhatTheFormatCannotHold) {
-    expectThrowMsg<std::invalid_argument>(
+    korvtest::expectThrowWhat<std::invalid_argument>(
         [] { ScanFileBuilder().section(std::string(77, 'n'), {}).bytes(); },
         "section name longer than 76 bytes: " + std::string(77, 'n'));
-    expectThrowMsg<std::invalid_argument>(
+    korvtest::expectThrowWhat<std::invalid_argument>(
         [] {
             ScanFileBuilder().section("uneven", {{{}, {}}, {{}}}).bytes();
         },

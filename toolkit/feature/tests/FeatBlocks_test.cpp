@@ -174,7 +174,7 @@ TEST(FeatPatchRead, RaisesTheBlockErrors) {
     for (const Case& c : cases) {
         std::istringstream is(c.text);
         _FeatPatch<double> patch;
-        expectThrowWhat<EFeatIOException>([&] { patch.read(is); }, c.what);
+        feat_test::expectThrowWhatFrom<EFeatIOException>([&] { patch.read(is); }, c.what);
     }
 }
 
@@ -214,7 +214,8 @@ TEST(ReadCommonAttributes, NamesTheElementThatFailed) {
     for (const Case& c : cases) {
         std::istringstream is(c.text);
         _FeatPatch<double> patch;
-        expectThrowWhat<EFeatIOException>([&] { patch.readCommonAttributes(is); }, c.what);
+        feat_test::expectThrowWhatFrom<EFeatIOException>([&] { patch.readCommonAttributes(is); },
+                                                         c.what);
     }
 
     // Values read before the failing element stay.
@@ -302,7 +303,7 @@ TEST(FeatSphereRead, RaisesTheBlockErrors) {
     for (const Case& c : cases) {
         std::istringstream is(c.text);
         _FeatSphere<double> sphere;
-        expectThrowWhat<EFeatIOException>([&] { sphere.read(is); }, c.what);
+        feat_test::expectThrowWhatFrom<EFeatIOException>([&] { sphere.read(is); }, c.what);
     }
 
     // A missing end tag keeps what was read.

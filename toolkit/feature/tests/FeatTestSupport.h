@@ -18,9 +18,13 @@
 #include "ScanPoint.h"
 #include "ScanSet.h"
 #include "ScanSurface.h"
+#include "ThrowAssert.h"
 
 namespace KORV {
 namespace feat_test {
+
+using korvtest::expectThrowWhat;
+using korvtest::expectThrowWhatFrom;
 
 // The what() text of a toolkit exception: one class line per level, root
 // first, then the message line where the last level adds it.
@@ -34,22 +38,6 @@ inline std::string whatText(std::initializer_list<const char*> classes,
         text += message + "\n\t";
     }
     return text;
-}
-
-// Runs f and checks that it throws exactly E (or a class derived from it) with
-// the given what() text.
-template <class E, class F>
-void expectThrowWhat(F&& f, const std::string& expected) {
-    try {
-        f();
-    } catch (const E& e) {
-        EXPECT_EQ(std::string(e.what()), expected);
-        return;
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "unexpected exception: " << e.what();
-        return;
-    }
-    ADD_FAILURE() << "no exception thrown";
 }
 
 inline std::string featWhat(const char* leaf, const std::string& message) {

@@ -34,20 +34,6 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const std::string kNotFound =
     featWhat("EFeatFeatureNotFound", "Patch: Unable to extract Patch with nominal settings");
 
-// Runs f and checks that it throws an object of exactly class E with the
-// given what() text.
-template <class E, class F>
-void expectExactThrow(F&& f, const std::string& expected) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        EXPECT_EQ(typeid(e), typeid(E)) << typeid(e).name();
-        EXPECT_EQ(std::string(e.what()), expected);
-        return;
-    }
-    ADD_FAILURE() << "no exception thrown";
-}
-
 // Measures through the virtual slot and takes ownership of the result.
 std::unique_ptr<_FeatPatch<double>> measure(_FeatCommon<double>& nominal,
                                             const _ScanSet<double>& set) {
@@ -212,7 +198,7 @@ TEST(PatchMeasure, NominalLineParallelToThePlanePassesUnchanged) {
     _FeatPatch<double> nominal;
     nominal.orientation = MathVector(1, 0, 0);
     nominal.refSurfaceDeviationLimit = 1e6;
-    expectExactThrow<EGeoLineParallelToPlane>(
+    feat_test::expectThrowWhat<EGeoLineParallelToPlane>(
         [&] { delete nominal.measure(*set); },
         whatText({"ETKException", "EGeoException", "EGeoSingularityException",
                   "EGeoLineParallelToPlane"},
@@ -258,7 +244,8 @@ TEST(PatchMeasure, ASingleProfileAtNominalAnglesThatAreTooSmallIsNotFound) {
         nominal.orientation = c.orientation;
         nominal.searchRadius = 1e6;
         if (!c.found) {
-            expectExactThrow<EFeatException>([&] { delete nominal.measure(*set); }, kNotFound);
+            feat_test::expectThrowWhat<EFeatException>([&] { delete nominal.measure(*set); },
+                                                       kNotFound);
             EXPECT_TRUE(nominal.intermediateResult.entities.empty());
             continue;
         }
@@ -299,7 +286,7 @@ TEST(PatchMeasure, ASingleProfileRefitsTheLineNearItsCentre) {
 TEST(PatchMeasure, ASetWithoutSurfacesFailsWithThePlaneFitsText) {
     _ScanSet<double> empty(0);
     _FeatPatch<double> nominal;
-    expectExactThrow<EFeatException>(
+    feat_test::expectThrowWhat<EFeatException>(
         [&] { delete nominal.measure(empty); },
         featWhat("EFeatExceededFitThreshold", "Plane not found after maximal iterations."));
     EXPECT_TRUE(nominal.intermediateResult.entities.empty());

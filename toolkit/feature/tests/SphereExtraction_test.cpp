@@ -61,18 +61,6 @@ std::unique_ptr<_FeatSphere<double>> measure(_FeatCommon<double>& nominal,
     return std::unique_ptr<_FeatSphere<double>>(sphere);
 }
 
-template <class E, class F>
-void expectExactThrow(F&& f, const std::string& expected) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        EXPECT_EQ(typeid(e), typeid(E)) << typeid(e).name();
-        EXPECT_EQ(std::string(e.what()), expected);
-        return;
-    }
-    ADD_FAILURE() << "no exception thrown";
-}
-
 TEST(SphereMeasure, FitsEveryPointWithoutASearchRadius) {
     const MathVector centre(10000, 0, 0);
     auto set = makeSetOfLines({pointsAt3000(centre)});
@@ -126,7 +114,8 @@ TEST(SphereMeasure, TheSearchSphereKeepsThePointsOnIt) {
         nominal.location = _GeoPoint<double>(centre);
         nominal.searchRadius = c.searchRadius;
         if (!c.found) {
-            expectExactThrow<EFeatException>([&] { delete nominal.measure(*set); }, kNotFound);
+            feat_test::expectThrowWhat<EFeatException>([&] { delete nominal.measure(*set); },
+                                                       kNotFound);
             continue;
         }
         auto result = measure(nominal, *set);
@@ -145,10 +134,10 @@ TEST(SphereMeasure, AFitThatGivesUpIsNotFound) {
     }
     auto set = makeSetOfLines({circle});
     _FeatSphere<double> nominal;
-    expectExactThrow<EFeatException>([&] { delete nominal.measure(*set); }, kNotFound);
+    feat_test::expectThrowWhat<EFeatException>([&] { delete nominal.measure(*set); }, kNotFound);
 
     _ScanSet<double> empty(0);
-    expectExactThrow<EFeatException>([&] { delete nominal.measure(empty); }, kNotFound);
+    feat_test::expectThrowWhat<EFeatException>([&] { delete nominal.measure(empty); }, kNotFound);
 }
 
 }  // namespace

@@ -8,23 +8,13 @@
 #include <string>
 
 #include "TKExceptions.h"
+#include "ThrowAssert.h"
 
 namespace {
 
-const double kEps = std::ldexp(1.0, -52);
+using korvtest::expectThrowWhat;
 
-template <class E, class F>
-void expectThrowWhat(F&& f, const std::string& expected) {
-    try {
-        f();
-        ADD_FAILURE() << "nothing thrown, expected: " << expected;
-    } catch (const E& e) {
-        EXPECT_EQ(typeid(e), typeid(E));
-        EXPECT_EQ(std::string(e.what()), expected);
-    } catch (...) {
-        ADD_FAILURE() << "another exception, expected: " << expected;
-    }
-}
+const double kEps = std::ldexp(1.0, -52);
 
 const std::string kSingular =
     "class KORV::ETKException\n\tclass KORV::EMathException\n\t"

@@ -1,4 +1,5 @@
 #include "MathStat.h"
+#include "ThrowAssert.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 
 namespace {
 
+using korvtest::expectThrowWhat;
+
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using Stat = KORV::MathStat<double>;
@@ -16,19 +19,6 @@ using Stat = KORV::MathStat<double>;
 std::string mathText(const char* name) {
     return std::string("class KORV::ETKException\n\tclass KORV::EMathException\n\tclass KORV::") +
            name + "\n\tNo further information.\n\t";
-}
-
-template <class E, class F>
-void expectThrowWhat(F&& f, const std::string& expected) {
-    try {
-        f();
-        ADD_FAILURE() << "nothing thrown, expected: " << expected;
-    } catch (const E& e) {
-        EXPECT_EQ(typeid(e), typeid(E));
-        EXPECT_EQ(std::string(e.what()), expected);
-    } catch (...) {
-        ADD_FAILURE() << "another exception, expected: " << expected;
-    }
 }
 
 Stat filled() {

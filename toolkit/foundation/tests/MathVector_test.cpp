@@ -9,24 +9,14 @@
 #include <thread>
 
 #include "TKExceptions.h"
+#include "ThrowAssert.h"
 
 namespace {
 
+using korvtest::expectThrowWhat;
+
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kEps = std::ldexp(1.0, -52);
-
-template <class E, class F>
-void expectThrowWhat(F&& f, const std::string& expected) {
-    try {
-        f();
-        ADD_FAILURE() << "nothing thrown, expected: " << expected;
-    } catch (const E& e) {
-        EXPECT_EQ(typeid(e), typeid(E));
-        EXPECT_EQ(std::string(e.what()), expected);
-    } catch (...) {
-        ADD_FAILURE() << "another exception, expected: " << expected;
-    }
-}
 
 const std::string kDivisionByZero =
     "class KORV::ETKException\n\tclass KORV::EMathException\n\t"

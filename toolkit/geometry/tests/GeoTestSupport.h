@@ -14,8 +14,11 @@
 #include "MathMatrix.h"
 #include "MathVector.h"
 #include "NoWhat.h"
+#include "ThrowAssert.h"
 
 namespace geo_test {
+
+using korvtest::expectThrowWhat;
 
 using KORV::MathMatrix;
 using KORV::MathVector;
@@ -48,20 +51,6 @@ inline const std::string kParallelText = whatText(
     {"ETKException", "EGeoException", "EGeoSingularityException", "EGeoLineParallelToPlane"});
 inline const std::string kZeroVectorText = mathText("EMathZeroVector");
 inline const std::string kSingularText = mathText("EMathSingularMatrix");
-
-// Runs f and expects an exception of exactly class E with the exact text.
-template <class E, class F>
-void expectThrowWhat(F&& f, const std::string& expected, const std::string& context = "") {
-    try {
-        f();
-        ADD_FAILURE() << context << ": no exception, expected " << typeid(E).name();
-    } catch (const E& e) {
-        EXPECT_EQ(typeid(e), typeid(E)) << context;
-        EXPECT_EQ(std::string(e.what()), expected) << context;
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << context << ": unexpected " << typeid(e).name() << ": " << e.what();
-    }
-}
 
 // Bit for bit: what "unchanged" and exact results mean.
 inline void expectSame(const MathVector& actual, const MathVector& expected,

@@ -15,21 +15,14 @@
 #include "Extension.h"
 #include "NoWhat.h"
 #include "ScanFrame.h"
+#include "ThrowAssert.h"
 
 namespace scantest {
 
-// Asserts that f throws exactly E with the what() text `text`.
+// The shared assertion of a thrown exception's exact class and what() text.
 template <class E, class F>
 void expectThrowMsg(F f, const std::string& text) {
-    try {
-        f();
-        ADD_FAILURE() << "no exception";
-    } catch (const E& e) {
-        EXPECT_EQ(typeid(e), typeid(E));
-        EXPECT_EQ(std::string(e.what()), text);
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "other exception: " << typeid(e).name() << ": " << e.what();
-    }
+    korvtest::expectThrowWhat<E>(f, text);
 }
 
 // The what() line of one class level of a toolkit exception.
