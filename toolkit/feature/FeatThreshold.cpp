@@ -1,5 +1,6 @@
 #include "FeatThreshold.h"
 
+#include "TKBadAllocation.h"
 #include "TKExceptions.h"
 
 namespace KORV {
@@ -42,17 +43,20 @@ FeatSystemSphereFitThreshold::FeatSystemSphereFitThreshold() {
 // A function-local static whose initialiser throws is tried again on the next
 // call, which is the retry after a failed allocation.
 FeatSystemPlaneFitThreshold* FeatSystemPlaneFitThreshold::instance() {
-    static FeatSystemPlaneFitThreshold* const object = new FeatSystemPlaneFitThreshold();
+    static FeatSystemPlaneFitThreshold* const object =
+        withToolkitAllocation([] { return new FeatSystemPlaneFitThreshold(); });
     return object;
 }
 
 FeatSystemLineFitThreshold* FeatSystemLineFitThreshold::instance() {
-    static FeatSystemLineFitThreshold* const object = new FeatSystemLineFitThreshold();
+    static FeatSystemLineFitThreshold* const object =
+        withToolkitAllocation([] { return new FeatSystemLineFitThreshold(); });
     return object;
 }
 
 FeatSystemSphereFitThreshold* FeatSystemSphereFitThreshold::instance() {
-    static FeatSystemSphereFitThreshold* const object = new FeatSystemSphereFitThreshold();
+    static FeatSystemSphereFitThreshold* const object =
+        withToolkitAllocation([] { return new FeatSystemSphereFitThreshold(); });
     return object;
 }
 

@@ -56,6 +56,7 @@
 #include "ScanSet.h"
 #include "ScanSurface.h"
 #include "ScanSurfaceSyncGuard.h"
+#include "TKBadAllocation.h"
 #include "TKExceptions.h"
 
 namespace KORV {
@@ -163,6 +164,8 @@ _FeatCommon<T>* _FeatPatch<T>::measure(const _ScanSet<T>& set) {
         return result.release();
     } catch (const EFeatException& e) {
         throw EFeatException(e);
+    } catch (const std::bad_alloc&) {
+        throw TKBadAllocation();
     }
 }
 

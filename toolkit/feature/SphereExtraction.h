@@ -29,6 +29,7 @@
 #include "MathStat.h"
 #include "RobustSphereFit.h"
 #include "ScanSet.h"
+#include "TKBadAllocation.h"
 #include "TKExceptions.h"
 
 namespace KORV {
@@ -67,6 +68,8 @@ _FeatCommon<T>* _FeatSphere<T>::measure(const _ScanSet<T>& set) {
         return result.release();
     } catch (const EFeatException& e) {
         throw EFeatException(e);
+    } catch (const std::bad_alloc&) {
+        throw TKBadAllocation();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <new>
+#include <utility>
 
 namespace KORV {
 
@@ -10,5 +11,15 @@ class TKBadAllocation : public std::bad_alloc {
   public:
     const char* what() const noexcept override { return "bad allocation"; }
 };
+
+// Runs f; a failed allocation inside it leaves as TKBadAllocation.
+template <class F>
+decltype(auto) withToolkitAllocation(F&& f) {
+    try {
+        return std::forward<F>(f)();
+    } catch (const std::bad_alloc&) {
+        throw TKBadAllocation();
+    }
+}
 
 }  // namespace KORV

@@ -63,9 +63,12 @@ class MappingCache {
     std::size_t count_ = 0;
 };
 
-// Never destroyed: slabs may be given back during static destruction.
+// Never destroyed: slabs may be given back during static destruction. Built in
+// static storage, not on the heap: create() is noexcept, so a failed allocation
+// here would end the program.
 MappingCache& cache() {
-    static MappingCache* const theCache = new MappingCache;
+    alignas(MappingCache) static unsigned char storage[sizeof(MappingCache)];
+    static MappingCache* const theCache = new (storage) MappingCache;
     return *theCache;
 }
 

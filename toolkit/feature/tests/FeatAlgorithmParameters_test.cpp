@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "FeatAllocationChecks.h"
+
 namespace KORV {
 namespace {
 
@@ -93,6 +95,11 @@ TEST(FeatAlgorithmParameters, EveryFieldHasItsDefaultAndName) {
     }
     EXPECT_STREQ(FeatAlgorithmParameterNames::kRecord, "FeatAlgorithmParameters");
     EXPECT_STREQ(FeatAlgorithmParameterNames::kValue, "value");
+}
+
+TEST(FeatAlgorithmParameters, FailedFirstAllocationIsTheToolkitsError) {
+    feat_test::expectFirstInstanceCallUnderFailedAllocation(
+        [] { FeatAlgorithmParameters::instance(); });
 }
 
 }  // namespace

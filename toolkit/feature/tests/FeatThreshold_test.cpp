@@ -6,12 +6,14 @@
 #include <limits>
 #include <string>
 
+#include "FeatAllocationChecks.h"
 #include "FeatTestSupport.h"
 #include "TKExceptions.h"
 
 namespace KORV {
 namespace {
 
+using feat_test::expectFirstInstanceCallUnderFailedAllocation;
 using feat_test::expectThrowWhat;
 using feat_test::featParameterWhat;
 
@@ -120,6 +122,18 @@ TEST(FeatThresholdNames, AreThePersistenceNames) {
     EXPECT_STREQ(FeatThresholdNames::kSystemSphereFit, "FeatSystemSphereFitThreshold");
     EXPECT_STREQ(FeatThresholdNames::kSystemHoleFit, "FeatSystemHoleFitThreshold");
     EXPECT_STREQ(FeatThresholdNames::kValue, "value");
+}
+
+TEST(FeatSystemPlaneFitThreshold, FailedFirstAllocationIsTheToolkitsError) {
+    expectFirstInstanceCallUnderFailedAllocation([] { FeatSystemPlaneFitThreshold::instance(); });
+}
+
+TEST(FeatSystemLineFitThreshold, FailedFirstAllocationIsTheToolkitsError) {
+    expectFirstInstanceCallUnderFailedAllocation([] { FeatSystemLineFitThreshold::instance(); });
+}
+
+TEST(FeatSystemSphereFitThreshold, FailedFirstAllocationIsTheToolkitsError) {
+    expectFirstInstanceCallUnderFailedAllocation([] { FeatSystemSphereFitThreshold::instance(); });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "FeatAllocationChecks.h"
 #include "FeatPatch.h"
 #include "FeatTestSupport.h"
 #include "FeatWorkingCopy.h"
@@ -172,6 +173,12 @@ TEST(PatchMeasure, FitsATiltedPlaneWithoutNominalSettings) {
 
     auto second = measure(nominal, *set);
     EXPECT_EQ(nominal.intermediateResult.entities.size(), 2u);
+}
+
+TEST(PatchMeasure, AFailedAllocationIsTheToolkitsError) {
+    auto set = makeSetOfLines(tiltedRows(0.3, -0.2, 40.0, 0.8));
+    _FeatPatch<double> nominal;
+    feat_test::expectEveryFailedAllocationIsTheToolkitsError(nominal, *set);
 }
 
 TEST(PatchMeasure, NominalCrossingPointAndTurnedNormal) {

@@ -9,6 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "FeatAllocationChecks.h"
 #include "FeatSphere.h"
 #include "FeatTestSupport.h"
 #include "GeoPoint.h"
@@ -91,6 +92,12 @@ TEST(SphereMeasure, FitsEveryPointWithoutASearchRadius) {
         EXPECT_EQ(typeid(*points[i]), typeid(_ScanPoint<double>));
         EXPECT_EQ(gap(coordinates(*points[i]), expected[i]), 0.0);
     }
+}
+
+TEST(SphereMeasure, AFailedAllocationIsTheToolkitsError) {
+    auto set = makeSetOfLines({pointsAt3000(MathVector(10000, 0, 0))});
+    _FeatSphere<double> nominal;
+    feat_test::expectEveryFailedAllocationIsTheToolkitsError(nominal, *set);
 }
 
 TEST(SphereMeasure, TheSearchSphereKeepsThePointsOnIt) {
