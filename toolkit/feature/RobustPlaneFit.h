@@ -47,6 +47,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "BandStatistics.h"
 #include "FeatPointLevels.h"
 #include "FeatPointWalk.h"
 #include "FeatScanPoint.h"
@@ -54,9 +55,9 @@
 #include "GeoOperations.h"
 #include "GeoPlane.h"
 #include "GeoPoint.h"
-#include "PointMoments.h"
 #include "MathStat.h"
 #include "MathVector.h"
+#include "PointMoments.h"
 #include "ScanSet.h"
 #include "TKExceptions.h"
 
@@ -89,11 +90,7 @@ struct PlaneBandStrays {
 template <class T>
 double planeResidualStats(const _ScanSet<T>& set, int level, double band, const _GeoPlane<T>& plane,
                           MathStat<T>& stat, PlaneBandStrays* strays = nullptr) {
-    unsigned count = 0;
-    double sum = 0.0;
-    double sumSquares = 0.0;
-    float maxDistance = 0.0f;
-    float minDistance = 0.0f;
+    BandStatistics distances;
     feat_detail::forEachPoint(set, [&](_FeatScanPoint<T>& point) {
         if (point.level != level && strays != nullptr && point.level >= strays->outlierLevel) {
             strays->levelsToReset = true;
@@ -113,32 +110,12 @@ double planeResidualStats(const _ScanSet<T>& set, int level, double band, const 
             }
             return;
         }
-        if (count == 0) {
-            maxDistance = d;
-            minDistance = d;
-        } else if (d > maxDistance) {
-            maxDistance = d;
-        } else if (d < minDistance) {
-            minDistance = d;
-        }
-        ++count;
-        sum += d;
-        sumSquares += static_cast<double>(d) * d;
+        distances.add(d);
     });
-    if (count <= 1) {
+    if (distances.n <= 1) {
         return -1.0;
     }
-    stat.setSampleSize(count);
-    stat.MaxValue = maxDistance;
-    stat.MinValue = minDistance;
-    stat.MeanValue = 0.0;
-    const double average = sum / count;
-    stat.setAverageError(average);
-    const double variance = (sumSquares - count * average * average) / (count - 1);
-    const double oneSigma = std::sqrt(variance < 0.0 ? 0.0 : variance);
-    stat.setOneSigmaError(oneSigma);
-    stat.setMaxError(maxDistance);
-    return oneSigma;
+    return distances.write(stat, T(0));
 }
 
 template <class T>

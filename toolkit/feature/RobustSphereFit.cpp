@@ -1,11 +1,10 @@
 #include "RobustSphereFit.h"
 
-#include "PointMoments.h"
-
 #include <cmath>
 #include <cstddef>
 #include <typeinfo>
 
+#include "BandStatistics.h"
 #include "FeatAlgorithmParameters.h"
 #include "FeatPointLevels.h"
 #include "FeatPointWalk.h"
@@ -13,6 +12,7 @@
 #include "FeatThreshold.h"
 #include "GeoSphereVol.h"
 #include "MathVector.h"
+#include "PointMoments.h"
 #include "ScanFrame.h"
 #include "ScanLine.h"
 #include "ScanSurface.h"
@@ -202,13 +202,7 @@ void _robustFit(const _ScanSet<double>& set, _GeoSphere<double>& sphere, MathSta
     MathVector previous;  // centre of the last shell
     for (int k = 0; k < maxIterations; ++k) {
         // Deviations against the current sphere, and their statistics.
-        std::size_t n = 0;
-        double sumDeviation = 0.0;
-        double sumAbsolute = 0.0;
-        double sumSquares = 0.0;
-        double minDistance = 0.0;
-        double maxDistance = 0.0;
-        double maxAbsolute = 0.0;
+        BandStatistics shell;
         if (k == 0) {
             // No statistics yet; the deviations start at 0 (already so in a
             // fresh working copy).
@@ -231,39 +225,14 @@ void _robustFit(const _ScanSet<double>& set, _GeoSphere<double>& sphere, MathSta
                 const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
                 const float deviation = static_cast<float>(R - distance);
                 point.deviation = deviation;
-                const double d = deviation;
-                const double a = std::fabs(d);
-                if (!(a <= band)) {
+                if (!(std::fabs(static_cast<double>(deviation)) <= band)) {
                     return;
                 }
-                if (n == 0) {
-                    minDistance = distance;
-                    maxDistance = distance;
-                } else if (distance < minDistance) {
-                    minDistance = distance;
-                } else if (distance > maxDistance) {
-                    maxDistance = distance;
-                }
-                ++n;
-                sumDeviation += d;
-                sumAbsolute += a;
-                sumSquares += d * d;
-                if (a > maxAbsolute) {
-                    maxAbsolute = a;
-                }
+                shell.add(distance, deviation);
             });
         }
-        if (k >= 1 && n >= 2) {
-            const double count = static_cast<double>(n);
-            stat.setSampleSize(static_cast<unsigned>(n));
-            stat.MaxValue = maxDistance;
-            stat.MinValue = minDistance;
-            stat.MeanValue = R;
-            stat.setAverageError(sumAbsolute / count);
-            const double mean = sumDeviation / count;
-            const double variance = (sumSquares - count * mean * mean) / (count - 1.0);
-            stat.setOneSigmaError(std::sqrt(variance < 0.0 ? 0.0 : variance));
-            stat.setMaxError(maxAbsolute);
+        if (k >= 1 && shell.n >= 2) {
+            shell.write(stat, R);
         }
         band = 2.0 * stat.OneSigmaError >= t ? 2.0 * stat.OneSigmaError : t;
 
