@@ -38,12 +38,14 @@
 // `result` is rewritten in every pass (location, then direction), so after a
 // failure it holds what the last pass got to. A NaN distance in the statistics
 // raises the MathStat setter's error. A variance that rounding takes below zero
-// counts as 0.
+// counts as 0. Points that coincide up to the rounding of their coordinates
+// count as one position (a spread below about 1e-12 of their size).
 
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
+#include "BandStatistics.h"
 #include "FeatScanPoint.h"
 #include "FeatThreshold.h"
 #include "GeoLine.h"
@@ -58,121 +60,139 @@
 
 namespace KORV {
 
-template <class T>
-void _robustLineFit(const _ScanLine<T>& line, _GeoLine<T>& result, MathStat<T>& stat, int level,
-                    double threshold) {
-    struct CopiedPoint {
-        _GeoPoint<T> position;
-        int level;
-    };
+namespace line_fit_detail {
 
-    const std::size_t passLimit = line.points.size() / 2;
-    // The private copy: positions and levels, in line order.
-    std::vector<CopiedPoint> copy;
+// A cofactor at most this fraction of its scale is the rounding noise of
+// points that coincide: the scale is (n d^2)^2 for n points whose coordinates
+// are of size d, so coinciding means a spread below about 1e-12 d.
+constexpr double kNegligibleSpread = 1e-24;
+
+// The direction of the least-squares line of the gathered points: the
+// adjugate column of the inertia tensor about their centroid whose diagonal
+// cofactor is the largest in magnitude (x only when strictly the largest, then
+// y when it beats z, then z), with that axis' component 1.0. Points that
+// coincide, also up to rounding, throw EFeatExceededFitThreshold.
+inline MathVector lineDirection(const PointMoments& moments) {
+    const PointMoments::Scatter d = moments.scatter();
+    const double ixx = d.yy + d.zz;
+    const double iyy = d.xx + d.zz;
+    const double izz = d.xx + d.yy;
+    const double ixy = -d.xy;
+    const double ixz = -d.xz;
+    const double iyz = -d.yz;
+    const MathMatrix inertia(ixx, ixy, ixz, ixy, iyy, iyz, ixz, iyz, izz);
+    const double c00 = cofactor(inertia, 0, 0);
+    const double c11 = cofactor(inertia, 1, 1);
+    const double c22 = cofactor(inertia, 2, 2);
+
+    const MathVector centroid = moments.mean();
+    const double size =
+        std::fmax(std::fabs(centroid.x), std::fmax(std::fabs(centroid.y), std::fabs(centroid.z)));
+    const double spread = kNegligibleSpread * static_cast<double>(moments.n) * size * size;
+    const double negligible = spread * spread;
+
+    if (std::fabs(c00) > std::fabs(c22) && std::fabs(c00) > std::fabs(c11) &&
+        std::fabs(c00) > negligible) {
+        return MathVector(1.0, cofactor(inertia, 0, 1) / c00, cofactor(inertia, 0, 2) / c00);
+    }
+    if (std::fabs(c11) > std::fabs(c22) && std::fabs(c11) > negligible) {
+        return MathVector(cofactor(inertia, 1, 0) / c11, 1.0, cofactor(inertia, 1, 2) / c11);
+    }
+    if (std::fabs(c22) > negligible) {
+        return MathVector(cofactor(inertia, 2, 0) / c22, cofactor(inertia, 2, 1) / c22, 1.0);
+    }
+    throw EFeatExceededFitThreshold("Line-fit failed because of singularity in point data.");
+}
+
+// A point of the fit's own copy of the line.
+template <class T>
+struct CopiedPoint {
+    _GeoPoint<T> position;
+    int level;
+};
+
+// The copy: positions and levels of the line's points, in line order.
+template <class T>
+std::vector<CopiedPoint<T>> copyLine(const _ScanLine<T>& line) {
+    std::vector<CopiedPoint<T>> copy;
     copy.reserve(line.points.size());
     for (const _ScanPoint<T>* point : line.points) {
         if (point != nullptr) {
-            copy.push_back(CopiedPoint{point->getPosition(),
-                                       static_cast<const _FeatScanPoint<T>*>(point)->level});
+            copy.push_back(CopiedPoint<T>{point->getPosition(),
+                                          static_cast<const _FeatScanPoint<T>*>(point)->level});
         }
     }
+    return copy;
+}
 
+// Fits result to the copy's points of level >= level: location, then direction.
+template <class T>
+void fitLine(const std::vector<CopiedPoint<T>>& copy, int level, _GeoLine<T>& result) {
+    PointMoments moments;
+    for (const CopiedPoint<T>& point : copy) {
+        if (point.level >= level) {
+            moments.add(point.position.coordinates());
+        }
+    }
+    if (moments.n < 2) {
+        // "Line-fit failed because number of points < 2."
+        throw EFeatExceededFitThreshold(
+            "Line-fit failed after data points exhausted. Minimal of two (2) data points "
+            "are needed.");
+    }
+    result.setLocation(_GeoPoint<T>(moments.mean()));
+    result.setDirection(lineDirection(moments));
+}
+
+// The statistics of the distances within t of the copy's points of level >= level
+// from the line, and the index of the point to remove: the last that raised the
+// in-band or the overall maximum distance (copy.size() when none did).
+template <class T>
+std::size_t measureLine(const std::vector<CopiedPoint<T>>& copy, int level, double t,
+                        const _GeoLine<T>& line, BandStatistics& band) {
+    float bandMax = 0.0f;
+    float overallMax = 0.0f;
+    std::size_t candidate = copy.size();
+    for (std::size_t i = 0; i < copy.size(); ++i) {
+        const CopiedPoint<T>& point = copy[i];
+        if (point.level < level) {
+            continue;
+        }
+        const float d = static_cast<float>(
+            pointDistance(point.position, projectOntoLine(point.position, line)));
+        if (d <= t) {
+            band.add(d);
+            if (d > bandMax) {
+                bandMax = d;
+                candidate = i;
+            }
+        }
+        if (d > overallMax) {
+            overallMax = d;
+            candidate = i;
+        }
+    }
+    return candidate;
+}
+
+}  // namespace line_fit_detail
+
+template <class T>
+void _robustLineFit(const _ScanLine<T>& line, _GeoLine<T>& result, MathStat<T>& stat, int level,
+                    double threshold) {
+    using namespace line_fit_detail;
+    const std::size_t passLimit = line.points.size() / 2;
+    std::vector<CopiedPoint<T>> copy = copyLine(line);
     const double t =
         threshold > 0.0 ? threshold : FeatSystemLineFitThreshold::instance()->getValue();
     double average = t + 1.0;
     for (std::size_t pass = 0; pass < passLimit && average > t; ++pass) {
-        // Gather, with the moments about the first gathered point.
-        PointMoments moments;
-        for (const CopiedPoint& point : copy) {
-            if (point.level < level) {
-                continue;
-            }
-            moments.add(point.position.coordinates());
-        }
-        if (moments.n < 2) {
-            // "Line-fit failed because number of points < 2."
-            throw EFeatExceededFitThreshold(
-                "Line-fit failed after data points exhausted. Minimal of two (2) data points "
-                "are needed.");
-        }
-        result.setLocation(_GeoPoint<T>(moments.mean()));
-
-        const PointMoments::Scatter d = moments.scatter();
-        const double ixx = d.yy + d.zz;
-        const double iyy = d.xx + d.zz;
-        const double izz = d.xx + d.yy;
-        const double ixy = -d.xy;
-        const double ixz = -d.xz;
-        const double iyz = -d.yz;
-        const MathMatrix inertia(ixx, ixy, ixz, ixy, iyy, iyz, ixz, iyz, izz);
-        const double c00 = cofactor(inertia, 0, 0);
-        const double c11 = cofactor(inertia, 1, 1);
-        const double c22 = cofactor(inertia, 2, 2);
-        MathVector direction;
-        if (std::fabs(c00) > std::fabs(c22) && std::fabs(c00) > std::fabs(c11)) {
-            direction =
-                MathVector(1.0, cofactor(inertia, 0, 1) / c00, cofactor(inertia, 0, 2) / c00);
-        } else if (std::fabs(c11) > std::fabs(c22)) {
-            direction =
-                MathVector(cofactor(inertia, 1, 0) / c11, 1.0, cofactor(inertia, 1, 2) / c11);
-        } else if (std::fabs(c22) > 0.0) {
-            direction =
-                MathVector(cofactor(inertia, 2, 0) / c22, cofactor(inertia, 2, 1) / c22, 1.0);
-        } else {
-            throw EFeatExceededFitThreshold(
-                "Line-fit failed because of singularity in point data.");
-        }
-        result.setDirection(direction);
-
-        // Statistics and the point to remove.
-        std::size_t inBand = 0;
-        double sum = 0.0;
-        double sumSquares = 0.0;
-        float bandMax = 0.0f;
-        float bandMin = 0.0f;
-        float bandMaxForRemoval = 0.0f;
-        float overallMax = 0.0f;
-        std::size_t candidate = copy.size();
-        for (std::size_t i = 0; i < copy.size(); ++i) {
-            const CopiedPoint& point = copy[i];
-            if (point.level < level) {
-                continue;
-            }
-            const float d = static_cast<float>(
-                pointDistance(point.position, projectOntoLine(point.position, result)));
-            if (d <= t) {
-                if (inBand == 0) {
-                    bandMax = d;
-                    bandMin = d;
-                } else if (d > bandMax) {
-                    bandMax = d;
-                } else if (d < bandMin) {
-                    bandMin = d;
-                }
-                ++inBand;
-                sum += d;
-                sumSquares += static_cast<double>(d) * d;
-                if (d > bandMaxForRemoval) {
-                    bandMaxForRemoval = d;
-                    candidate = i;
-                }
-            }
-            if (d > overallMax) {
-                overallMax = d;
-                candidate = i;
-            }
-        }
-        if (inBand > 1) {
-            const double j = static_cast<double>(inBand);
-            average = sum / j;
-            stat.setSampleSize(static_cast<unsigned>(inBand));
-            stat.MeanValue = 0.0;
-            stat.MaxValue = bandMax;
-            stat.MinValue = bandMin;
-            stat.setAverageError(average);
-            const double variance = (sumSquares - j * average * average) / (j - 1.0);
-            stat.setOneSigmaError(std::sqrt(variance < 0.0 ? 0.0 : variance));
-            stat.setMaxError(bandMax);
+        fitLine(copy, level, result);
+        BandStatistics band;
+        const std::size_t candidate = measureLine(copy, level, t, result, band);
+        if (band.n > 1) {
+            average = band.averageError();
+            band.write(stat, T(0));
         }
         if (candidate < copy.size()) {
             copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(candidate));

@@ -167,6 +167,32 @@ TEST(RobustLineFit, PointsAtOnePositionAreSingular) {
     expectNear(line.getLocation().coordinates(), MathVector(5, 5, 5), 0.0);
 }
 
+TEST(RobustLineFit, PointsThatCoincideUpToRoundingAreSingular) {
+    // Two points one rounding step apart far from the origin have no direction
+    // of their own; 1e-3 apart they have one.
+    const double far = 1e6;
+    struct Case {
+        double apart;
+        bool singular;
+    };
+    const Case cases[] = {
+        {std::nextafter(far, 2 * far) - far, true},  // one rounding step
+        {1e-3, false},
+    };
+    for (const Case& c : cases) {
+        Profile p = profile({{far, far, far}, {far, far + c.apart, far + c.apart}});
+        _GeoLine<double> line = startLine();
+        MathStat<double> stat;
+        if (c.singular) {
+            expectThrowWhat<EFeatExceededFitThreshold>(
+                [&] { _robustLineFit(*p.line, line, stat, kLevel, 10.0); }, kSingular);
+        } else {
+            _robustLineFit(*p.line, line, stat, kLevel, 10.0);
+            expectNear(line.getDirection(), MathVector(0, 1, 1) / std::sqrt(2.0), 1e-6);
+        }
+    }
+}
+
 TEST(RobustLineFit, PointsBelowTheLevelCountOnlyTowardsThePassLimit) {
     // Four points: two passes allowed. Two of them, far off the line, are below
     // the level and take no part.
