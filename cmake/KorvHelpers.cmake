@@ -5,6 +5,14 @@ function(korv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
+# korv_runtime_library(<target> <exports.map>)
+# The link checks of a shared library that the cell host loads: every symbol
+# resolved at link time, and only the names of the version script exported.
+function(korv_runtime_library target exports)
+  target_link_options(${target} PRIVATE "LINKER:--no-undefined" "LINKER:--version-script=${exports}")
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${exports})
+endfunction()
+
 # korv_add_gtest(<name> SOURCES <files...> LIBS <targets...>)
 # One test executable per test file group, registered with CTest case by case.
 function(korv_add_gtest name)
@@ -30,6 +38,7 @@ function(korv_add_gtest name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
+    DISCOVERY_MODE PRE_TEST
     PROPERTIES TIMEOUT 120 LABELS "${labels}")
 endfunction()
 
