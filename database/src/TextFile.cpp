@@ -1,18 +1,14 @@
 #include "TextFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "FileReplacement.h"
 #include "win32.h"
 
 bool TextLineReader::open(const std::string& path) {
@@ -71,63 +67,22 @@ void TextFileBuilder::print(const char* format, ...) {
     va_end(again);
 }
 
-namespace {
-
-std::atomic<unsigned> g_temporary_serial{0};
-
-// Opens a new file beside `path` that no one else uses; -1 when the folder takes none.
-int open_temporary(const std::string& path, std::string& temporary) {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = path + ".tmp" + std::to_string(::getpid()) + "-" +
-                    std::to_string(g_temporary_serial.fetch_add(1));
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
-        }
-    }
-    return -1;
-}
-
-bool write_all(int fd, const std::string& content) {
-    const char* data = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-}  // namespace
-
 WriteResult replace_file(const std::string& path, const std::string& content) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (exists && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
         return WriteResult::CannotOpen;
     }
-    std::string temporary;
-    const int fd = open_temporary(path, temporary);
-    if (fd < 0) {
+    FileReplacement replacement;
+    if (!replacement.open(path, 0666)) {
         return WriteResult::CannotOpen;
     }
-    bool ok = true;
     struct stat old_state;
-    if (exists && ::stat(path.c_str(), &old_state) == 0) {
-        ok = ::fchmod(fd, old_state.st_mode & 07777) == 0;  // the file keeps its mode
+    if (exists && ::stat(path.c_str(), &old_state) == 0 &&
+        !replacement.set_mode(old_state.st_mode & 07777)) {  // the file keeps its mode
+        return WriteResult::CannotWrite;
     }
-    ok = ok && write_all(fd, content) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        std::remove(temporary.c_str());
+    if (!write_all(replacement.fd(), content.data(), content.size()) || !replacement.commit()) {
         return WriteResult::CannotWrite;
     }
     return WriteResult::Written;
