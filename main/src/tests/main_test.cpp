@@ -292,7 +292,7 @@ TEST(stop_tasks, PeerRefusingToTerminateIsLoggedAndTheOthersAreStillTold) {
         {"MS", "(could not successfully kill the Master comm task)"},
         {"LR", "(could not successfully kill the Locator task)"},
         {"SR", "(could not successfully kill the sensor task)"},
-        {"DB", "(could not successfully kill the Master comm task)"},  // the text says so
+        {"DB", "(could not successfully kill the Master comm task)"},  // logged with the same text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.peer);

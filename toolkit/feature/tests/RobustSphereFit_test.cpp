@@ -155,7 +155,7 @@ Sphere algebraicSphere(const Points& points) {
         static_cast<double>(std::sqrt(cx * cx + cy * cy + cz * cz - coefficient[3]))};
 }
 
-TEST(RobustFit, FindsTheSphereOfTheWorkedExampleInTwoIterations) {
+TEST(RobustFit, FindsAPerfectSphereInTwoIterations) {
     // 144 points on the sphere of radius 1000 about (3000, 0, 0): iteration 0
     // finds it, moves 3000 from the origin and marks the shell; iteration 1
     // measures every point against it and converges.
