@@ -18,11 +18,17 @@ namespace KORV {
 // blocks of storage that the line owns, one allocation for many points; a
 // point allocated on its own and added to `points` is deleted by the line as
 // before. A point of a block is never deleted on its own: it goes with its
-// line.
+// line. A line whose first block comes from a slab keeps its pointers there
+// too.
+// The vector of a line's point pointers; with a slab its storage lies in the
+// slab beside the points.
+template <class T>
+using ScanPointList = std::vector<_ScanPoint<T>*, ScanSlabAllocator<_ScanPoint<T>*>>;
+
 template <class T>
 class _ScanLine : public _ScanContainer<T> {
   public:
-    std::vector<_ScanPoint<T>*> points;  // owned
+    ScanPointList<T> points;  // owned
     bool completed = false;              // set by the scan-file reader once filled
 
     // n points at (0, 0, 0). A failed allocation throws TKBadAllocation and
@@ -62,6 +68,12 @@ class _ScanLine : public _ScanContainer<T> {
         if (n == 0) {
             return;
         }
+        // The pointers of a fresh line go into the slab when they fit there.
+        if (slab != nullptr && points.capacity() == 0 &&
+            n <= static_cast<std::size_t>(-1) / sizeof(_ScanPoint<T>*) &&
+            slab->fits(n * sizeof(_ScanPoint<T>*), alignof(_ScanPoint<T>*))) {
+            points = ScanPointList<T>(ScanSlabAllocator<_ScanPoint<T>*>(slab));
+        }
         points.reserve(points.size() + n);
         const std::size_t bytes = blockBytes<P>(n);
         void* storage = slab != nullptr ? slab->carve(bytes, kBlockAlignment) : nullptr;
@@ -95,10 +107,11 @@ class _ScanLine : public _ScanContainer<T> {
         }
     }
 
-    // The room that a block of n points of type P takes in a slab.
+    // The room that a block of n points of type P, and the pointers to them,
+    // take in a slab.
     template <class P>
     static std::size_t slabBytes(std::size_t n) {
-        return blockBytes<P>(n) + kBlockAlignment;
+        return blockBytes<P>(n) + kBlockAlignment + n * sizeof(_ScanPoint<T>*) + kBlockAlignment;
     }
 
     int visit(ScanVisitor& visitor, ScanCursor& cursor) override {

@@ -112,10 +112,10 @@ ScanPointSlab* ScanPointSlab::create(std::size_t bytes) noexcept {
 }
 
 void* ScanPointSlab::carve(std::size_t bytes, std::size_t align) noexcept {
-    const std::size_t at = (used_ + align - 1) / align * align;
-    if (at > capacity_ || bytes > capacity_ - at) {
+    if (!fits(bytes, align)) {
         return nullptr;
     }
+    const std::size_t at = (used_ + align - 1) / align * align;
     used_ = at + bytes;
     acquire();
     return static_cast<unsigned char*>(mapping_) + at;

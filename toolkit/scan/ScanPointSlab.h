@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
+#include <new>
+#include <type_traits>
 
 namespace KORV {
 
@@ -28,7 +31,20 @@ class ScanPointSlab {
     // more reference taken, or null when the slab is full.
     void* carve(std::size_t bytes, std::size_t align) noexcept;
 
+    // Whether carve(bytes, align) would succeed now.
+    bool fits(std::size_t bytes, std::size_t align) const noexcept {
+        const std::size_t at = (used_ + align - 1) / align * align;
+        return at <= capacity_ && bytes <= capacity_ - at;
+    }
+
     void acquire() noexcept { references_.fetch_add(1, std::memory_order_relaxed); }
+
+    // Whether `p` lies in the room of this slab.
+    bool holds(const void* p) const noexcept {
+        const auto* const first = static_cast<const unsigned char*>(mapping_);
+        return std::less_equal<const void*>()(first, p) &&
+               std::less<const void*>()(p, first + capacity_);
+    }
 
     // Slabs made and not yet given back, in the whole process.
     static std::size_t live() noexcept;
@@ -62,6 +78,86 @@ class ScanPointSlab {
     std::size_t used_;  // from the start of the slab object; carved by one builder at a time
     std::size_t capacity_;
     std::atomic<std::size_t> references_{1};
+};
+
+// The allocator of a scan line's point pointers: with a slab, the storage is
+// carved from it (the pointers then lie beside the points, in the same pages
+// that the builder fills), else, or when the slab is full, taken from the
+// heap. Each allocator holds a reference to its slab, so the slab outlives
+// every container that may still allocate from or give back to it.
+template <class P>
+class ScanSlabAllocator {
+  public:
+    using value_type = P;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+
+    ScanSlabAllocator() noexcept = default;
+    explicit ScanSlabAllocator(ScanPointSlab* slab) noexcept : slab_(slab) { take(); }
+    ScanSlabAllocator(const ScanSlabAllocator& other) noexcept : slab_(other.slab_) { take(); }
+    template <class U>
+    ScanSlabAllocator(const ScanSlabAllocator<U>& other) noexcept : slab_(other.slab()) {
+        take();
+    }
+    ScanSlabAllocator& operator=(const ScanSlabAllocator& other) noexcept {
+        if (slab_ != other.slab_) {
+            drop();
+            slab_ = other.slab_;
+            take();
+        }
+        return *this;
+    }
+    ~ScanSlabAllocator() { drop(); }
+
+    // A copy of a container allocates on the heap.
+    ScanSlabAllocator select_on_container_copy_construction() const noexcept {
+        return ScanSlabAllocator();
+    }
+
+    P* allocate(std::size_t n) {
+        if (n > static_cast<std::size_t>(-1) / sizeof(P)) {
+            throw std::bad_alloc();
+        }
+        if (slab_ != nullptr) {
+            if (void* const p = slab_->carve(n * sizeof(P), alignof(P))) {
+                return static_cast<P*>(p);
+            }
+        }
+        return static_cast<P*>(::operator new(n * sizeof(P)));
+    }
+
+    void deallocate(P* p, std::size_t) noexcept {
+        if (slab_ != nullptr && slab_->holds(p)) {
+            slab_->release();  // the reference its carve took
+        } else {
+            ::operator delete(p);
+        }
+    }
+
+    ScanPointSlab* slab() const noexcept { return slab_; }
+
+    template <class U>
+    bool operator==(const ScanSlabAllocator<U>& other) const noexcept {
+        return slab_ == other.slab();
+    }
+    template <class U>
+    bool operator!=(const ScanSlabAllocator<U>& other) const noexcept {
+        return slab_ != other.slab();
+    }
+
+  private:
+    void take() noexcept {
+        if (slab_ != nullptr) {
+            slab_->acquire();
+        }
+    }
+    void drop() noexcept {
+        if (slab_ != nullptr) {
+            slab_->release();
+        }
+    }
+
+    ScanPointSlab* slab_ = nullptr;
 };
 
 }  // namespace KORV

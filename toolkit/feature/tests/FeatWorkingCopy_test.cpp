@@ -138,7 +138,7 @@ TEST(MakeWorkingSet, LeavesTheSourceUnchanged) {
     const auto source = makeSet({{FrameSpec{Points{{1, 2, 3}, {4, 5, 6}}}}});
     const _ScanSurface<double>* surface = source->surfaces[0];
     const _ScanFrame<double>* frame = surface->frames[0];
-    const std::vector<_ScanPoint<double>*> before = frame->scanLine->points;
+    const ScanPointList<double> before = frame->scanLine->points;
 
     auto copy = makeWorkingSet(*source, 100);
     for (_FeatScanPoint<double>* point : featPoints(*copy)) {

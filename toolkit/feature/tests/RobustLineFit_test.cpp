@@ -233,7 +233,7 @@ TEST(RobustLineFit, RemovalRunsOutOfPoints) {
 TEST(RobustLineFit, InputLineIsNeverChanged) {
     for (const double threshold : {2.0, 10.0, 1e-3}) {
         Profile p = profile(kSix);
-        std::vector<_ScanPoint<double>*> before = p.line->points;
+        const ScanPointList<double> before = p.line->points;
         for (std::size_t i = 0; i < p.points.size(); ++i) {
             p.points[i]->deviation = 0.5f * i;
             p.points[i]->level = kLevel + static_cast<int>(i);

@@ -120,7 +120,7 @@ TEST(_ScanLine, AppendBlockUndoesAFailedMake) {
                                                     }),
                      std::runtime_error);
         EXPECT_EQ(destroyed, 2);  // the two made before the failure
-        EXPECT_EQ(line.points, (std::vector<KORV::_ScanPoint<double>*>{first}));
+        EXPECT_EQ(line.points, (KORV::ScanPointList<double>{first}));
     }
     EXPECT_EQ(destroyed, 2);
     EXPECT_EQ(AllocationCounter::live(), before);

@@ -60,19 +60,44 @@ TEST(ScanPointSlab, GoesBackOnlyWithTheLastBlockAndItsMaker) {
     EXPECT_EQ(ScanPointSlab::live(), before);
 }
 
+TEST(ScanPointSlab, PointersLieInTheSlabAndGrowOnTheHeapOnceItIsFull) {
+    const std::size_t before = ScanPointSlab::live();
+    auto line = std::make_unique<_ScanLine<double>>(0u);
+    {
+        const ScanPointSlab::Handle slab(_ScanLine<double>::slabBytes<_ScanPoint<double>>(10));
+        ASSERT_NE(slab.get(), nullptr);
+        fill(*line, 10, slab.get());
+        EXPECT_TRUE(within(line->points.data(), slab.get(),
+                           _ScanLine<double>::slabBytes<_ScanPoint<double>>(10) + 4096));
+    }
+    EXPECT_EQ(ScanPointSlab::live(), before + 1);  // the line still uses it
+    // Points added on their own after the maker let go: the pointers outgrow
+    // what the slab has left and move to the heap.
+    for (int i = 0; i < 300000; ++i) {
+        line->points.push_back(new _ScanPoint<double>);
+    }
+    EXPECT_FALSE(within(line->points.data(), line->points.get_allocator().slab(), 2u << 20));
+    EXPECT_EQ(line->points[9]->position[0], 9.0);
+    EXPECT_EQ(line->points.size(), 300010u);
+    line.reset();
+    EXPECT_EQ(ScanPointSlab::live(), before);
+}
+
 TEST(ScanPointSlab, AFullSlabLeavesTheLineToAllocateItsOwnBlock) {
     const std::size_t before = ScanPointSlab::live();
     _ScanLine<double> line(0u);
     {
         const ScanPointSlab::Handle slab(_ScanLine<double>::slabBytes<_ScanPoint<double>>(4));
         ASSERT_NE(slab.get(), nullptr);
-        // Far more than the slab holds, even rounded up to its pages.
-        fill(line, 200000, slab.get());
+        // Far more than the slab holds, even rounded up to its pages: neither
+        // the points nor their pointers fit.
+        fill(line, 400000, slab.get());
         EXPECT_FALSE(within(line.points[0], slab.get(), 2u << 20));  // one huge page
+        EXPECT_FALSE(within(line.points.data(), slab.get(), 2u << 20));
     }
-    EXPECT_EQ(ScanPointSlab::live(), before);  // no block was carved from it
-    ASSERT_EQ(line.points.size(), 200000u);
-    EXPECT_EQ(line.points[199999]->position[0], 199999.0);
+    EXPECT_EQ(ScanPointSlab::live(), before);  // nothing was carved from it
+    ASSERT_EQ(line.points.size(), 400000u);
+    EXPECT_EQ(line.points[399999]->position[0], 399999.0);
 }
 
 TEST(ScanPointSlab, CarvesAlignedBlocksUntilFull) {
