@@ -30,4 +30,8 @@ class _FeatScanPoint : public _ScanPoint<T> {
     ~_FeatScanPoint() override = default;
 };
 
+// The feature scan point adds nothing to destroy.
+template <class T>
+struct ScanPointDestroysOnlyItsList<_FeatScanPoint<T>> : std::true_type {};
+
 }  // namespace KORV

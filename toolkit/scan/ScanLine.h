@@ -162,7 +162,11 @@ class _ScanLine : public _ScanContainer<T> {
     static void destroyBlock(BlockHeader* block) {
         P* const items = blockItems<P>(block);
         for (std::size_t i = 0; i < block->count; ++i) {
-            items[i].P::~P();
+            // A point whose destructor would only delete a list it does not
+            // have is left as it is: nothing is written to its storage.
+            if (!ScanPointDestroysOnlyItsList<P>::value || items[i].extensions != nullptr) {
+                items[i].P::~P();
+            }
         }
         if (block->slab != nullptr) {
             block->slab->release();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 #include "Extension.h"
 #include "GeoPoint.h"
 
@@ -32,5 +34,15 @@ class _ScanPoint : public ExtensionInterface {
         }
     }
 };
+
+// Whether the destructor of the point class P does nothing but delete the
+// point's extension list: then a point without a list needs no destructor
+// call, and freeing many such points only reads them. Each class says so for
+// itself (a class derived from one of them does not inherit it).
+template <class P>
+struct ScanPointDestroysOnlyItsList : std::false_type {};
+
+template <class T>
+struct ScanPointDestroysOnlyItsList<_ScanPoint<T>> : std::true_type {};
 
 }  // namespace KORV

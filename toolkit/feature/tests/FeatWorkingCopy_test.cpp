@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Extension.h"
 #include "FeatTestSupport.h"
 #include "MathMatrix.h"
 #include "MathVector.h"
@@ -21,6 +22,18 @@ using feat_test::FrameSpec;
 using feat_test::makeSet;
 using feat_test::newSurface;
 using feat_test::Points;
+
+// An item that counts its copies' destructions.
+class CountedItem : public ExtensionItem {
+  public:
+    CountedItem(const GUID& id, int& destroyed) : ExtensionItem(id), destroyed_(destroyed) {}
+    CountedItem(const CountedItem& other) = default;
+    ~CountedItem() override { ++destroyed_; }
+    ExtensionItem* clone() const override { return new CountedItem(*this); }
+
+  private:
+    int& destroyed_;
+};
 
 void expectSameCoordinates(const MathVector& a, const MathVector& b) {
     EXPECT_EQ(a.x, b.x);
@@ -132,6 +145,24 @@ TEST(MakeWorkingSet, CopiesEverySurfaceCompletedInOrder) {
 
     const _ScanSet<double> empty(0);
     EXPECT_TRUE(makeWorkingSet(empty, 100)->surfaces.empty());
+}
+
+TEST(MakeWorkingSet, ACopiedItemListGoesWithTheCopy) {
+    const auto source = makeSet({{FrameSpec{Points{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}}}});
+    _ScanPoint<double>* labelled = source->surfaces[0]->frames[0]->scanLine->points[1];
+    int destroyed = 0;
+    labelled->extensions = new ExtensionList;
+    labelled->extensions->addItem(new CountedItem(GUID{}, destroyed));
+
+    auto copy = makeWorkingSet(*source, 100);
+    const std::vector<_FeatScanPoint<double>*> copied = featPoints(*copy);
+    ASSERT_EQ(copied.size(), 3u);
+    ASSERT_NE(copied[1]->extensions, nullptr);
+    EXPECT_NE(copied[1]->extensions, labelled->extensions);
+    EXPECT_EQ(copied[0]->extensions, nullptr);
+    copy.reset();
+    EXPECT_EQ(destroyed, 1);  // the copy's item, with the copy
+    EXPECT_EQ(labelled->extensions->size(), 1u);  // the source keeps its own
 }
 
 TEST(MakeWorkingSet, LeavesTheSourceUnchanged) {
