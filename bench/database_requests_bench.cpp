@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ALShare.h"
 #include "CellHost.h"
 #include "DBShare.h"
 #include "DatabaseApi.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr const auto& EVENTS = DATABASE_EVENTS;  // the task's ten events
-constexpr std::size_t ALSHARE_SIZE = 0xc84;
 
 // The host of the task: blocks, events, a "config" folder of `models` model files (the
 // three built-ins among them) of `points` points, the task on its thread.
@@ -39,7 +39,7 @@ class Cell {
         share_ = static_cast<DBShare*>(win32ctl::createBlock(DBSHARE_NAME, sizeof(DBShare)));
         const std::string root = host_.folder() + "/";
         std::memcpy(share_->root_folder, root.data(), root.size());
-        win32ctl::createBlock(ALSHARE_NAME, ALSHARE_SIZE);
+        win32ctl::createBlock(ALSHARE_BLOCK_NAME, sizeof(ALShare));
         for (const char* name : EVENTS) {
             win32ctl::createEvent(name);
         }

@@ -1,13 +1,17 @@
 #include "database.h"
 
+#include <atomic>
 #include <cstring>
 #include <optional>
 
+#include "ALShare.h"
 #include "ConfigDialog.h"
 #include "DBShare.h"
 #include "ErrorReporter.h"
+#include "Handles.h"
 #include "ModelPaths.h"
 #include "ModelTable.h"
+#include "Peer.h"
 #include "TableLock.h"
 #include "ThreadName.h"
 #include "db_rdwr.h"
@@ -45,27 +49,16 @@ constexpr EventIndex REPLY_EVENTS[REQUESTOR_COUNT] = {DB_RETURN, DB_TO_MN, DB_TO
 HANDLE g_db_mapping = nullptr;
 DBShare* g_db_share = nullptr;
 HANDLE g_al_mapping = nullptr;
-ALShareHeader* g_al_share = nullptr;
+ALShare* g_al_share = nullptr;
 HANDLE g_events[EVENT_COUNT] = {};
 int g_running = 0;
-
-void close_handle(HANDLE& handle) {
-    if (handle != nullptr) {
-        CloseHandle(handle);
-        handle = nullptr;
-    }
-}
-
-template <class Block>
-void unmap(Block*& view) {
-    if (view != nullptr) {
-        UnmapViewOfFile(view);
-        view = nullptr;
-    }
-}
+// ShowConfig runs on the host's thread: it uses the objects above only once the task
+// has opened them all, and no longer once the task begins to close them.
+std::atomic<bool> g_objects_open{false};
 
 // Closes whatever of the task's blocks and events is still open.
 void close_task_objects() {
+    g_objects_open.store(false, std::memory_order_release);
     terminate_database();
     unmap(g_db_share);
     close_handle(g_db_mapping);
@@ -91,12 +84,12 @@ ErrorCode open_task_objects() {
         BlockLock lock(g_db_share->lock);
         set_root_folder(g_db_share->root_folder);
     }
-    g_al_mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, ALSHARE_NAME);
+    g_al_mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, ALSHARE_BLOCK_NAME);
     if (g_al_mapping == nullptr) {
         return report_error(DATABASE_ERROR, __FILE__, __LINE__, "can't open ALShare");
     }
-    g_al_share = static_cast<ALShareHeader*>(
-        MapViewOfFile(g_al_mapping, FILE_MAP_WRITE, 0, 0, sizeof(ALShareHeader)));
+    g_al_share =
+        static_cast<ALShare*>(MapViewOfFile(g_al_mapping, FILE_MAP_WRITE, 0, 0, sizeof(ALShare)));
     if (g_al_share == nullptr) {
         return report_error(DATABASE_ERROR, __FILE__, __LINE__, "can't map ALShare");
     }
@@ -107,6 +100,7 @@ ErrorCode open_task_objects() {
                                 EVENT_NAMES[k]);
         }
     }
+    g_objects_open.store(true, std::memory_order_release);
     return no_error();
 }
 
@@ -324,23 +318,24 @@ ErrorCode serve_requests() {
 }  // namespace
 
 ErrorCode notify_models_changed(bool await_reply) {
-    if (g_al_share == nullptr || g_events[AL_EVENT] == nullptr) {
+    if (!g_objects_open.load(std::memory_order_acquire) || g_al_share == nullptr ||
+        g_events[AL_EVENT] == nullptr) {
         return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                             "the algorithm task can't be told: ALShare is not open");
     }
-    {
-        BlockLock lock(g_al_share->lock);
-        g_al_share->instruction = MODELS_CHANGED;
-    }
-    SetEvent(g_events[AL_EVENT]);
-    if (await_reply) {
-        WaitForSingleObject(g_events[AL_RETURN], INFINITE);
+    // A notice without an answer word: the results of the set and of the wait are not
+    // used. A notice that could not be sent gets no acknowledgement to wait for.
+    const Peer<ALShare> algorithm{g_al_share, g_events[AL_EVENT], g_events[AL_RETURN], nullptr};
+    const std::int32_t sent = algorithm.notify(
+        [](ALShare& al) { al.instruction = MODELS_CHANGED; }, __FILE__, nullptr);
+    if (await_reply && sent == 0) {
+        algorithm.await();
     }
     return no_error();
 }
 
 DBShare* database_share() {
-    return g_db_share;
+    return g_objects_open.load(std::memory_order_acquire) ? g_db_share : nullptr;
 }
 
 ErrorCode initialize_database() {
@@ -358,6 +353,7 @@ ErrorCode initialize_version5_database() {
 }
 
 ErrorCode terminate_database() {
+    g_objects_open.store(false, std::memory_order_release);
     unmap(g_al_share);
     close_handle(g_al_mapping);
     close_handle(g_events[AL_EVENT]);

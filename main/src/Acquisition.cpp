@@ -11,11 +11,6 @@ ErrorCode fail(int line, const char* message) {
     return report_error(MAIN_ERROR, PROCESS_SOURCE, line, "%s", message);
 }
 
-// Answers the master-communication task with `value`.
-ErrorCode answer_master(ErrorCode value, int line = __builtin_LINE()) {
-    return task_channel.ms.answer(value, PROCESS_SOURCE, "can't set event", line);
-}
-
 // Waits for the algorithm task's next data request and lets it go on; 3005 when the
 // request is not `expected`.
 ErrorCode serve_data_request(std::int32_t expected) {
@@ -41,11 +36,12 @@ const Failures LOCATOR{PROCESS_SOURCE, "can't set MNtoLR", "error waiting on LRt
 // frames: 0 for MS_END and MS_STOP, the report's result for any other.
 ErrorCode answer_master_stop(std::int32_t instruction) {
     if (instruction == MS_END || instruction == MS_STOP) {
-        return answer_master(0);
+        return answer_master(0, PROCESS_SOURCE);
     }
     return answer_master(report_error(MAIN_ERROR, PROCESS_SOURCE, __LINE__,
                                       "unknown instruction (%04x) received from Main",
-                                      static_cast<unsigned>(instruction)));
+                                      static_cast<unsigned>(instruction)),
+                         PROCESS_SOURCE);
 }
 
 // An instruction of the master-communication task with the status it sent.
@@ -96,7 +92,7 @@ class ContinuousRun {
 };
 
 ErrorCode ContinuousRun::refuse_master() {
-    return master_leads_ ? answer_master(MAIN_ERROR) : no_error();
+    return master_leads_ ? answer_master(MAIN_ERROR, PROCESS_SOURCE) : no_error();
 }
 
 ContinuousRun::Next ContinuousRun::start(ErrorCode& result) {
@@ -214,7 +210,7 @@ ContinuousRun::Next ContinuousRun::frames(ErrorCode& result) {
             // The status comes with the instruction: the answer overwrites it.
             const MasterInstruction master = read_master_instruction();
             if (master.instruction == MS_END || master.instruction == MS_STOP) {
-                if (const ErrorCode error = answer_master(0)) {
+                if (const ErrorCode error = answer_master(0, PROCESS_SOURCE)) {
                     result = error;
                     return Next::Return;
                 }

@@ -93,14 +93,13 @@ Outcome InstructionLoop::serve_master() {
     });
     if (request.instruction != MS_RUN_PHASE) {
         return answered(
-            c.ms.answer(report_error(MAIN_ERROR, MAIN_SOURCE, __LINE__,
-                                     "unknown instruction (%04x) sent from Master Comm task",
-                                     static_cast<unsigned>(request.instruction)),
-                        MAIN_SOURCE, "can't set event"));
+            answer_master(report_error(MAIN_ERROR, MAIN_SOURCE, __LINE__,
+                                       "unknown instruction (%04x) sent from Master Comm task",
+                                       static_cast<unsigned>(request.instruction)),
+                          MAIN_SOURCE));
     }
     if (machine_state != ON_LINE) {
-        return answered(c.ms.answer(report(__LINE__, "machine state is not ON-LINE"), MAIN_SOURCE,
-                                    "can't set event"));
+        return answered(answer_master(report(__LINE__, "machine state is not ON-LINE"), MAIN_SOURCE));
     }
     const std::int32_t model = request.model;
     const std::int32_t phase = request.phase;
@@ -112,9 +111,9 @@ Outcome InstructionLoop::serve_master() {
     }
     if (open_model_.number_of_phases == 1) {
         if (phase != 0) {
-            c.ms.answer(report_error(MAIN_ERROR, MAIN_SOURCE, __LINE__,
-                                     "Did not receive Phase 0 for Model #%d", model),
-                        MAIN_SOURCE, "can't set event");
+            answer_master(report_error(MAIN_ERROR, MAIN_SOURCE, __LINE__,
+                                       "Did not receive Phase 0 for Model #%d", model),
+                          MAIN_SOURCE);
             return end(MAIN_ERROR);
         }
         run_phase(model, 0, open_model_.control_mode, request.parameter);
@@ -146,7 +145,7 @@ Outcome InstructionLoop::start_model(std::int32_t model) {
     // A failure answers the master-communication task first, then ends the loop.
     const auto refuse = [&c](int line, const char* answer, const char* then) {
         const ErrorCode sent =
-            c.ms.answer(report(line, answer), MAIN_SOURCE, "can't set event", line);
+            answer_master(report(line, answer), MAIN_SOURCE, line);
         if (sent == 0 && then != nullptr) {
             report(line, then);
         }

@@ -13,15 +13,10 @@ ErrorCode fail(int line, const char* message) {
     return report_error(MAIN_ERROR, PROCESS_SOURCE, line, "%s", message);
 }
 
-// Answers the master-communication task with `value`.
-ErrorCode answer_master(ErrorCode value, int line = __builtin_LINE()) {
-    return task_channel.ms.answer(value, PROCESS_SOURCE, "can't set event", line);
-}
-
 // Reports `message`, answers the master-communication task with the report's result and
 // returns 3005 (also when the answer could not be sent).
 ErrorCode refuse_to_master(int line, const char* message) {
-    answer_master(fail(line, message), line);
+    answer_master(fail(line, message), PROCESS_SOURCE, line);
     return MAIN_ERROR;
 }
 
@@ -163,7 +158,7 @@ ErrorCode run_phase(std::int32_t model, std::int32_t phase, std::int32_t control
         const ErrorCode refused = report_error(MAIN_ERROR, PROCESS_SOURCE, __LINE__,
                                                "unknown control mode (%04x) for model #%d",
                                                static_cast<unsigned>(controlMode), model);
-        if (const ErrorCode error = answer_master(refused)) {
+        if (const ErrorCode error = answer_master(refused, PROCESS_SOURCE)) {
             return error;
         }
     }
@@ -202,7 +197,7 @@ ErrorCode run_FMS_mode(std::int32_t model) {
             return request.status;
         }
         if (request.instruction != MS_RUN_POINT || request.status != 0) {
-            if (const ErrorCode error = answer_master(0)) {
+            if (const ErrorCode error = answer_master(0, PROCESS_SOURCE)) {
                 return error;
             }
             continue;
@@ -292,5 +287,5 @@ ErrorCode run_point(std::int32_t origin, std::int32_t model, std::int32_t point,
     }
     const ErrorCode refused = report_error(MAIN_ERROR, PROCESS_SOURCE, __LINE__,
                                            "unknown acquisition mode for model #%d", model);
-    return answer_master(refused);
+    return answer_master(refused, PROCESS_SOURCE);
 }

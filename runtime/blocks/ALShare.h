@@ -29,6 +29,10 @@ constexpr std::int32_t RECEIVE_DATA = 0xC30;
 constexpr std::int32_t MODEL_FINISHED = 0xC80;
 constexpr std::int32_t PHASE_FINISHED = 0xC88;
 
+// The database task (after its configuration run) and the configuration entry to the
+// algorithm task: the model table gained its first model or lost its last.
+constexpr std::int32_t MODELS_CHANGED = 0xC70;
+
 // Algorithm task to main task.
 constexpr std::int32_t AL_MACHINE_STATE = 0x110;
 constexpr std::int32_t AL_ACQUIRE_SINGLE = 0x1A0;

@@ -185,15 +185,3 @@ constexpr std::int32_t DB_GET_ALGORITHM_INFO = 0x2A0;
 constexpr std::int32_t DB_SET_ALGORITHM_INFO = 0x2B0;
 constexpr std::int32_t DB_SAVE_MODEL = 0x2E0;
 constexpr std::int32_t DB_TERMINATE = 0x2FF;
-
-// The algorithm task's block as the database task uses it: the lock and the
-// instruction word that carries the notice after the configuration dialog.
-constexpr const char* ALSHARE_NAME = "ALShare";
-constexpr std::int32_t MODELS_CHANGED = 0xC70;
-
-struct ALShareHeader {
-    CRITICAL_SECTION lock;
-    std::int32_t result;
-    std::int32_t instruction;
-};
-static_assert(offsetof(ALShareHeader, instruction) == 0x1c, "ALShare layout");

@@ -33,6 +33,10 @@ struct Reply {
     explicit operator bool() const { return status == Status::Answered; }
 };
 
+// What a notice gives when its event could not be set and the failure was left to the
+// caller.
+constexpr std::int32_t NOT_SENT = -1;
+
 // One side of a peer's channel: the peer's block, the event this side sets and the
 // event the peer sets. Failures are reported with `report` at the caller's line.
 template <class Block>
@@ -92,7 +96,8 @@ struct Peer {
     }
 
     // A notice or an answer: runs `write` under the lock and sets the request event,
-    // without waiting. Gives 0, or the report's code when the set failed.
+    // without waiting. Gives 0, or the report's code when the set failed (NOT_SENT,
+    // unreported, when `setFailure` is null).
     template <class Write>
     std::int32_t notify(Write&& write, const char* source, const char* setFailure,
                         int line = __builtin_LINE()) const {
@@ -100,10 +105,7 @@ struct Peer {
             Locked<Block> locked(block);
             write(*locked);
         }
-        if (SetEvent(request) == FALSE) {
-            return report(source, line, setFailure);
-        }
-        return 0;
+        return signal(source, setFailure, line);
     }
 
     // Answers an instruction of the peer: `value` into the answer word, then the event.
@@ -112,11 +114,12 @@ struct Peer {
         return notify([value](Block& b) { answer_word(b) = value; }, source, setFailure, line);
     }
 
-    // Sets the request event alone; 0, or the report's code when the set failed.
+    // Sets the request event alone; 0, or the report's code when the set failed
+    // (NOT_SENT, unreported, when `setFailure` is null).
     std::int32_t signal(const char* source, const char* setFailure,
                         int line = __builtin_LINE()) const {
         if (SetEvent(request) == FALSE) {
-            return report(source, line, setFailure);
+            return setFailure != nullptr ? report(source, line, setFailure) : NOT_SENT;
         }
         return 0;
     }

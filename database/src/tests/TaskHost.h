@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ALShare.h"
 #include "CellHost.h"
 #include "DBShare.h"
 #include "ModelFileText.h"
@@ -25,7 +26,6 @@ namespace dbtest {
 using std::chrono::milliseconds;
 
 constexpr const auto& EVENTS = DATABASE_EVENTS;  // the task's ten events
-constexpr std::size_t ALSHARE_SIZE = 0xc84;
 
 enum Requestor { GENERAL, MAIN, ALGORITHM, SENSOR };
 using DBRequestor = peerkit::Requestor<DBShare>;
@@ -55,7 +55,7 @@ class TaskTest : public ::testing::Test {
             std::memcpy(share->root_folder, root.data(), root.size());
         }
         if (missing != "ALShare") {
-            al = static_cast<ALShareHeader*>(win32ctl::createBlock(ALSHARE_NAME, ALSHARE_SIZE));
+            al = static_cast<ALShare*>(win32ctl::createBlock(ALSHARE_BLOCK_NAME, sizeof(ALShare)));
         }
         for (const char* name : EVENTS) {
             if (missing != name) {
@@ -106,7 +106,7 @@ class TaskTest : public ::testing::Test {
 
     cellhost::CellHost host;
     DBShare* share = nullptr;
-    ALShareHeader* al = nullptr;
+    ALShare* al = nullptr;
     std::vector<std::unique_ptr<DBRequestor>> requestors;
     std::unique_ptr<peerkit::TaskThread> task;
 };

@@ -211,3 +211,13 @@ TEST(Peer, AskWhileServedTakesAReplySetJustBeforeThePeerEnded) {
     EXPECT_EQ(reply.answer, 9);
     EXPECT_TRUE(reports.empty());
 }
+
+TEST(Peer, NoticeWhoseSetFailsUnreportedIsLeftToTheCaller) {
+    Channel c;
+    win32ctl::failNext(win32ctl::Operation::Set, "MNtoTS");
+    EXPECT_EQ(c.peer.notify([](TestBlock& block) { block.instruction = 0xC70; }, "peer", nullptr),
+              NOT_SENT);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(c.peer.read([](const TestBlock& block) { return block.instruction; }), 0xC70);
+    EXPECT_EQ(WaitForSingleObject(c.peer.request, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
