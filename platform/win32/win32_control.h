@@ -68,6 +68,13 @@ enum class Operation { Open, Set, Wait, Map };
 KORV_WIN32_API void failNext(Operation operation, const std::string& name,
                              DWORD error = ERROR_GEN_FAILURE, int times = 1);
 
+// Observes the sets of the events of one name: the observer runs on the setting
+// thread, outside the layer's own lock, before the event is set, so it sees each set
+// one by one with what the setter wrote before it. An injected failure of the set is
+// not observed. An empty observer removes it; reset() removes every observer.
+using SetObserver = std::function<void()>;
+KORV_WIN32_API void observeSets(const std::string& name, SetObserver observer);
+
 // What happened to the objects of one name since the last reset.
 struct ObjectCounts {
     int sets = 0;       // successful SetEvent / ReleaseSemaphore

@@ -28,7 +28,9 @@ Cell::Cell(const std::string& mainLibraryPath)
       driver(std::make_unique<FakeDriver>()),
       main(mainLibraryPath) {
     host.createERShare(host_settings());
-    win32ctl::setWatchdog(std::chrono::seconds(4));
+    // Generous: no test waits on it, it only ends a test that went wrong (and must stay
+    // below waitMain's limit), and a loaded machine may slow a sound wait for seconds.
+    win32ctl::setWatchdog(std::chrono::seconds(10));
 }
 
 Cell::~Cell() {
@@ -141,29 +143,63 @@ void shut_down(LocatorPeer& lr) {
     lr.answer(0);
 }
 
-void respond_all(AlgorithmPeer& al, std::chrono::milliseconds window) {
-    ALShare block;
-    while (al.tryReceive(block, window)) {
+bool run_start_and_shut_down(Cell& cell, AlgorithmPeer::Script algorithm) {
+    if (!algorithm) {
+        algorithm = [](AlgorithmPeer& al) {
+            start_up(al);
+            shut_down(al);
+        };
+    }
+    cell.al.start(std::move(algorithm));
+    cell.ms.start([](MasterPeer& ms) {
+        start_up(ms);
+        shut_down(ms);
+    });
+    cell.lr.start([](LocatorPeer& lr) {
+        start_up(lr);
+        shut_down(lr);
+    });
+    cell.startMain();
+    const bool returned = cell.waitMain();
+    cell.joinPeers();
+    return returned;
+}
+
+namespace {
+
+// Gives each instruction that comes before MNmain returns to `serve`; bounded, so a
+// main task that hangs does not keep the peer's thread.
+template <class Peer, class Serve>
+void serve_until_returned(Peer& peer, const MainLibrary& main, Serve serve) {
+    const auto deadline = std::chrono::steady_clock::now() + 6 * PEER_WAIT;
+    while (!main.returned() && std::chrono::steady_clock::now() < deadline) {
+        decltype(peer.read()) block;
+        if (peer.tryReceive(block, std::chrono::milliseconds(20))) {
+            serve(block);
+        }
+    }
+}
+
+}  // namespace
+
+void respond_all(AlgorithmPeer& al, const MainLibrary& main) {
+    serve_until_returned(al, main, [&al](const ALShare& block) {
         if (block.instruction != INITIALIZATION_COMPLETE) {
             al.answer(0);
         }
-    }
+    });
 }
 
-void respond_all(MasterPeer& ms, std::chrono::milliseconds window) {
-    MSShare block;
-    while (ms.tryReceive(block, window)) {
+void respond_all(MasterPeer& ms, const MainLibrary& main) {
+    serve_until_returned(ms, main, [&ms](const MSShare& block) {
         if (block.instruction != SINGLE_ACQUISITION) {
             ms.answer(0);
         }
-    }
+    });
 }
 
-void respond_all(LocatorPeer& lr, std::chrono::milliseconds window) {
-    LRShare block;
-    while (lr.tryReceive(block, window)) {
-        lr.answer(0);
-    }
+void respond_all(LocatorPeer& lr, const MainLibrary& main) {
+    serve_until_returned(lr, main, [&lr](const LRShare&) { lr.answer(0); });
 }
 
 std::int32_t set_machine_state(AlgorithmPeer& al, std::int32_t state) {

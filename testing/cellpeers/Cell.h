@@ -69,11 +69,16 @@ void shut_down(AlgorithmPeer& al);  // sends AL_SHUTDOWN and takes the answer
 void shut_down(MasterPeer& ms);
 void shut_down(LocatorPeer& lr);
 
-// Answers every instruction with 0 (notices get no answer) until the main task is
-// quiet for `window`.
-void respond_all(AlgorithmPeer& al, std::chrono::milliseconds window);
-void respond_all(MasterPeer& ms, std::chrono::milliseconds window);
-void respond_all(LocatorPeer& lr, std::chrono::milliseconds window);
+// Scripts the algorithm, master-communication and locator tasks to take part in the
+// start-up and to shut the cell down right after it (`algorithm`, when given, is the
+// algorithm task's script instead), starts the main task, waits for MNmain to return
+// and joins the peers; false when MNmain did not return.
+bool run_start_and_shut_down(Cell& cell, AlgorithmPeer::Script algorithm = {});
+
+// Answers every instruction with 0 (notices get no answer) until MNmain has returned.
+void respond_all(AlgorithmPeer& al, const MainLibrary& main);
+void respond_all(MasterPeer& ms, const MainLibrary& main);
+void respond_all(LocatorPeer& lr, const MainLibrary& main);
 
 // The algorithm task sets the machine state and gives the main task's answer.
 std::int32_t set_machine_state(AlgorithmPeer& al, std::int32_t state);

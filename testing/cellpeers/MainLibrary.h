@@ -23,6 +23,8 @@ class MainLibrary {
     // Waits up to `limit` for MNmain to return; true when it has.
     bool wait(std::chrono::milliseconds limit);
     bool running() const { return thread_.joinable() && !returned(); }
+    // True once MNmain has returned (false before it started).
+    bool returned() const;
     UINT result() const { return result_; }
     // The id of the thread MNmain ran on.
     DWORD threadId() const { return thread_id_; }
@@ -30,8 +32,6 @@ class MainLibrary {
     void join();
 
   private:
-    bool returned() const;
-
     std::string copy_;
     void* handle_ = nullptr;
     UINT (*entry_)(LPVOID) = nullptr;

@@ -19,6 +19,7 @@
 #include "Locked.h"
 #include "MSShare.h"
 #include "win32.h"
+#include "win32_control.h"
 
 namespace cellpeers {
 
@@ -56,17 +57,17 @@ class ScriptedPeer {
           block_(block),
           request_(OpenEvent(EVENT_ALL_ACCESS, FALSE, request)),
           reply_(OpenEvent(EVENT_ALL_ACCESS, FALSE, reply)),
+          request_name_(request),
           reply_name_(reply),
           journal_(journal) {
         if (request_ == nullptr || reply_ == nullptr) {
             throw std::logic_error("cellpeers: the events of " + name_ + " do not exist");
         }
-        listener_ = std::thread([this] { listen(); });
+        win32ctl::observeSets(request_name_, [this] { take(); });
     }
     ~ScriptedPeer() {
         join();
-        listening_ = false;
-        listener_.join();
+        win32ctl::observeSets(request_name_, {});
         CloseHandle(request_);
         CloseHandle(reply_);
     }
@@ -164,23 +165,15 @@ class ScriptedPeer {
     }
 
   private:
-    // Always waiting on the request event, so that two signals of the main task in
-    // quick succession are taken one by one, each with the block as it then stood.
-    void listen() {
-        while (listening_) {
-            const DWORD signalled = WaitForSingleObject(request_, 20);
-            if (signalled == WAIT_FAILED) {
-                return;
-            }
-            if (signalled != WAIT_OBJECT_0) {
-                continue;
-            }
-            const Block snapshot = read();
-            journal_.add(Entry{name_, snapshot.instruction, journal_words(snapshot)});
-            std::lock_guard<std::mutex> lock(mutex_);
-            received_.push_back(snapshot);
-            arrived_.notify_all();
-        }
+    // Runs on the main task's thread as it sets the request event, before the event is
+    // set: every signal is taken one by one, each with the block as the main task wrote
+    // it, even two signals that the auto-reset event would merge.
+    void take() {
+        const Block snapshot = read();
+        journal_.add(Entry{name_, snapshot.instruction, journal_words(snapshot)});
+        std::lock_guard<std::mutex> lock(mutex_);
+        received_.push_back(snapshot);
+        arrived_.notify_all();
     }
     static std::string hex(std::int32_t code) {
         char text[16];
@@ -196,11 +189,10 @@ class ScriptedPeer {
     Block* block_;
     HANDLE request_;
     HANDLE reply_;
+    std::string request_name_;
     std::string reply_name_;
     Journal& journal_;
     std::thread thread_;
-    std::thread listener_;
-    std::atomic<bool> listening_{true};
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
     std::vector<Block> received_;

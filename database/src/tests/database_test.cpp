@@ -216,14 +216,18 @@ class ConfigRunTest : public TaskTest {
     }
     ~ConfigRunTest() override { mfctest::reset(); }
 
-    // Sends DB_SHOW_CONFIG, which sets no reply.
+    // Sends DB_SHOW_CONFIG, which sets no reply, and waits until the scripted user has
+    // done everything: the task has taken the command before the test writes the next.
     void showConfig() {
-        EXPECT_FALSE(requestors[GENERAL]->request(
-            [&] {
-                share->command = DB_SHOW_CONFIG;
-                share->status = 41;
-            },
-            milliseconds(300)));
+        requestors[GENERAL]->notify([&] {
+            share->command = DB_SHOW_CONFIG;
+            share->status = 41;
+        });
+        for (int k = 0; k < 2000 && mfctest::pendingActions() > 0; ++k) {
+            Sleep(10);
+        }
+        EXPECT_EQ(mfctest::pendingActions(), 0u);
+        EXPECT_FALSE(requestors[GENERAL]->waitReply(milliseconds(100)));
     }
 
     // Adds a model in the model list and closes it with Return.
@@ -277,6 +281,20 @@ TEST_F(ConfigRunTest, ShowConfigCommandAwaitsTheAlgorithmTaskAfterTheFirstModel)
     EXPECT_EQ(send(DB_ALIVE), 41);
 }
 
+TEST_F(ConfigRunTest, ShowConfigCommandWhoseNoticeCannotBeSentAwaitsNoAcknowledgement) {
+    start();
+    send(DB_INITIALIZE);  // an empty table
+    addModelAndReturn();
+    win32ctl::failNext(win32ctl::Operation::Set, "ALEvent");
+    showConfig();
+    for (int k = 0; k < 1000 && win32ctl::counts("ALEvent").failures == 0; ++k) {
+        Sleep(10);
+    }
+    EXPECT_EQ(win32ctl::counts("ALEvent").failures, 1);
+    // Served at once: no ALReturn is awaited for a notice that never went out.
+    EXPECT_EQ(send(DB_ALIVE), 41);
+}
+
 TEST_F(ConfigRunTest, ShowConfigCommandEndingEmptySendsNothing) {
     start();
     mfctest::click(2);
@@ -287,6 +305,7 @@ TEST_F(ConfigRunTest, ShowConfigCommandEndingEmptySendsNothing) {
 
 TEST_F(ConfigRunTest, AddBeforeTheFirstInitialisationMakesTheModel) {
     start();  // the table as the library loaded it: no DB_INITIALIZE
+    send(DB_ALIVE);  // the task has opened its objects
     addModelAndReturn();
     mfctest::answerMessageBox(IDOK, "Model 'Gear' has no points.");
     ShowConfig();

@@ -12,21 +12,7 @@ namespace {
 
 // Runs the start-up and the shut-down of a cell whose driver the test has set up.
 void run_cell(Cell& cell) {
-    cell.al.start([](AlgorithmPeer& al) {
-        start_up(al);
-        shut_down(al);
-    });
-    cell.ms.start([](MasterPeer& ms) {
-        start_up(ms);
-        shut_down(ms);
-    });
-    cell.lr.start([](LocatorPeer& lr) {
-        start_up(lr);
-        shut_down(lr);
-    });
-    cell.startMain();
-    ASSERT_TRUE(cell.waitMain());
-    cell.joinPeers();
+    ASSERT_TRUE(run_start_and_shut_down(cell));
     EXPECT_EQ(cell.peerFailures(), "");
 }
 

@@ -22,28 +22,12 @@ using Codes = std::vector<std::int32_t>;
 
 constexpr std::int32_t DATABASE_ERROR_STATUS = 3006;
 
-// A cell whose peers all take part in the start-up; the algorithm task shuts the cell
-// down right after it.
-void script_start_and_shut_down(Cell& cell) {
-    cell.al.start([](AlgorithmPeer& al) {
-        start_up(al);
-        shut_down(al);
-    });
-    cell.ms.start([](MasterPeer& ms) {
-        start_up(ms);
-        shut_down(ms);
-    });
-    cell.lr.start([](LocatorPeer& lr) {
-        start_up(lr);
-        shut_down(lr);
-    });
-}
-
-// Peers that answer whatever comes, for start-ups that fail somewhere.
+// Peers that answer whatever comes until the main task has returned, for start-ups
+// that fail somewhere.
 void script_tolerant_peers(Cell& cell) {
-    cell.al.start([](AlgorithmPeer& al) { respond_all(al, 150ms); });
-    cell.ms.start([](MasterPeer& ms) { respond_all(ms, 150ms); });
-    cell.lr.start([](LocatorPeer& lr) { respond_all(lr, 150ms); });
+    cell.al.start([&cell](AlgorithmPeer& al) { respond_all(al, cell.main); });
+    cell.ms.start([&cell](MasterPeer& ms) { respond_all(ms, cell.main); });
+    cell.lr.start([&cell](LocatorPeer& lr) { respond_all(lr, cell.main); });
 }
 
 TestModel model(std::int32_t number, std::int32_t phase, std::vector<std::int32_t> points) {
@@ -67,10 +51,7 @@ TEST(MNmain, StartsEveryTaskInOrderAndShutsThemDown) {
         handlesBefore[CELL_EVENTS[k]] = win32ctl::handleCount(CELL_EVENTS[k]);
     }
     handlesBefore[IRQ_LOCATOR_SEMAPHORE] = win32ctl::handleCount(IRQ_LOCATOR_SEMAPHORE);
-    script_start_and_shut_down(cell);
-    cell.startMain();
-    ASSERT_TRUE(cell.waitMain());
-    cell.joinPeers();
+    ASSERT_TRUE(run_start_and_shut_down(cell));
 
     EXPECT_EQ(cell.main.result(), 0u);
     EXPECT_EQ(cell.peerFailures(), "");
@@ -113,10 +94,7 @@ TEST(MNmain, StartsEveryTaskInOrderAndShutsThemDown) {
 
 TEST(MNmain, GoesOnWithAnEmptyModelTable) {
     Cell cell(MAIN_LIBRARY_PATH);
-    script_start_and_shut_down(cell);
-    cell.startMain();
-    ASSERT_TRUE(cell.waitMain());
-    cell.joinPeers();
+    ASSERT_TRUE(run_start_and_shut_down(cell));
 
     EXPECT_EQ(cell.peerFailures(), "");
     const std::vector<Entry> db = cell.journal.of("DB");
@@ -255,7 +233,7 @@ TEST(MNmain, AnswerWordsLeftByEarlierExchangesAreNotReadAsAnswers) {
         if (std::string(c.block) == "DBShare") {
             cell.objects.db->status = c.stale;
         }
-        cell.al.start([&c](AlgorithmPeer& al) {
+        const bool ran = run_start_and_shut_down(cell, [&c](AlgorithmPeer& al) {
             al.expect(PING);
             if (std::string(c.block) == "ALShare") {
                 al.answer(c.stale);  // left in the result word by the alive check
@@ -265,17 +243,7 @@ TEST(MNmain, AnswerWordsLeftByEarlierExchangesAreNotReadAsAnswers) {
             al.expect(INITIALIZATION_COMPLETE);
             shut_down(al);
         });
-        cell.ms.start([](MasterPeer& ms) {
-            start_up(ms);
-            shut_down(ms);
-        });
-        cell.lr.start([](LocatorPeer& lr) {
-            start_up(lr);
-            shut_down(lr);
-        });
-        cell.startMain();
-        ASSERT_TRUE(cell.waitMain());
-        cell.joinPeers();
+        ASSERT_TRUE(ran);
         EXPECT_EQ(cell.peerFailures(), "");
         EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
         EXPECT_FALSE(cell.startFailureSent());

@@ -452,58 +452,49 @@ TEST(run_phase, FmsPointRefusedByTheAlgorithmIsNotWaitedFor) {
     EXPECT_FALSE(cell.logged("unknown instruction"));
 }
 
-TEST(run_phase, StatusSentWithTheMastersStopIsTheResultOfThePoint) {
-    Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {one_phase_model(CYCLE, {{8, CONT_2D, 0, 1}})};
-    cell.sensor.frames = 10;
-    cell.sensor.beforeFrame = [&cell](int frame) {
-        if (frame == 2) {
-            cell.ms.post([](MSShare& block) {
-                block.instruction = MS_STOP;
-                block.result = 44;
+TEST(run_phase, MastersStopDuringTheFramesEndsThePointWithoutMainDone) {
+    struct Case {
+        const char* what;
+        std::int32_t status;      // sent with MS_STOP
+        std::int32_t noMoreData;  // the algorithm's answer to NO_MORE_DATA
+        const char* logged;       // null: nothing is logged
+    };
+    const Case cases[] = {
+        {"status", 44, 0, nullptr},  // the master's status 44 is the point's result
+        {"refused", 0, ALGORITHM_ERROR, "(algorithm not ready for data)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {one_phase_model(CYCLE, {{8, CONT_2D, 0, 1}})};
+        cell.sensor.frames = 10;
+        cell.sensor.beforeFrame = [&cell, &c](int frame) {
+            if (frame == 2) {
+                cell.ms.post([&c](MSShare& block) {
+                    block.instruction = MS_STOP;
+                    block.result = c.status;
+                });
+            }
+        };
+        run_model(
+            cell,
+            [](MasterPeer& ms) {
+                ms.receive();                        // the acquisition runs
+                EXPECT_EQ(ms.receive().result, 0);  // the stop is answered at once
+            },
+            [&c](AlgorithmPeer& al) {
+                al.expect(RECEIVE_DATA);
+                al.answer(0);
+                EXPECT_EQ(al.receive().result, NO_MORE_DATA);
+                al.answer(c.noMoreData);
             });
+        if (c.logged == nullptr) {
+            EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
+        } else {
+            EXPECT_TRUE(cell.logged(c.logged));
         }
-    };
-    run_model(
-        cell,
-        [](MasterPeer& ms) {
-            ms.receive();  // the acquisition runs
-            EXPECT_EQ(ms.receive().result, 0);
-            // The point ended with the master's status 44: no MAIN_DONE.
-        },
-        [](AlgorithmPeer& al) {
-            al.expect(RECEIVE_DATA);
-            al.answer(0);
-            EXPECT_EQ(al.receive().result, NO_MORE_DATA);
-            al.answer(0);
-        });
-    EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
-    EXPECT_EQ(run_codes(cell, "MS"), (Codes{MS_RUN_PHASE, MS_STOP}));
-}
-
-TEST(run_phase, NonZeroAnswerToNoMoreDataFailsThePoint) {
-    Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {one_phase_model(CYCLE, {{8, CONT_2D, 0, 1}})};
-    cell.sensor.frames = 10;
-    cell.sensor.beforeFrame = [&cell](int frame) {
-        if (frame == 2) {
-            cell.ms.post([](MSShare& block) { block.instruction = MS_STOP; });
-        }
-    };
-    run_model(
-        cell,
-        [](MasterPeer& ms) {
-            ms.receive();
-            ms.receive();
-        },
-        [](AlgorithmPeer& al) {
-            al.expect(RECEIVE_DATA);
-            al.answer(0);
-            EXPECT_EQ(al.receive().result, NO_MORE_DATA);
-            al.answer(ALGORITHM_ERROR);
-        });
-    EXPECT_TRUE(cell.logged("(algorithm not ready for data)"));
-    EXPECT_EQ(run_codes(cell, "MS"), (Codes{MS_RUN_PHASE, MS_STOP}));  // no MAIN_DONE
+        EXPECT_EQ(run_codes(cell, "MS"), (Codes{MS_RUN_PHASE, MS_STOP}));  // no MAIN_DONE
+    }
 }
 
 TEST(run_phase, MastersStopOfAPointWithoutSensorsSendsNoMoreDataToNoOne) {

@@ -18,21 +18,7 @@ TEST(query_model, ReadsTheFirstEntryWhateverTheStatus) {
     cell.db.models = {model};
     cell.db.statusOf[DB_GET_MODELS] = 3003;  // not read at start-up
     cell.db.statusOf[DB_GET_PHASES] = 3003;
-    cell.al.start([](AlgorithmPeer& al) {
-        start_up(al);
-        shut_down(al);
-    });
-    cell.ms.start([](MasterPeer& ms) {
-        start_up(ms);
-        shut_down(ms);
-    });
-    cell.lr.start([](LocatorPeer& lr) {
-        start_up(lr);
-        shut_down(lr);
-    });
-    cell.startMain();
-    ASSERT_TRUE(cell.waitMain());
-    cell.joinPeers();
+    ASSERT_TRUE(run_start_and_shut_down(cell));
     EXPECT_EQ(cell.peerFailures(), "");
     const std::vector<Entry> db = cell.journal.of("DB");
     ASSERT_GE(db.size(), 5u);

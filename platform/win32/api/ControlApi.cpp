@@ -168,6 +168,13 @@ void failNext(Operation operation, const std::string& name, DWORD error, int tim
     kernel.instruments.addFault(operation, name, error, times);
 }
 
+void observeSets(const std::string& name, SetObserver observer) {
+    checkName("win32ctl::observeSets", name);
+    Kernel& kernel = Kernel::instance();
+    win32core::KernelLock lock(kernel.mutex);
+    kernel.instruments.statsFor(name)->observer = std::move(observer);
+}
+
 ObjectCounts counts(const std::string& name) {
     Kernel& kernel = Kernel::instance();
     win32core::KernelLock lock(kernel.mutex);

@@ -24,6 +24,7 @@ struct Created {
 // What the control interface counts per name; shared by every object of that name.
 struct NameStats {
     win32ctl::ObjectCounts counts;
+    win32ctl::SetObserver observer;  // told of each set of an event of the name
 };
 
 class HandleTarget {

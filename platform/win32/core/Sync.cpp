@@ -38,15 +38,29 @@ Status openEvent(const char* name, DWORD access, HANDLE& out) {
 Status setEvent(HANDLE handle) {
     Wakes wakes;  // woken after the lock is released
     Kernel& kernel = Kernel::instance();
+    win32ctl::SetObserver observer;
+    {
+        KernelLock lock(kernel.mutex);
+        std::shared_ptr<Event> event;
+        if (Status status = kernel.lookup(handle, EVENT_MODIFY_STATE, event); status != kOk) {
+            return status;
+        }
+        Status injected = kOk;
+        if (kernel.instruments.takeFault(win32ctl::Operation::Set, *event, injected)) {
+            traceSet(win32ctl::TraceKind::Set, *event, FALSE);
+            return injected;
+        }
+        if (event->stats() != nullptr) {
+            observer = event->stats()->observer;
+        }
+    }
+    if (observer) {
+        observer();
+    }
     KernelLock lock(kernel.mutex);
     std::shared_ptr<Event> event;
     if (Status status = kernel.lookup(handle, EVENT_MODIFY_STATE, event); status != kOk) {
         return status;
-    }
-    Status injected = kOk;
-    if (kernel.instruments.takeFault(win32ctl::Operation::Set, *event, injected)) {
-        traceSet(win32ctl::TraceKind::Set, *event, FALSE);
-        return injected;
     }
     if (event->stats() != nullptr) {
         ++event->stats()->counts.sets;

@@ -29,6 +29,25 @@ TEST(failNext, NextSetFailsOnceAndLeavesTheEventClear) {
     EXPECT_EQ(win32ctl::counts("DBtoMN").failures, 1);
 }
 
+TEST(observeSets, EachSetIsSeenBeforeTheEventIsSetAndFailedSetsAreNot) {
+    LayerGuard guard;
+    HANDLE event = win32ctl::createEvent("MNtoMS");
+    std::vector<DWORD> stateAtEachSet;
+    win32ctl::observeSets("MNtoMS", [&] {
+        // Outside the layer's lock: the observer may use the layer itself.
+        stateAtEachSet.push_back(WaitForSingleObject(event, 0));
+    });
+    EXPECT_TRUE(SetEvent(event));
+    EXPECT_TRUE(SetEvent(event));  // the observer's wait takes the first set
+    win32ctl::failNext(win32ctl::Operation::Set, "MNtoMS");
+    EXPECT_FALSE(SetEvent(event));
+    EXPECT_EQ(stateAtEachSet, (std::vector<DWORD>{WAIT_TIMEOUT, WAIT_OBJECT_0}));
+    EXPECT_EQ(win32ctl::counts("MNtoMS").sets, 2);
+    win32ctl::observeSets("MNtoMS", {});
+    EXPECT_TRUE(SetEvent(event));
+    EXPECT_EQ(stateAtEachSet.size(), 2u);
+}
+
 TEST(failNext, NextWaitFailsAndKeepsTheSignal) {
     LayerGuard guard;
     HANDLE events[] = {win32ctl::createEvent("MStoMN"), win32ctl::createEvent("ALtoMN")};
