@@ -52,6 +52,6 @@ std::vector<SectionOutcome> measureSections(const ScanFileSections& file, const 
 unsigned sectionWorkers(const ScanFileSections& file);
 
 // Bytes per file record that the sections in flight may hold between them.
-constexpr double kInFlightBytesPerRecord = 44.0;
+constexpr double kInFlightBytesPerRecord = 52.0;
 
 }  // namespace KORV
