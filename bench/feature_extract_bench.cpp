@@ -99,7 +99,8 @@ std::unique_ptr<_ScanSet<double>> planeScan() {
 }
 
 void reportPoints(benchmark::State& state, long allocationCount) {
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kPoints));
+    state.SetItemsProcessed(
+        static_cast<std::int64_t>(static_cast<double>(state.iterations()) * kPoints));
     state.counters["allocs/point"] = benchmark::Counter(
         static_cast<double>(allocationCount) / (static_cast<double>(state.iterations()) * kPoints));
 }

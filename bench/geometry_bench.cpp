@@ -68,7 +68,8 @@ void perPoint(benchmark::State& state, F f) {
         benchmark::DoNotOptimize(sum);
         made += allocations.load(std::memory_order_relaxed) - before;
     }
-    const double visited = static_cast<double>(state.iterations()) * points.size();
+    const double visited =
+        static_cast<double>(state.iterations()) * static_cast<double>(points.size());
     state.SetItemsProcessed(static_cast<int64_t>(visited));
     state.counters["allocs/point"] = static_cast<double>(made) / visited;
 }

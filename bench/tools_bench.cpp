@@ -146,7 +146,8 @@ void runEndToEnd(benchmark::State& state, const char* tool, bool balls) {
     }
     const double points = static_cast<double>(scan.points);
     state.counters["points"] = points;
-    state.counters["points_per_second"] = seconds > 0 ? points * state.iterations() / seconds : 0;
+    state.counters["points_per_second"] =
+        seconds > 0 ? points * static_cast<double>(state.iterations()) / seconds : 0;
     state.counters["peak_bytes_per_point"] = 1024.0 * static_cast<double>(peak) / points;
     state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
 }

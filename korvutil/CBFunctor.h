@@ -65,8 +65,8 @@ class CBFunctor<R(Args...)> : public CBFunctorBase {
         static_assert(sizeof(method) <= kMaxFunctionSize, "member pointer too large");
     }
 
-    explicit CBFunctor(R (*function)(Args...))
-        : CBFunctorBase(nullptr, &function, sizeof(function)), thunk_(&callFunction) {}
+    explicit CBFunctor(R (*fn)(Args...))
+        : CBFunctorBase(nullptr, &fn, sizeof(fn)), thunk_(&callFunction) {}
 
     R operator()(Args... args) const {
         if (thunk_ == nullptr) {

@@ -80,8 +80,8 @@ struct Peer {
     template <class Served, class Write>
     Reply ask_while(Served&& served, DWORD step, Write&& write, const Failures& on,
                     int line = __builtin_LINE()) const {
-        Reply reply = ask_within(step, write, Failures{on.source, on.set, nullptr}, line);
-        while (reply.status == Reply::Status::WaitFailed) {
+        Reply first = ask_within(step, write, Failures{on.source, on.set, nullptr}, line);
+        while (first.status == Reply::Status::WaitFailed) {
             const bool running = served();
             if (await(running ? step : 0)) {
                 Reply answered;
@@ -92,7 +92,7 @@ struct Peer {
                 return failed(Reply::Status::WaitFailed, on.source, on.wait, line);
             }
         }
-        return reply;
+        return first;
     }
 
     // A notice or an answer: runs `write` under the lock and sets the request event,

@@ -56,11 +56,14 @@ class _FeatCommon {
     std::list<FitStatisticsRecord> fitStatistics;
     _FeatIntermediateResult<T> intermediateResult;
 
-    explicit _FeatCommon(const std::string& key) : key(key) {}
+    explicit _FeatCommon(const std::string& featureKey) : key(featureKey) {}
     // The orientation is stored scaled to unit length; one shorter than 1000
     // epsilons, or NaN, throws EFeatDegenerateOrientationVector.
-    _FeatCommon(const std::string& key, const _GeoPoint<T>& location, const MathVector& orientation)
-        : key(key), location(location), orientation(unitOrientation(orientation)) {}
+    _FeatCommon(const std::string& featureKey, const _GeoPoint<T>& nominalLocation,
+                const MathVector& nominalOrientation)
+        : key(featureKey),
+          location(nominalLocation),
+          orientation(unitOrientation(nominalOrientation)) {}
 
     _FeatCommon(const _FeatCommon&) = delete;
     _FeatCommon& operator=(const _FeatCommon&) = delete;

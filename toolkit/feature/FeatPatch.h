@@ -21,8 +21,8 @@ class _FeatPatch : public _FeatCommon<T> {
     _FeatPatch() : _FeatCommon<T>(FeatPatchKey) {}
     // A measured patch; the orientation is stored at unit length
     // (EFeatDegenerateOrientationVector when it is degenerate).
-    _FeatPatch(const _GeoPoint<T>& location, const MathVector& orientation)
-        : _FeatCommon<T>(FeatPatchKey, location, orientation) {}
+    _FeatPatch(const _GeoPoint<T>& patchLocation, const MathVector& patchOrientation)
+        : _FeatCommon<T>(FeatPatchKey, patchLocation, patchOrientation) {}
     ~_FeatPatch() override = default;
 
     // The patch extraction; defined with it.

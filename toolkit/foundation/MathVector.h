@@ -12,7 +12,7 @@ class MathVector {
     double z = 0.0;
 
     MathVector() = default;
-    MathVector(double x, double y, double z) : x(x), y(y), z(z) {}
+    MathVector(double xValue, double yValue, double zValue) : x(xValue), y(yValue), z(zValue) {}
     // Unit vector along axis 0, 1 or 2; any other axis throws
     // std::out_of_range "Axis Index".
     explicit MathVector(int axis);

@@ -105,11 +105,11 @@ TEST(PairStatistics, ThreeSigmaIsThreePopulationDeviations) {
     double mean = 0.0;
     for (double v : values) {
         statistics.add(v);
-        mean += v / values.size();
+        mean += v / static_cast<double>(values.size());
     }
     double variance = 0.0;
     for (double v : values) {
-        variance += (v - mean) * (v - mean) / values.size();
+        variance += (v - mean) * (v - mean) / static_cast<double>(values.size());
     }
     EXPECT_NEAR(statistics.threeSigma(), 3.0 * std::sqrt(variance), 1e-9);
     EXPECT_NEAR(statistics.average(), mean, 1e-12);
@@ -395,7 +395,7 @@ struct ReferencePlane {
 ReferencePlane regressionPlane(const std::vector<ScanFileRecord>& points) {
     MathVector mean(0, 0, 0);
     for (const ScanFileRecord& r : points) {
-        mean += toVector(r) * (1.0 / points.size());
+        mean += toVector(r) * (1.0 / static_cast<double>(points.size()));
     }
     double sxx = 0, sxy = 0, syy = 0, sxz = 0, syz = 0;
     for (const ScanFileRecord& r : points) {
@@ -467,7 +467,7 @@ struct ReferenceSphere {
 ReferenceSphere algebraicSphere(const std::vector<ScanFileRecord>& points) {
     MathVector mean(0, 0, 0);
     for (const ScanFileRecord& r : points) {
-        mean += toVector(r) * (1.0 / points.size());
+        mean += toVector(r) * (1.0 / static_cast<double>(points.size()));
     }
     std::vector<std::vector<double>> m(4, std::vector<double>(4, 0.0));
     std::vector<double> rhs(4, 0.0);

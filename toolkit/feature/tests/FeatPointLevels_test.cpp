@@ -48,7 +48,7 @@ Fixture working(const Points& positions, const std::vector<int>& levels,
     f.points = featPoints(*f.work);
     for (std::size_t i = 0; i < f.points.size(); ++i) {
         f.points[i]->level = levels[i];
-        f.points[i]->deviation = deviations.empty() ? 0.25f * i : deviations[i];
+        f.points[i]->deviation = deviations.empty() ? 0.25f * static_cast<float>(i) : deviations[i];
     }
     return f;
 }

@@ -16,7 +16,7 @@ namespace {
 
 class TagItem : public ExtensionItem {
   public:
-    TagItem(const GUID& id, int tag) : ExtensionItem(id), tag(tag) {}
+    TagItem(const GUID& id, int value) : ExtensionItem(id), tag(value) {}
     ExtensionItem* clone() const override { return new TagItem(*this); }
     int tag;
 };

@@ -235,7 +235,7 @@ TEST(RobustLineFit, InputLineIsNeverChanged) {
         Profile p = profile(kSix);
         const ScanPointList<double> before = p.line->points;
         for (std::size_t i = 0; i < p.points.size(); ++i) {
-            p.points[i]->deviation = 0.5f * i;
+            p.points[i]->deviation = 0.5f * static_cast<float>(i);
             p.points[i]->level = kLevel + static_cast<int>(i);
         }
         _GeoLine<double> line = startLine();
@@ -247,7 +247,7 @@ TEST(RobustLineFit, InputLineIsNeverChanged) {
         }
         EXPECT_EQ(p.line->points, before);
         for (std::size_t i = 0; i < p.points.size(); ++i) {
-            EXPECT_EQ(p.points[i]->deviation, 0.5f * i);
+            EXPECT_EQ(p.points[i]->deviation, 0.5f * static_cast<float>(i));
             EXPECT_EQ(p.points[i]->level, kLevel + static_cast<int>(i));
             EXPECT_EQ(p.points[i]->getPosition().coordinates().x, kSix[i].x);
             EXPECT_EQ(p.points[i]->getPosition().coordinates().z, kSix[i].z);

@@ -211,7 +211,7 @@ TEST(RobustPlaneFit, NoisyTiltedPlaneMatchesTheLeastSquaresRegression) {
             maxDistance = std::max(maxDistance, d);
         }
         EXPECT_EQ(stat.SampleSize, points.size());
-        EXPECT_NEAR(stat.AverageError, sum / points.size(), 1e-4);
+        EXPECT_NEAR(stat.AverageError, sum / static_cast<double>(points.size()), 1e-4);
         EXPECT_NEAR(stat.MaxError, maxDistance, 1e-4);
         EXPECT_EQ(stat.MaxValue, stat.MaxError);
         EXPECT_LE(stat.MinValue, stat.AverageError);
@@ -581,8 +581,9 @@ TEST(PlaneResidualStats, RoundingBelowZeroVarianceCountsAsZero) {
             sum += d;
             sumSquares += static_cast<double>(d) * d;
         }
-        const double average = sum / n;
-        if ((sumSquares - n * average * average) / (n - 1) < 0.0) {
+        const double j = static_cast<double>(n);
+        const double average = sum / j;
+        if ((sumSquares - j * average * average) / (j - 1) < 0.0) {
             count = n;
         }
     }
