@@ -7,6 +7,7 @@
 
 #include "ERShare.h"
 #include "ErrorCode.h"
+#include "Locked.h"
 
 static_assert(ERSHARE_LINE_SIZE == ERROR_TEXT_SIZE, "a ring slot holds one error line");
 
@@ -32,15 +33,9 @@ class ERShareView {
 
 // Holds the block's lock for a scope. The lock is recursive, so an operation that holds
 // it may call another that takes it again.
-class ERShareLock {
+class ERShareLock : public BlockLock {
   public:
-    explicit ERShareLock(ERShare& block) : block_(block) { EnterCriticalSection(&block_.lock); }
-    ~ERShareLock() { LeaveCriticalSection(&block_.lock); }
-    ERShareLock(const ERShareLock&) = delete;
-    ERShareLock& operator=(const ERShareLock&) = delete;
-
-  private:
-    ERShare& block_;
+    explicit ERShareLock(ERShare& block) : BlockLock(block.lock) {}
 };
 
 // Stores `length` characters of `text` and a terminator in the ring by the ring rule:

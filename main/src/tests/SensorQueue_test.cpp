@@ -29,11 +29,12 @@ struct QueueFixture {
 
 // Completes the entry in `slot` with `result` and sets the reply event.
 void complete(QueueFixture& f, int slot, std::int32_t result) {
-    EnterCriticalSection(&f.block->lock);
-    f.block->queue.slots[slot].result = result;
-    f.block->queue.slots[slot].done = 1;
-    f.block->read_index = (slot + 1) % SENSOR_QUEUE_SLOTS;
-    LeaveCriticalSection(&f.block->lock);
+    {
+        Locked<SRShare> block(f.block);
+        block->queue.slots[slot].result = result;
+        block->queue.slots[slot].done = 1;
+        block->read_index = (slot + 1) % SENSOR_QUEUE_SLOTS;
+    }
     SetEvent(f.reply);
 }
 
