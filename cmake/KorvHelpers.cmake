@@ -5,11 +5,6 @@
 function(korv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
     $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Wold-style-cast>)
-  # The dialog tests of platform/mfc still reuse a member's name for a local.
-  file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  if(dir STREQUAL "platform/mfc/tests")
-    target_compile_options(${target} PRIVATE -Wno-shadow)
-  endif()
 endfunction()
 
 # korv_runtime_library(<target> <exports.map>)

@@ -14,17 +14,6 @@ namespace mfc_testing {
 
 constexpr const char* kModule = "dialogs.dll";
 
-// Expects the call to throw E with exactly the text.
-template <class E, class F>
-void expectThrowText(F&& call, const std::string& text) {
-    try {
-        call();
-        ADD_FAILURE() << "no exception, expected: " << text;
-    } catch (const E& e) {
-        EXPECT_EQ(e.what(), text);
-    }
-}
-
 class DialogTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -5,11 +5,12 @@
 #include <stdexcept>
 
 #include "DialogFixture.h"
+#include "ThrowAssert.h"
 
 namespace {
 
 using mfc_testing::DialogTest;
-using mfc_testing::expectThrowText;
+using korvtest::expectThrowWhat;
 using mfc_testing::withButtons;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -100,7 +101,7 @@ TEST_F(ControlsTest, ComboSelectionFollowsAdditions) {
         EXPECT_EQ(box.GetCurSel(), CB_ERR);
         EXPECT_EQ(v.text(1011), "");
         EXPECT_EQ(box.GetCount(), 5);
-        expectThrowText<std::logic_error>(
+        expectThrowWhat<std::logic_error>(
             [&] {
                 CString text;
                 box.GetLBText(5, text);
@@ -142,13 +143,13 @@ TEST_F(ControlsTest, ACallOnAControlOfAnotherKindIsRefused) {
         // A member object of one class attached to a control of another.
         CComboBox combo;
         combo.attach(d.GetDlgItem(1032)->state());
-        expectThrowText<std::logic_error>(
+        expectThrowWhat<std::logic_error>(
             [&] { combo.AddString("x"); },
             "CComboBox::AddString: control 1032 is a list box, not a combo box");
         combo.detach();
         CSpinButtonCtrl spin;
         spin.attach(d.GetDlgItem(1027)->state());
-        expectThrowText<std::logic_error>(
+        expectThrowWhat<std::logic_error>(
             [&] { spin.SetPos(1); },
             "CSpinButtonCtrl::SetPos: control 1027 is an edit, not an up-down control");
         spin.detach();
@@ -212,7 +213,7 @@ TEST_F(ControlsTest, TypingTakesTheWholeTextAndReadOnlyEditsRefuseIt) {
     });
     mfctest::setText(1026, "2");
     CDialog dialog(200);
-    expectThrowText<mfctest::ScriptError>(
+    expectThrowWhat<mfctest::ScriptError>(
         [&] { dialog.DoModal(); }, "setText: edit 1026 of dialog 200 \"Boxes\" is read-only");
 }
 
@@ -443,7 +444,7 @@ TEST_F(ListTest, HitTestByRowGeometryAndScrolling) {
     // Thirteen rows reach past the bottom: no empty space to click.
     mfctest::clickBelowRows(1021);
     ListDialog full(13);
-    expectThrowText<mfctest::ScriptError>(
+    expectThrowWhat<mfctest::ScriptError>(
         [&] { full.DoModal(); }, "clickBelowRows: the list 1021 has no empty space below its rows");
 }
 

@@ -8,11 +8,12 @@
 #include "DialogFixture.h"
 #include "mfc_app.h"
 #include "mfc_modal.h"
+#include "ThrowAssert.h"
 
 namespace {
 
 using mfc_testing::DialogTest;
-using mfc_testing::expectThrowText;
+using korvtest::expectThrowWhat;
 using mfc_testing::withButtons;
 
 constexpr UINT kEntry = 300;
@@ -130,10 +131,10 @@ TEST_F(CDialogTest, OkReadsTheFields) {
     EXPECT_EQ(dialog.m_selChanges, 1);  // the user's pick, not the program's SetCurSel
     // The window is gone.
     EXPECT_EQ(dialog.m_hWnd, nullptr);
-    expectThrowText<std::logic_error>([&] { dialog.GetDlgItem(1010); },
+    expectThrowWhat<std::logic_error>([&] { dialog.GetDlgItem(1010); },
                                       "window object used without a window");
     CComboBox unattached;
-    expectThrowText<std::logic_error>([&] { unattached.GetCurSel(); },
+    expectThrowWhat<std::logic_error>([&] { unattached.GetCurSel(); },
                                       "window object used without a window");
 }
 
@@ -193,15 +194,15 @@ TEST_F(CDialogTest, WindowCallsOnControls) {
         EXPECT_EQ(name->EnableWindow(FALSE), FALSE);
         EXPECT_FALSE(v.enabled(1008));
         EXPECT_EQ(name->EnableWindow(TRUE), TRUE);
-        CWnd* previous = d.GetDlgItem(1009)->SetFocus();
-        EXPECT_EQ(previous, nullptr);  // disabling the focused name took its focus away
+        CWnd* hadFocus = d.GetDlgItem(1009)->SetFocus();
+        EXPECT_EQ(hadFocus, nullptr);  // disabling the focused name took its focus away
         EXPECT_EQ(v.focusId(), 1009);
         d.SetDlgItemText(1012, "Model #3 - 'Line'");
         EXPECT_EQ(v.text(1012), "Model #3 - 'Line'");
         CString label;
         EXPECT_EQ(d.GetDlgItemText(1012, label), 17);
         EXPECT_EQ(label, "Model #3 - 'Line'");
-        expectThrowText<std::logic_error>([&] { d.SetDlgItemText(4242, "x"); },
+        expectThrowWhat<std::logic_error>([&] { d.SetDlgItemText(4242, "x"); },
                                           "SetDlgItemText: no control 4242");
     });
     mfctest::click(IDCANCEL);
@@ -287,7 +288,7 @@ TEST_F(CDialogTest, DefaultFocusIsFirstEnabledControl) {
 }
 
 TEST_F(CDialogTest, DuplicateControlIdRefused) {
-    expectThrowText<std::invalid_argument>(
+    expectThrowWhat<std::invalid_argument>(
         [] {
             AfxRegisterDialogTemplate(
                 mfc_testing::kModule,

@@ -5,11 +5,12 @@
 #include <thread>
 
 #include "DialogFixture.h"
+#include "ThrowAssert.h"
 
 namespace {
 
 using mfc_testing::DialogTest;
-using mfc_testing::expectThrowText;
+using korvtest::expectThrowWhat;
 using mfc_testing::withButtons;
 
 constexpr UINT kOuter = 400;
@@ -133,7 +134,7 @@ TEST_F(DriverTest, ScriptErrorsNameTheProblem) {
         mfctest::reset();
         c.queue();
         OuterDialog dialog;
-        expectThrowText<mfctest::ScriptError>([&] { dialog.DoModal(); }, c.text);
+        expectThrowWhat<mfctest::ScriptError>([&] { dialog.DoModal(); }, c.text);
         // Unwinding closed every dialog.
         EXPECT_EQ(mfctest::activeDialog(), nullptr) << c.text;
         EXPECT_EQ(dialog.m_hWnd, nullptr) << c.text;
