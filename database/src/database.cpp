@@ -200,9 +200,9 @@ bool run_command(std::int32_t command) {
                                "error initializing version 5 database files");
             return true;
         case DB_SHOW_CONFIG: {
-            const bool had_no_models = model_count == 0;
-            run_config_dialog();
-            if (had_no_models && model_count > 0) {
+            ModelCounts counts;
+            run_config_dialog(&counts);
+            if (counts.at_opening == 0 && counts.at_closing > 0) {
                 notify_models_changed(true);
             }
             return false;
