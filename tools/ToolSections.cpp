@@ -12,6 +12,7 @@
 
 #include "FeatScanPoint.h"
 #include "ScanPoint.h"
+#include "ScanPointSlab.h"
 #include "ScanSet.h"
 #include "ToolRun.h"
 #include "TransBinType3Reader.h"
@@ -146,6 +147,20 @@ void work(SectionQueue& queue, const ScanFileSections& file, const ToolProfile& 
     }
 }
 
+// What the slabs that measured sections give back may keep for the next
+// sections: no more than the sections in flight may hold (at least one
+// section), their slabs counted as mapped, in whole huge pages (two slabs a
+// section: the scan points and the working copy).
+std::size_t keptSlabBytes(const ScanFileSections& file, unsigned workers) {
+    constexpr double kHugePage = double(std::size_t(2) << 20);
+    double largest = 0;
+    for (const ScanFileSections::Section& section : file.sections()) {
+        largest = std::max(largest, sectionBytes(section));
+    }
+    const double inFlight = std::max(kInFlightBytesPerRecord * fileRecords(file), largest);
+    return static_cast<std::size_t>(inFlight + 2.0 * kHugePage * std::max(1u, workers));
+}
+
 }  // namespace
 
 unsigned sectionWorkers(const ScanFileSections& file) {
@@ -166,6 +181,7 @@ std::vector<SectionOutcome> measureSections(const ScanFileSections& file, const 
                                             _FeatCommon<double>& feature, unsigned workers) {
     std::vector<SectionOutcome> outcomes(file.sections().size());
     SectionQueue queue(file, outcomes);
+    ScanPointSlab::keepAtMost(keptSlabBytes(file, workers));
 
     // The other workers' features and threads; a worker that cannot be made
     // leaves its share to the others.

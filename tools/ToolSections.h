@@ -41,7 +41,8 @@ struct SectionOutcome {
 // Measures the sections of `file` in order; `feature` is the measuring feature
 // of the calling thread, which takes part as one of at most `workers`
 // workers. The result holds one outcome per section up to the first that
-// failed.
+// failed. The memory of the slabs released meanwhile is kept for later slabs
+// within the same budget as the sections in flight (ScanPointSlab::keepAtMost).
 std::vector<SectionOutcome> measureSections(const ScanFileSections& file, const ToolProfile& tool,
                                             _FeatCommon<double>& feature, unsigned workers);
 

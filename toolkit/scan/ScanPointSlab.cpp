@@ -15,42 +15,76 @@ constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
 std::atomic<std::size_t> g_live{0};
 
-// Mappings of slabs released lately, kept for the next slabs: a builder that follows
+// Mappings of released slabs, kept for the next slabs: a builder that follows
 // another (the next section, the next working copy) finds its pages already
-// there, without faulting and clearing them again. Few are kept, so that
-// what the process holds stays near what it used at most.
+// there, without faulting and clearing them again, so memory is touched fresh
+// once per builder running at the same time, not once per slab. The bytes kept
+// are bounded (keepAtMost), so that what the process holds stays within what
+// it may hold in flight; a mapping that would pass the bound goes back to the
+// system.
 class MappingCache {
   public:
-    static constexpr std::size_t kKept = 4;
+    static constexpr std::size_t kSlots = 32;
 
     // A kept mapping of at least `bytes` (the smallest such), or null.
     void* take(std::size_t bytes, std::size_t& mappedBytes) {
         std::lock_guard<std::mutex> lock(mutex_);
-        std::size_t best = kKept;
+        std::size_t best = kSlots;
         for (std::size_t i = 0; i < count_; ++i) {
-            if (kept_[i].bytes >= bytes && (best == kKept || kept_[i].bytes < kept_[best].bytes)) {
+            if (kept_[i].bytes >= bytes && (best == kSlots || kept_[i].bytes < kept_[best].bytes)) {
                 best = i;
             }
         }
-        if (best == kKept) {
+        if (best == kSlots) {
             return nullptr;
         }
         void* const base = kept_[best].base;
         mappedBytes = kept_[best].bytes;
+        keptBytes_ -= mappedBytes;
         kept_[best] = kept_[--count_];
         return base;
     }
 
-    // Keeps the mapping, or gives it back when the cache is full.
+    // Keeps the mapping, or gives it back when it would pass the bound.
     void give(void* base, std::size_t bytes) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (count_ < kKept) {
+            if (count_ < kSlots && bytes <= limit_ - keptBytes_) {
                 kept_[count_++] = Mapping{base, bytes};
+                keptBytes_ += bytes;
                 return;
             }
         }
         ::munmap(base, bytes);
+    }
+
+    // Sets the bound; the largest kept mappings go back until it holds.
+    void limit(std::size_t bytes) {
+        Mapping evicted[kSlots];
+        std::size_t evictedCount = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            limit_ = bytes;
+            while (keptBytes_ > limit_) {
+                std::size_t largest = 0;
+                for (std::size_t i = 1; i < count_; ++i) {
+                    if (kept_[i].bytes > kept_[largest].bytes) {
+                        largest = i;
+                    }
+                }
+                evicted[evictedCount++] = kept_[largest];
+                keptBytes_ -= kept_[largest].bytes;
+                kept_[largest] = kept_[--count_];
+            }
+        }
+        for (std::size_t i = 0; i < evictedCount; ++i) {
+            ::munmap(evicted[i].base, evicted[i].bytes);
+        }
+    }
+
+    std::size_t keptBytes() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return keptBytes_;
     }
 
   private:
@@ -59,8 +93,10 @@ class MappingCache {
         std::size_t bytes;
     };
     std::mutex mutex_;
-    Mapping kept_[kKept] = {};
+    Mapping kept_[kSlots] = {};
     std::size_t count_ = 0;
+    std::size_t keptBytes_ = 0;  // at most limit_
+    std::size_t limit_ = ScanPointSlab::kDefaultKeptBytes;
 };
 
 // Never destroyed: slabs may be given back during static destruction. Built in
@@ -129,6 +165,14 @@ void ScanPointSlab::release() noexcept {
         cache().give(mapping, bytes);
         g_live.fetch_sub(1, std::memory_order_relaxed);
     }
+}
+
+void ScanPointSlab::keepAtMost(std::size_t bytes) noexcept {
+    cache().limit(bytes);
+}
+
+std::size_t ScanPointSlab::keptBytes() noexcept {
+    return cache().keptBytes();
 }
 
 std::size_t ScanPointSlab::live() noexcept {

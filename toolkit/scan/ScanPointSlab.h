@@ -14,7 +14,10 @@ namespace KORV {
 // carves its block from it. The slab is aligned and advised for huge pages, so
 // that filling it costs few page faults; pages are only touched when used.
 // When the last block carved from it is released, its memory is kept for the
-// next slab (a few such are kept) or given back to the system.
+// next slab, as far as the bytes kept stay within keepAtMost(), or given back
+// to the system. A slab made from kept memory holds the bytes of its former
+// use; nothing reads them: every block is constructed before a line points
+// to it.
 //
 // A slab is shared by reference count: the maker holds one reference
 // (ScanPointSlab::Handle), each carved block another.
@@ -45,6 +48,14 @@ class ScanPointSlab {
         return std::less_equal<const void*>()(first, p) &&
                std::less<const void*>()(p, first + capacity_);
     }
+
+    // Bounds the bytes of released slabs kept for later slabs (whole mappings,
+    // huge pages included); kept memory beyond it goes back to the system now.
+    // Kept memory is given back only at exit otherwise.
+    static void keepAtMost(std::size_t bytes) noexcept;
+    static constexpr std::size_t kDefaultKeptBytes = std::size_t(128) << 20;
+    // Bytes of released slabs kept now.
+    static std::size_t keptBytes() noexcept;
 
     // Slabs made and not yet given back, in the whole process.
     static std::size_t live() noexcept;

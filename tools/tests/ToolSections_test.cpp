@@ -9,6 +9,7 @@
 #include "FeatPatch.h"
 #include "ScanFileBuilder.h"
 #include "ScanFileSections.h"
+#include "ScanPointSlab.h"
 #include "SyntheticScans.h"
 #include "TKExceptions.h"
 #include "TemporaryFile.h"
@@ -111,4 +112,20 @@ TEST(sectionWorkers, AtLeastOneAndNoMoreThanTheSections) {
         EXPECT_GE(workers, 1u);
         EXPECT_LE(workers, static_cast<unsigned>(n > 0 ? n : 1));
     }
+}
+
+TEST(measureSections, KeepsNoMoreReleasedSlabMemoryThanTheSectionsInFlightMayHold) {
+    // Memory kept from before the run, beyond what this file's sections may hold.
+    KORV::ScanPointSlab::keepAtMost(KORV::ScanPointSlab::kDefaultKeptBytes);
+    { const KORV::ScanPointSlab::Handle earlier(std::size_t(8) << 20); }
+    ASSERT_GE(KORV::ScanPointSlab::keptBytes(), std::size_t(8) << 20);
+
+    const korvtest::TemporaryFile file(patches(5).bytes());
+    const std::vector<SectionOutcome> outcomes = measure(file.path(), 2);
+    ASSERT_EQ(outcomes.size(), 5u);
+    // The budget of the sections in flight, each of the two workers' two
+    // slabs rounded up to a whole huge page.
+    const double budget = KORV::kInFlightBytesPerRecord * 5 * 30 * 40 + 2 * 2 * double(2 << 20);
+    EXPECT_LE(double(KORV::ScanPointSlab::keptBytes()), budget);
+    KORV::ScanPointSlab::keepAtMost(KORV::ScanPointSlab::kDefaultKeptBytes);
 }

@@ -119,3 +119,93 @@ TEST(ScanPointSlab, NothingToHoldGivesNoSlab) {
     EXPECT_EQ(ScanPointSlab::create(0), nullptr);
     EXPECT_EQ(ScanPointSlab::create(SIZE_MAX - 8), nullptr);
 }
+
+namespace {
+
+// Empties the kept memory for the test and restores the default bound after it.
+class KeptSlabs : public ::testing::Test {
+  protected:
+    void SetUp() override { ScanPointSlab::keepAtMost(0); }
+    void TearDown() override { ScanPointSlab::keepAtMost(ScanPointSlab::kDefaultKeptBytes); }
+};
+
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+}  // namespace
+
+TEST_F(KeptSlabs, ASlabMadeAfterAnotherIsReleasedReusesItsMemory) {
+    ScanPointSlab::keepAtMost(ScanPointSlab::kDefaultKeptBytes);
+    const std::size_t bytes = _ScanLine<double>::slabBytes<_ScanPoint<double>>(1000);
+    const void* first = nullptr;
+    {
+        const ScanPointSlab::Handle slab(bytes);
+        ASSERT_NE(slab.get(), nullptr);
+        first = slab.get();
+        _ScanLine<double> line(0u);
+        fill(line, 1000, slab.get());
+    }
+    EXPECT_GE(ScanPointSlab::keptBytes(), bytes);
+    const ScanPointSlab::Handle second(bytes);
+    EXPECT_EQ(static_cast<const void*>(second.get()), first);
+    EXPECT_EQ(ScanPointSlab::keptBytes(), 0u);
+}
+
+TEST_F(KeptSlabs, TheKeptMemoryNeverPassesItsBound) {
+    ScanPointSlab::keepAtMost(2 * kHugePage + kHugePage / 2);
+    {
+        // Three slabs of one huge page each: two fit within the bound.
+        const ScanPointSlab::Handle a(1000);
+        const ScanPointSlab::Handle b(1000);
+        const ScanPointSlab::Handle c(1000);
+        ASSERT_NE(a.get(), nullptr);
+        ASSERT_NE(b.get(), nullptr);
+        ASSERT_NE(c.get(), nullptr);
+    }
+    EXPECT_EQ(ScanPointSlab::keptBytes(), 2 * kHugePage);
+    // A slab larger than the bound is not kept at all.
+    { const ScanPointSlab::Handle large(3 * kHugePage); }
+    EXPECT_EQ(ScanPointSlab::keptBytes(), 2 * kHugePage);
+    // A lower bound gives back what lies beyond it at once.
+    ScanPointSlab::keepAtMost(kHugePage);
+    EXPECT_EQ(ScanPointSlab::keptBytes(), kHugePage);
+    ScanPointSlab::keepAtMost(0);
+    EXPECT_EQ(ScanPointSlab::keptBytes(), 0u);
+    { const ScanPointSlab::Handle gone(1000); }
+    EXPECT_EQ(ScanPointSlab::keptBytes(), 0u);
+}
+
+TEST_F(KeptSlabs, ALineOnReusedMemorySeesOnlyItsOwnPoints) {
+    ScanPointSlab::keepAtMost(ScanPointSlab::kDefaultKeptBytes);
+    const std::size_t bytes = 2 * _ScanLine<double>::slabBytes<_ScanPoint<double>>(500);
+    const void* first = nullptr;
+    {
+        const ScanPointSlab::Handle slab(bytes);
+        ASSERT_NE(slab.get(), nullptr);
+        first = slab.get();
+        _ScanLine<double> a(0u);
+        _ScanLine<double> b(0u);
+        fill(a, 500, slab.get());
+        fill(b, 500, slab.get());
+    }
+    const ScanPointSlab::Handle slab(bytes);
+    ASSERT_EQ(static_cast<const void*>(slab.get()), first);
+    // Fewer points than before, at other values: none of the former ones shows.
+    _ScanLine<double> line(0u);
+    line.appendBlock<_ScanPoint<double>>(
+        7,
+        [](void* at, std::size_t i) {
+            auto* p = new (at) _ScanPoint<double>;
+            p->position.set(-1.0 - double(i), 2.0, 3.0);
+            return p;
+        },
+        slab.get());
+    ASSERT_TRUE(within(line.points.data(), slab.get(), bytes + 4096));
+    ASSERT_EQ(line.points.size(), 7u);
+    EXPECT_EQ(line.points.capacity(), 7u);
+    for (std::size_t i = 0; i < line.points.size(); ++i) {
+        const _ScanPoint<double>* p = line.points[i];
+        EXPECT_EQ(p->position[0], -1.0 - double(i));
+        EXPECT_EQ(p->position[1], 2.0);
+        EXPECT_EQ(p->extensions, nullptr);
+    }
+}
