@@ -8,40 +8,18 @@
 #include <QTableWidget>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "ConfigTemplates.h"
 #include "DrawnPerson.h"
+#include "SampleModels.h"
 #include "TemporaryFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::map<std::string, std::string> folder_files(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        files[entry.path().filename().string()] = read_file(entry.path());
-    }
-    return files;
-}
-
-const std::vector<ModelSummary> SAMPLE_MODELS_LISTED = {
-    {0, "DefaultScan", 0, 0},
-    {1, "Calibration", 0, 0},
-    {2, "ShinyBlack", 0, 0},
-    {3, "Bracket", 1, 3},
-};
 
 int rows(QWidget& window) {
     auto* table = qobject_cast<QTableWidget*>(&drawn::control(window, ID_LIST));
@@ -50,18 +28,12 @@ int rows(QWidget& window) {
 
 }  // namespace
 
-// Failures name the models, not their bytes.
-static void PrintTo(const ModelSummary& model, std::ostream* out) {
-    *out << model.number << " " << model.name << " (" << model.phases << " phases, " << model.points
-         << " points)";
-}
-
 TEST(run_configuration, AModelAddedInTheDrawnDialogsIsSavedAndLoadsAgain) {
     drawn::useOffscreenDisplay();
     korvtest::TemporaryDirectory folder;
     const fs::path config = fs::path(folder.path()) / "config";
     fs::copy(fs::path(SAMPLE_MODELS) / "config", config);
-    const std::map<std::string, std::string> shipped = folder_files(config);
+    const std::map<std::string, std::string> shipped = korvtest::folderFiles(config);
 
     drawn::Person person;
     person
@@ -99,7 +71,7 @@ TEST(run_configuration, AModelAddedInTheDrawnDialogsIsSavedAndLoadsAgain) {
 
     // The new model has its file and its line in the index; every other model file is
     // written back as it was.
-    const std::map<std::string, std::string> files = folder_files(config);
+    const std::map<std::string, std::string> files = korvtest::folderFiles(config);
     EXPECT_EQ(files.count("Gear.mod"), 1u);
     ASSERT_EQ(files.count("models.dat"), 1u);
     EXPECT_NE(files.at("models.dat").find("12\tGear"), std::string::npos) << files.at("models.dat");

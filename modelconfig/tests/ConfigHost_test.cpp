@@ -5,40 +5,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "SampleModels.h"
 #include "TemporaryFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Every file of a folder by name, with its bytes.
-std::map<std::string, std::string> folder_files(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        files[entry.path().filename().string()] = read_file(entry.path());
-    }
-    return files;
-}
-
-// The sample model folder as shipped.
-const std::vector<ModelSummary> SAMPLE_MODELS_LISTED = {
-    {0, "DefaultScan", 0, 0},
-    {1, "Calibration", 0, 0},
-    {2, "ShinyBlack", 0, 0},
-    {3, "Bracket", 1, 3},
-};
 
 // A copy of the sample model folder in a temporary root.
 class SampleRootTest : public ::testing::Test {
@@ -57,7 +35,7 @@ class SampleRootTest : public ::testing::Test {
 };
 
 TEST_F(SampleRootTest, SampleFolderReadsBackAndIsWrittenAsTheDatabaseWritesIt) {
-    const std::map<std::string, std::string> shipped = folder_files(config());
+    const std::map<std::string, std::string> shipped = korvtest::folderFiles(config());
     ASSERT_EQ(shipped.size(), 5u);
     ConfigHost host(root());
     ASSERT_EQ(host.send(DB_INITIALIZE), 0);
@@ -86,7 +64,7 @@ TEST_F(SampleRootTest, SampleFolderReadsBackAndIsWrittenAsTheDatabaseWritesIt) {
     }
     EXPECT_EQ(host.terminate(), 0u);
     EXPECT_EQ(host.errorLines(), std::vector<std::string>{});
-    EXPECT_EQ(folder_files(config()), shipped);
+    EXPECT_EQ(korvtest::folderFiles(config()), shipped);
 }
 
 TEST_F(SampleRootTest, ErrorLinesComeWithoutTheirLineEnds) {
@@ -117,7 +95,7 @@ TEST_F(SampleRootTest, ATableThatDidNotLoadWholeIsNotOfferedToTheDialogs) {
         std::ofstream broken(config() / "Bracket.mod", std::ios::binary | std::ios::trunc);
         broken << "version 3.00\r\n";
     }
-    const std::map<std::string, std::string> before = folder_files(config());
+    const std::map<std::string, std::string> before = korvtest::folderFiles(config());
     const ConfigRun run = run_configuration(root());
     EXPECT_EQ(run.initialization, 3006);
     EXPECT_FALSE(run.shown);
@@ -126,7 +104,7 @@ TEST_F(SampleRootTest, ATableThatDidNotLoadWholeIsNotOfferedToTheDialogs) {
     EXPECT_NE(run.errors[0].find("Bracket.mod: Wrong file version (3.00)"), std::string::npos)
         << run.errors[0];
     EXPECT_NE(run.errors[1].find("error initializing"), std::string::npos) << run.errors[1];
-    EXPECT_EQ(folder_files(config()), before);
+    EXPECT_EQ(korvtest::folderFiles(config()), before);
 }
 
 TEST(fill_process_types, GivesTheTwoTypesOfTheModelIndexThenEmptyEntries) {
@@ -144,7 +122,7 @@ TEST(fill_process_types, GivesTheTwoTypesOfTheModelIndexThenEmptyEntries) {
 }
 
 TEST_F(SampleRootTest, WithoutADisplayTheDialogsEndAsCancelAndTheFolderStaysAsItWas) {
-    const std::map<std::string, std::string> shipped = folder_files(config());
+    const std::map<std::string, std::string> shipped = korvtest::folderFiles(config());
     const ConfigRun run = run_configuration(root());
     EXPECT_EQ(run.initialization, 0);
     EXPECT_TRUE(run.shown);
@@ -152,7 +130,7 @@ TEST_F(SampleRootTest, WithoutADisplayTheDialogsEndAsCancelAndTheFolderStaysAsIt
     EXPECT_EQ(run.after, SAMPLE_MODELS_LISTED);
     EXPECT_EQ(run.task_result, 0u);
     EXPECT_EQ(run.errors, std::vector<std::string>{});
-    EXPECT_EQ(folder_files(config()), shipped);
+    EXPECT_EQ(korvtest::folderFiles(config()), shipped);
 }
 
 }  // namespace

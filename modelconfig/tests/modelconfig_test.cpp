@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,19 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::map<std::string, std::string> folder_files(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        files[entry.path().filename().string()] = read_file(entry.path());
-    }
-    return files;
-}
 
 std::string quoted(const std::string& text) {
     std::string out = "'";
@@ -59,8 +45,8 @@ class ProgramTest : public ::testing::Test {
         const std::string err = folder.path() + "/err.txt";
         command += " >" + quoted(out) + " 2>" + quoted(err);
         const int status = std::system(command.c_str());
-        return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out),
-                       read_file(err)};
+        return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, korvtest::readFile(out),
+                       korvtest::readFile(err)};
     }
 
     korvtest::TemporaryDirectory folder;
@@ -109,14 +95,14 @@ TEST_F(ProgramTest, AModelFolderThatCannotBeWrittenIsRefusedBeforeAnythingRuns) 
     const fs::path config = fs::path(folder.path()) / "root" / "config";
     fs::create_directories(config);
     fs::copy(fs::path(SAMPLE_MODELS) / "config", config);
-    const std::map<std::string, std::string> before = folder_files(config);
+    const std::map<std::string, std::string> before = korvtest::folderFiles(config);
     fs::permissions(config, fs::perms::owner_read | fs::perms::owner_exec);
     const Outcome outcome = run({folder.path() + "/root"});
     fs::permissions(config, fs::perms::owner_all);
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.err, "modelconfig: " + config.string() + ": cannot be written\n");
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(folder_files(config), before);
+    EXPECT_EQ(korvtest::folderFiles(config), before);
 }
 
 TEST_F(ProgramTest, ABrokenModelFileIsReportedAndNoDialogOpens) {
@@ -127,7 +113,7 @@ TEST_F(ProgramTest, ABrokenModelFileIsReportedAndNoDialogOpens) {
         std::ofstream broken(config / "Bracket.mod", std::ios::binary | std::ios::trunc);
         broken << "version 2.00\r\n";
     }
-    const std::map<std::string, std::string> before = folder_files(config);
+    const std::map<std::string, std::string> before = korvtest::folderFiles(config);
     const Outcome outcome = run({folder.path() + "/root"});
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_NE(outcome.out.find("The model files did not load (status 3006): the dialogs were "
@@ -137,14 +123,14 @@ TEST_F(ProgramTest, ABrokenModelFileIsReportedAndNoDialogOpens) {
     EXPECT_NE(outcome.out.find("Bracket.mod: Can't phase_info header."), std::string::npos)
         << outcome.out;
     EXPECT_EQ(outcome.out.find("Models after"), std::string::npos) << outcome.out;
-    EXPECT_EQ(folder_files(config), before);
+    EXPECT_EQ(korvtest::folderFiles(config), before);
 }
 
 TEST_F(ProgramTest, WithoutADisplayTheModelListEndsAsCancelAndTheRunIsReported) {
     const fs::path config = fs::path(folder.path()) / "root" / "config";
     fs::create_directories(config);
     fs::copy(fs::path(SAMPLE_MODELS) / "config", config);
-    const std::map<std::string, std::string> before = folder_files(config);
+    const std::map<std::string, std::string> before = korvtest::folderFiles(config);
     const Outcome outcome = run({folder.path() + "/root"});
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     const std::string models =
@@ -159,7 +145,7 @@ TEST_F(ProgramTest, WithoutADisplayTheModelListEndsAsCancelAndTheRunIsReported) 
                                models + "Models after: 4\n" + models + "No errors.\n");
     // The dialog framework says once that nobody could answer the model list.
     EXPECT_NE(outcome.err.find("has nobody to answer it"), std::string::npos) << outcome.err;
-    EXPECT_EQ(folder_files(config), before);
+    EXPECT_EQ(korvtest::folderFiles(config), before);
 }
 
 }  // namespace

@@ -5,9 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <stdexcept>
 
 #include "ERShareView.h"
@@ -121,18 +118,6 @@ std::size_t CellHost::postedCount() const {
     return window_ != nullptr ? win32ctl::postedCount(window_) : 0;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (!out) {
-        throw std::runtime_error("cellhost: cannot write " + path);
-    }
-}
 
 bool fileExists(const std::string& path) {
     std::error_code ignored;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ERShare.h"
+#include "TemporaryFile.h"
 #include "win32_control.h"
 
 namespace cellhost {
@@ -90,10 +91,9 @@ class CellHost {
     std::vector<SentMessage> sent_;
 };
 
-// The whole content of a file; empty when it cannot be read.
-std::string readFile(const std::string& path);
-// Writes `content` as the whole file.
-void writeFile(const std::string& path, const std::string& content);
+// The files' whole contents, as the scan-file tests read and write them.
+using korvtest::readFile;
+using korvtest::writeFile;
 bool fileExists(const std::string& path);
 
 }  // namespace cellhost

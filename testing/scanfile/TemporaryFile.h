@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace korvtest {
@@ -35,5 +36,9 @@ class TemporaryDirectory {
 };
 
 void writeFile(const std::string& path, const std::string& bytes);
+// The whole content of a file; empty when it cannot be read.
+std::string readFile(const std::string& path);
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> folderFiles(const std::string& folder);
 
 }  // namespace korvtest
