@@ -35,7 +35,7 @@ TEST(_ScanFrame, StartsWithoutLineAndWithIdentity) {
 TEST(getScanLine, FrameWithoutLineThrows) {
     const _ScanFrame<double> frame;
     // EScanFrameNoScanLine hands no message to EScanException, which adds NO_WHAT.
-    scantest::expectThrowMsg<KORV::EScanFrameNoScanLine>(
+    korvtest::expectThrowWhat<KORV::EScanFrameNoScanLine>(
         [&] { frame.getScanLine(); }, classLine("ETKException") + classLine("EScanException") +
                                           messageLine(kNoWhat) +
                                           classLine("EScanFrameDataException") +

@@ -62,7 +62,7 @@ TEST(_ScanLine, FailedAllocationLeavesNothing) {
         const auto before = AllocationCounter::live();
         {
             korvtest::AllocationFailure failure(failing);
-            scantest::expectThrowMsg<KORV::TKBadAllocation>(
+            korvtest::expectThrowWhat<KORV::TKBadAllocation>(
                 [] { _ScanLine<double> line(kPoints); }, "bad allocation");
             EXPECT_TRUE(AllocationCounter::failed());
         }

@@ -55,7 +55,7 @@ TEST(_ScanSet, StartsWithEmptySlots) {
     ASSERT_EQ(two.surfaces.size(), 2u);
     EXPECT_EQ(two.surfaces[0], nullptr);
     EXPECT_EQ(two.surfaces[1], nullptr);
-    scantest::expectThrowMsg<std::length_error>([] { _ScanSet<double> bad(-1); },
+    korvtest::expectThrowWhat<std::length_error>([] { _ScanSet<double> bad(-1); },
                                                 "negative number of scan surfaces");
 }
 

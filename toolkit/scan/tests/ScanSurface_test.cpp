@@ -119,7 +119,7 @@ TEST(addFrame, CompletedSurfaceRefusesAndTheCallerKeepsTheFrame) {
     appendFrames(s, 2);
     s.completed = 1;
     std::unique_ptr<_ScanFrame<double>> frame(taggedFrame(7));
-    scantest::expectThrowMsg<KORV::EScanSurfaceComplete>([&] { s.addFrame(frame.get()); },
+    korvtest::expectThrowWhat<KORV::EScanSurfaceComplete>([&] { s.addFrame(frame.get()); },
                                                          surfaceCompleteText());
     EXPECT_EQ(s.size(), 2u);
     EXPECT_EQ(scanSurfaceSyncState(s.syncInterface).signals, 2u);
@@ -153,7 +153,7 @@ TEST(getFrame, CompletedSurfaceChecksTheIndex) {
         if (c.found) {
             EXPECT_EQ(s.getFrame(c.index), s.frames[c.index]);
         } else {
-            scantest::expectThrowMsg<KORV::EScanSurfaceRangeException>([&] { s.getFrame(c.index); },
+            korvtest::expectThrowWhat<KORV::EScanSurfaceRangeException>([&] { s.getFrame(c.index); },
                                                                        rangeText());
             EXPECT_EQ(s.size(), static_cast<unsigned>(c.frames));
         }

@@ -19,12 +19,6 @@
 
 namespace scantest {
 
-// The shared assertion of a thrown exception's exact class and what() text.
-template <class E, class F>
-void expectThrowMsg(F f, const std::string& text) {
-    korvtest::expectThrowWhat<E>(f, text);
-}
-
 // The what() line of one class level of a toolkit exception.
 inline std::string classLine(const std::string& name) {
     return "class KORV::" + name + "\n\t";

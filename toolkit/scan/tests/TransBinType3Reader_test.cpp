@@ -140,9 +140,9 @@ TEST(read, FileOfHeaderSizeOrLess) {
         Reader reader;
         Sets sets;
         if (c.fails) {
-            scantest::expectThrowMsg<KORV::ETransReadHeaderFailed>(
+            korvtest::expectThrowWhat<KORV::ETransReadHeaderFailed>(
                 [&] { reader.read(file.path(), sets.list); }, kHeaderFailed);
-            scantest::expectThrowMsg<KORV::ETransReadHeaderFailed>(
+            korvtest::expectThrowWhat<KORV::ETransReadHeaderFailed>(
                 [&] { delete reader.read(file.path()); }, kHeaderFailed);
         } else {
             reader.read(file.path(), sets.list);
@@ -348,9 +348,9 @@ TEST(read, TruncationAtEveryByte) {
             if (atBoundary) {
                 reader.read(file.path(), sets.list);
             } else {
-                scantest::expectThrowMsg<KORV::ETransReadScanSectionFailed>(
+                korvtest::expectThrowWhat<KORV::ETransReadScanSectionFailed>(
                     [&] { reader.read(file.path(), sets.list); }, kSectionFailed);
-                scantest::expectThrowMsg<KORV::ETransReadScanSectionFailed>(
+                korvtest::expectThrowWhat<KORV::ETransReadScanSectionFailed>(
                     [&] { delete reader.read(file.path()); }, kSectionFailed);
             }
             ASSERT_EQ(sets.list.size(), 1 + completeSections);
@@ -401,7 +401,7 @@ TEST(read, HostileSectionHeaders) {
             if (skipped) {
                 readInto(bytes, sets);
             } else {
-                scantest::expectThrowMsg<KORV::ETransReadScanSectionFailed>(
+                korvtest::expectThrowWhat<KORV::ETransReadScanSectionFailed>(
                     [&] { readInto(bytes, sets); }, kSectionFailed);
             }
             EXPECT_EQ(sets.list.size(), 1u);  // the section before stays
@@ -423,9 +423,9 @@ TEST(read, FilesThatCannotBeOpened) {
         SCOPED_TRACE(name);
         Reader reader;
         Sets sets;
-        scantest::expectThrowMsg<KORV::ETransFileOpenFailed>([&] { reader.read(name, sets.list); },
+        korvtest::expectThrowWhat<KORV::ETransFileOpenFailed>([&] { reader.read(name, sets.list); },
                                                              kOpenFailed);
-        scantest::expectThrowMsg<KORV::ETransFileOpenFailed>([&] { delete reader.read(name); },
+        korvtest::expectThrowWhat<KORV::ETransFileOpenFailed>([&] { delete reader.read(name); },
                                                              kOpenFailed);
         EXPECT_TRUE(sets.list.empty());
     }
