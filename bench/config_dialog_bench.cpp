@@ -10,25 +10,15 @@
 #include "ConfigDialog.h"
 #include "ConfigState.h"
 #include "ConfigTemplates.h"
+#include "FullModelTable.h"
 #include "ModelTable.h"
 #include "mfc_driver.h"
 #include "win32_control.h"
 
 namespace {
 
-void fill_table() {
-    for (int k = 0; k < MAX_MODELS; ++k) {
-        ModelRecord& model = model_table[k];
-        model.number = k;
-        copy_string(model.name, ("Model" + std::to_string(k)).c_str());
-        model.control_mode = FMS;
-        model.number_of_points = 0;
-    }
-    model_count = MAX_MODELS;
-}
-
 void BM_TableBackupAndRestore(benchmark::State& state) {
-    fill_table();
+    fill_full_model_table();
     for (auto _ : state) {
         take_table_backup();
         restore_table_backup();
@@ -44,7 +34,7 @@ void BM_ModelListOpenAndCancel(benchmark::State& state) {
     host.createERShare();
     win32ctl::registerModule(DATABASE_MODULE, {});
     win32ctl::createBlock("DBShare", sizeof(DBShare));
-    fill_table();
+    fill_full_model_table();
     for (auto _ : state) {
         mfctest::reset();
         mfctest::click(ID_CANCEL);

@@ -12,24 +12,13 @@
 #include "CellHost.h"
 #include "ConfigDialog.h"
 #include "ConfigTemplates.h"
+#include "FullModelTable.h"
 #include "DBShare.h"
 #include "ModelTable.h"
 #include "mfc_view.h"
 #include "win32_control.h"
 
 namespace {
-
-void fill_table() {
-    for (int k = 0; k < MAX_MODELS; ++k) {
-        ModelRecord& model = model_table[k];
-        model.number = k;
-        copy_string(model.name, ("Model" + std::to_string(k)).c_str());
-        model.control_mode = FMS;
-        model.output = OUTPUT_INTERNAL;
-        model.number_of_points = 0;
-    }
-    model_count = MAX_MODELS;
-}
 
 // Once the model list waits for input: render it, then Escape.
 void escapeWhenDrawn() {
@@ -51,7 +40,7 @@ void BM_DrawnModelListOpenAndCancel(benchmark::State& state) {
     host.createERShare();
     win32ctl::registerModule(DATABASE_MODULE, {});
     win32ctl::createBlock("DBShare", sizeof(DBShare));
-    fill_table();
+    fill_full_model_table();
     if (!mfcview::start()) {
         state.SkipWithError("the dialogs cannot be drawn here");
         return;

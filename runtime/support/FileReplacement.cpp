@@ -15,18 +15,8 @@ std::atomic<unsigned> g_serial{0};
 }  // namespace
 
 bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+    return transfer_all(size,
+                        [&](std::size_t done) { return ::write(fd, data + done, size - done); });
 }
 
 FileReplacement::~FileReplacement() {

@@ -2,8 +2,28 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
+
+// Moves `size` bytes through `step(done)`, one read or write call for the bytes from
+// `done` on, resuming after short and interrupted calls; false when a call fails or moves
+// nothing.
+template <class Step>
+bool transfer_all(std::size_t size, Step step) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t moved = step(done);
+        if (moved < 0 && errno == EINTR) {
+            continue;
+        }
+        if (moved <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(moved);
+    }
+    return true;
+}
 
 // Writes `size` bytes to `fd`, resuming after short and interrupted writes; false when a
 // write fails or writes nothing.

@@ -111,19 +111,9 @@ void keep_unwritten(ERShare& block, int count, int done, std::size_t partial,
 }
 
 bool read_all(int fd, char* data, std::size_t size, off_t offset) {
-    while (size > 0) {
-        const ssize_t got = ::pread(fd, data, size, offset);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        data += got;
-        size -= static_cast<std::size_t>(got);
-        offset += got;
-    }
-    return true;
+    return transfer_all(size, [&](std::size_t done) {
+        return ::pread(fd, data + done, size - done, offset + static_cast<off_t>(done));
+    });
 }
 
 // Where a trim starts keeping bytes of the newer half [begin, end) of the file: after
@@ -181,19 +171,9 @@ Replace replace_with_range(const std::string& path, mode_t mode, int fd, long lo
 }
 
 bool pwrite_all(int fd, const char* data, std::size_t size, off_t offset) {
-    while (size > 0) {
-        const ssize_t written = ::pwrite(fd, data, size, offset);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-        offset += written;
-    }
-    return true;
+    return transfer_all(size, [&](std::size_t done) {
+        return ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
+    });
 }
 
 // Moves bytes [begin, end) of the file to its front, cuts it there and syncs it. The

@@ -276,13 +276,7 @@ TEST_F(ModelListTest, CopyNamesFollowTheNameRule) {
         });
         click(ID_CANCEL);
         run();
-        const std::string what = dbtest::shown(c.source);
-        if (c.kept) {
-            EXPECT_TRUE(messageTexts().empty()) << what;
-        } else {
-            EXPECT_EQ(messageTexts(), Texts({"Invalid model name"})) << what;
-            EXPECT_EQ(messageBoxes().at(0).type, MB_ICONINFORMATION | MB_OK) << what;
-        }
+        dbtest::expect_copy_answer(NameKind::Model, c.source, c.kept);
     }
 }
 

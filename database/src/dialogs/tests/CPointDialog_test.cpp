@@ -339,13 +339,7 @@ TEST_F(PointListTest, CopyNamesFollowTheNameRule) {
         click(ID_CANCEL);
         click(ID_CANCEL);
         run();
-        const std::string what = dbtest::shown(c.source);
-        if (c.kept) {
-            EXPECT_TRUE(messageTexts().empty()) << what;
-        } else {
-            EXPECT_EQ(messageTexts(), Texts({"Invalid point name"})) << what;
-            EXPECT_EQ(messageBoxes().at(0).type, MB_ICONINFORMATION | MB_OK) << what;
-        }
+        dbtest::expect_copy_answer(NameKind::Point, c.source, c.kept);
     }
 }
 

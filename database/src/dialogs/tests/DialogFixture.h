@@ -93,4 +93,16 @@ inline std::string shown(const std::string& name) {
     return printable_name(name);
 }
 
+// After a run that copied a `kind` named `source`: no message when the copy was kept,
+// else the kind's "Invalid ... name" in an information box.
+inline void expect_copy_answer(NameKind kind, const std::string& source, bool kept) {
+    const std::string what = shown(source);
+    if (kept) {
+        EXPECT_TRUE(mfctest::messageTexts().empty()) << what;
+    } else {
+        EXPECT_EQ(mfctest::messageTexts(), Texts({invalid_name_message(kind)})) << what;
+        EXPECT_EQ(mfctest::messageBoxes().at(0).type, MB_ICONINFORMATION | MB_OK) << what;
+    }
+}
+
 }  // namespace dbtest
