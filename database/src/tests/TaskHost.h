@@ -102,6 +102,14 @@ class TaskTest : public ::testing::Test {
         writeModel("config", "Bracket.mod", dbtest::two_point_model());
     }
 
+    // Tells the task of the sensor that Bracket's points use ("12").
+    void listBracketSensor() {
+        send(DB_SET_SENSOR_LIST, [](DBShare& s) {
+            std::strcpy(s.sensor_info.name, "12");
+            s.sensor_info.flag = 1;
+        });
+    }
+
     std::vector<std::string> texts() const { return dbtest::report_texts(host); }
 
     cellhost::CellHost host;

@@ -612,10 +612,7 @@ TEST_F(TaskTest, LongLinesReadBack) {
     writeConfig();
     start();
     send(DB_INITIALIZE);
-    send(DB_SET_SENSOR_LIST, [](DBShare& s) {
-        std::strcpy(s.sensor_info.name, "12");
-        s.sensor_info.flag = 1;
-    });
+    listBracketSensor();
     const auto point_10 = [](DBShare& s) {
         s.model_number = 3;
         s.point_number = 10;
@@ -686,10 +683,7 @@ TEST_F(TaskTest, FilesKeepTheCLocaleWhateverTheHostSets) {
     EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 3; }), 0);
     const std::string file = cellhost::readFile(host.path("config/Bracket.mod"));
     send(DB_INITIALIZE);
-    send(DB_SET_SENSOR_LIST, [](DBShare& s) {
-        std::strcpy(s.sensor_info.name, "12");
-        s.sensor_info.flag = 1;
-    });
+    listBracketSensor();
     const std::int32_t status = send(DB_GET_SENSOR_INFO, [](DBShare& s) {
         s.model_number = 3;
         s.point_number = 10;
@@ -710,10 +704,7 @@ TEST_F(TaskTest, SensorAndAlgorithmParametersRoundTrip) {
     writeConfig();
     start();
     send(DB_INITIALIZE);
-    send(DB_SET_SENSOR_LIST, [](DBShare& s) {
-        std::strcpy(s.sensor_info.name, "12");
-        s.sensor_info.flag = 1;
-    });
+    listBracketSensor();
     auto select = [](DBShare& s) {
         s.model_number = 3;
         s.point_number = 20;
