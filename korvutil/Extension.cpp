@@ -1,6 +1,7 @@
 #include "Extension.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 
@@ -48,7 +49,18 @@ unsigned ExtensionInterface::getIndex(const GUID& id) const {
     return proxy_ != nullptr ? proxy_->getIndex(id) : NO_INDEX;
 }
 
+namespace {
+
+std::atomic<std::size_t> g_freeStanding{0};
+
+}  // namespace
+
+ExtensionList::ExtensionList() {
+    g_freeStanding.fetch_add(1, std::memory_order_relaxed);
+}
+
 ExtensionList::ExtensionList(const ExtensionList& other) : ExtensionInterface(other) {
+    g_freeStanding.fetch_add(1, std::memory_order_relaxed);
     items_.reserve(other.items_.size());
     for (const auto& item : other.items_) {
         items_.emplace_back(item->clone());
@@ -63,7 +75,15 @@ ExtensionList& ExtensionList::operator=(const ExtensionList& other) {
     return *this;
 }
 
-ExtensionList::~ExtensionList() = default;
+ExtensionList::~ExtensionList() {
+    if (counted_) {
+        g_freeStanding.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+std::size_t ExtensionList::freeStanding() noexcept {
+    return g_freeStanding.load(std::memory_order_relaxed);
+}
 
 ExtensionItemHandle ExtensionList::findItem(unsigned index) const {
     return index < items_.size() ? items_[index].get() : nullptr;

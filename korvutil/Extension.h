@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -75,7 +76,11 @@ class ExtensionInterface {
 // source's items and is independent of it.
 class ExtensionList : public ExtensionInterface {
   public:
-    ExtensionList() = default;
+    // Marks the list a container embeds: not counted by freeStanding().
+    struct Embedded {};
+
+    ExtensionList();
+    explicit ExtensionList(Embedded) : counted_(false) {}
     ExtensionList(const ExtensionList& other);
     ExtensionList& operator=(const ExtensionList& other);
     ~ExtensionList() override;
@@ -89,8 +94,13 @@ class ExtensionList : public ExtensionInterface {
 
     unsigned size() const { return static_cast<unsigned>(items_.size()); }
 
+    // Lists alive in the process that no container embeds. Every list a scan
+    // point owns is one of them, so while there are none no point has a list.
+    static std::size_t freeStanding() noexcept;
+
   private:
     std::vector<std::unique_ptr<ExtensionItem>> items_;
+    bool counted_ = true;
 };
 
 }  // namespace KORV

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <stdexcept>
 
 namespace {
@@ -124,6 +125,22 @@ TEST(ExtensionList, CopyIsIndependent) {
     EXPECT_EQ(assigned.findItem(guid(7)), nullptr);
     EXPECT_EQ(valueOf(assigned.findItem(1u)), 20);
     EXPECT_EQ(liveItems, 4);
+}
+
+TEST(ExtensionList, CountsTheListsThatNoContainerEmbeds) {
+    const std::size_t before = KORV::ExtensionList::freeStanding();
+    {
+        KORV::ExtensionList made;
+        EXPECT_EQ(KORV::ExtensionList::freeStanding(), before + 1);
+        auto* copied = new KORV::ExtensionList(made);
+        EXPECT_EQ(KORV::ExtensionList::freeStanding(), before + 2);
+        KORV::ExtensionList embedded{KORV::ExtensionList::Embedded{}};
+        embedded = made;  // an assigned list is still the one it was
+        EXPECT_EQ(KORV::ExtensionList::freeStanding(), before + 2);
+        delete copied;
+        EXPECT_EQ(KORV::ExtensionList::freeStanding(), before + 1);
+    }
+    EXPECT_EQ(KORV::ExtensionList::freeStanding(), before);
 }
 
 TEST(ExtensionInterface, ServesItemsThroughItsProxy) {

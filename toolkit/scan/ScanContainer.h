@@ -25,7 +25,7 @@ class _ScanContainer : public ExtensionInterface {
   protected:
     _ScanContainer() { this->setProxy(&extensionList); }
 
-    ExtensionList extensionList;
+    ExtensionList extensionList{ExtensionList::Embedded{}};
 };
 
 }  // namespace KORV

@@ -29,13 +29,14 @@ template <class T>
 class _ScanLine : public _ScanContainer<T> {
   public:
     ScanPointList<T> points;  // owned
-    bool completed = false;              // set by the scan-file reader once filled
+    bool completed = false;   // set by the scan-file reader once filled
 
     // n points at (0, 0, 0). A failed allocation throws TKBadAllocation and
     // leaves nothing behind.
     explicit _ScanLine(unsigned n = 0) {
         try {
-            appendBlock<_ScanPoint<T>>(n, [](void* at, std::size_t) { return new (at) _ScanPoint<T>; });
+            appendBlock<_ScanPoint<T>>(
+                n, [](void* at, std::size_t) { return new (at) _ScanPoint<T>; });
         } catch (const std::bad_alloc&) {
             throw TKBadAllocation();
         }
@@ -63,8 +64,9 @@ class _ScanLine : public _ScanContainer<T> {
     // destroyed and the line is as before.
     template <class P, class Make>
     void appendBlock(std::size_t n, Make make, ScanPointSlab* slab = nullptr) {
-        static_assert(alignof(P) <= kBlockAlignment && kBlockAlignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
-                      "over-aligned point");
+        static_assert(
+            alignof(P) <= kBlockAlignment && kBlockAlignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+            "over-aligned point");
         if (n == 0) {
             return;
         }
@@ -161,7 +163,11 @@ class _ScanLine : public _ScanContainer<T> {
     template <class P>
     static void destroyBlock(BlockHeader* block) {
         P* const items = blockItems<P>(block);
-        for (std::size_t i = 0; i < block->count; ++i) {
+        // While no list stands free in the process, no point holds one: the
+        // points are not even read.
+        const bool noLists =
+            ScanPointDestroysOnlyItsList<P>::value && ExtensionList::freeStanding() == 0;
+        for (std::size_t i = 0; !noLists && i < block->count; ++i) {
             // A point whose destructor would only delete a list it does not
             // have is left as it is: nothing is written to its storage.
             if (!ScanPointDestroysOnlyItsList<P>::value || items[i].extensions != nullptr) {
@@ -178,7 +184,8 @@ class _ScanLine : public _ScanContainer<T> {
     bool inBlock(const _ScanPoint<T>* point) const {
         const void* p = point;
         for (const BlockHeader* b = blocks_; b != nullptr; b = b->next) {
-            if (std::less_equal<const void*>()(b->first, p) && std::less<const void*>()(p, b->end)) {
+            if (std::less_equal<const void*>()(b->first, p) &&
+                std::less<const void*>()(p, b->end)) {
                 return true;
             }
         }

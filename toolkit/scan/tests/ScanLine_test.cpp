@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -52,6 +54,16 @@ TEST(_ScanLine, DeletesItsPointsOnce) {
     }
     EXPECT_EQ(log, (scantest::DestructionLog{
                        {"own", 1}, {"point0", 1}, {"point1", 1}, {"point2", 1}}));
+}
+
+TEST(_ScanLine, ContainersEmbedTheirListsUncounted) {
+    // Lines free their points without visiting them while no list stands free.
+    const std::size_t before = KORV::ExtensionList::freeStanding();
+    {
+        _ScanLine<double> line(3);
+        EXPECT_EQ(KORV::ExtensionList::freeStanding(), before);
+    }
+    EXPECT_EQ(KORV::ExtensionList::freeStanding(), before);
 }
 
 TEST(_ScanLine, FailedAllocationLeavesNothing) {
