@@ -29,22 +29,34 @@ inline void forEachLinePoint(const _ScanLine<T>& line, F&& f) {
 // The frame count is read afresh before every step, so a surface that is still
 // being filled is walked up to its frame count of the moment.
 template <class T, class F>
-inline void forEachSurfacePoint(const _ScanSurface<T>& surface, F&& f) {
+inline void forEachSurfaceLine(const _ScanSurface<T>& surface, F&& f) {
     for (auto it = surface.begin(); !(it == surface.end()); ++it) {
         const _ScanFrame<T>* frame = surface.getFrame(it.index);
         if (frame != nullptr && frame->scanLine != nullptr) {
-            forEachLinePoint(*frame->scanLine, f);
+            f(*frame->scanLine);
+        }
+    }
+}
+
+// Every scan line of the set, in the order of the point walk: for walks that
+// keep their running sums in locals for the points of a line.
+template <class T, class F>
+inline void forEachLine(const _ScanSet<T>& set, F&& f) {
+    for (const _ScanSurface<T>* surface : set.surfaces) {
+        if (surface != nullptr) {
+            forEachSurfaceLine(*surface, f);
         }
     }
 }
 
 template <class T, class F>
+inline void forEachSurfacePoint(const _ScanSurface<T>& surface, F&& f) {
+    forEachSurfaceLine(surface, [&f](const _ScanLine<T>& line) { forEachLinePoint(line, f); });
+}
+
+template <class T, class F>
 inline void forEachPoint(const _ScanSet<T>& set, F&& f) {
-    for (const _ScanSurface<T>* surface : set.surfaces) {
-        if (surface != nullptr) {
-            forEachSurfacePoint(*surface, f);
-        }
-    }
+    forEachLine(set, [&f](const _ScanLine<T>& line) { forEachLinePoint(line, f); });
 }
 
 // Every scan point of a set in the same order, as a plain scan point: for

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "FeatScanPoint.h"
+#include "PointMoments.h"
 #include "ScanFrame.h"
 #include "ScanFrameSync.h"
 #include "ScanLine.h"
@@ -26,16 +27,20 @@ constexpr int kWorkingCopyLineSource = 1;
 
 // The copy of one surface, not completed (the caller completes it). The walk
 // reads a fresh end() before every step, so frames appended to an incomplete
-// source after the walk reached the end are not in the copy.
+// source after the walk reached the end are not in the copy. With `moments`,
+// the position of every point copied is added to it, in the order of the
+// point walk over the copy.
 template <class T>
-std::unique_ptr<_ScanSurface<T>> makeWorkingSurface(const _ScanSurface<T>& source, int level) {
+std::unique_ptr<_ScanSurface<T>> makeWorkingSurface(const _ScanSurface<T>& source, int level,
+                                                    PointMoments* moments = nullptr) {
     auto copy = std::make_unique<_ScanSurface<T>>(0u);
     // One slab for the points of every copied line, sized by the source.
     std::size_t slabBytes = 0;
     for (auto it = source.begin(); !(it == source.end()); ++it) {
         const _ScanFrame<T>* frame = source.getFrame(it.index);
         if (frame != nullptr && frame->scanLine != nullptr) {
-            slabBytes += _ScanLine<T>::template slabBytes<_FeatScanPoint<T>>(frame->scanLine->points.size());
+            slabBytes +=
+                _ScanLine<T>::template slabBytes<_FeatScanPoint<T>>(frame->scanLine->points.size());
         }
     }
     const ScanPointSlab::Handle slab(slabBytes);
@@ -54,14 +59,26 @@ std::unique_ptr<_ScanSurface<T>> makeWorkingSurface(const _ScanSurface<T>& sourc
             n += point != nullptr ? 1 : 0;
         }
         auto next = sourceLine.points.begin();
-        line->template appendBlock<_FeatScanPoint<T>>(n, [&](void* at, std::size_t) {
-            while (*next == nullptr) {
-                ++next;
+        line->template appendBlock<_FeatScanPoint<T>>(
+            n,
+            [&](void* at, std::size_t) {
+                while (*next == nullptr) {
+                    ++next;
+                }
+                auto* featPoint = new (at) _FeatScanPoint<T>(**next++);
+                featPoint->level = level;
+                return featPoint;
+            },
+            slab.get());
+        if (moments != nullptr) {
+            // Over the line just made, still in cache, into a local that no
+            // store into the points can alias.
+            PointMoments sums = *moments;
+            for (const _ScanPoint<T>* point : line->points) {
+                sums.add(point->position.coordinates());
             }
-            auto* featPoint = new (at) _FeatScanPoint<T>(**next++);
-            featPoint->level = level;
-            return featPoint;
-        }, slab.get());
+            *moments = sums;
+        }
 
         auto copyFrame = std::make_unique<_ScanFrame<T>>();
         copyFrame->setScanLine(line.release());
@@ -73,16 +90,18 @@ std::unique_ptr<_ScanSurface<T>> makeWorkingSurface(const _ScanSurface<T>& sourc
 }
 
 // The copy of a scan set: one completed working surface per source surface, in
-// the source's order.
+// the source's order; `moments` as for one surface.
 template <class T>
-std::unique_ptr<_ScanSet<T>> makeWorkingSet(const _ScanSet<T>& source, int level) {
+std::unique_ptr<_ScanSet<T>> makeWorkingSet(const _ScanSet<T>& source, int level,
+                                            PointMoments* moments = nullptr) {
     auto copy = std::make_unique<_ScanSet<T>>(0);
     copy->surfaces.reserve(source.surfaces.size());
     for (const _ScanSurface<T>* surface : source.surfaces) {
         if (surface == nullptr) {
             continue;
         }
-        std::unique_ptr<_ScanSurface<T>> workingSurface = makeWorkingSurface(*surface, level);
+        std::unique_ptr<_ScanSurface<T>> workingSurface =
+            makeWorkingSurface(*surface, level, moments);
         workingSurface->completed = 1;
         copy->surfaces.push_back(workingSurface.release());  // capacity reserved: cannot throw
     }

@@ -35,6 +35,7 @@
 
 #include <cmath>
 #include <memory>
+#include <typeinfo>
 
 #include "FeatPatch.h"
 #include "FeatPointLevels.h"
@@ -113,12 +114,18 @@ _FeatCommon<T>* _FeatPatch<T>::measure(const _ScanSet<T>& set) {
         const FeatLocalPlaneFitThreshold planeThreshold;
         const FeatLocalLineFitThreshold lineThreshold;
 
-        std::unique_ptr<_ScanSet<T>> work = makeWorkingSet(set, kRegionLevel);
-        const bool single = work->surfaces.size() == 1 && work->surfaces.front()->size() == 1;
         const bool nominal = this->searchRadius > 0 || this->refSurfaceDeviationLimit > 0;
+        // Without settings the patch's own markRegion leaves the copy as made,
+        // so the plane fit's first pass takes the moments summed while copying.
+        // A derived feature may mark the region its own way.
+        const bool asCopied = !nominal && typeid(*this) == typeid(_FeatPatch<T>);
+        PointMoments copied;
+        PointMoments* const moments = asCopied ? &copied : nullptr;
+        std::unique_ptr<_ScanSet<T>> work = makeWorkingSet(set, kRegionLevel, moments);
+        const bool single = work->surfaces.size() == 1 && work->surfaces.front()->size() == 1;
 
         this->markRegion(*work, kOutsideLevel, kRegionLevel);
-        _robustPlaneFit(*work, P, statP, kRegionLevel, planeThreshold.getValue());
+        _robustPlaneFit(*work, P, statP, kRegionLevel, planeThreshold.getValue(), moments);
 
         if (single) {
             _GeoLine<T> L(_GeoPoint<T>(), MathVector(0.0, 0.0, 1.0));

@@ -42,6 +42,11 @@
 // place and without allocation. The moments are summed
 // about the first gathered point and centred afterwards, which equals the raw
 // sums in exact arithmetic and keeps scans far from the origin exact.
+//
+// A caller that made the working copy at level L and changed nothing since
+// (every point at level L, deviation 0) may pass the moments of all its
+// points in walk order, summed while copying (makeWorkingSet): they are what
+// the first pass would gather, so that pass does not walk the set.
 
 #include <cmath>
 #include <cstddef>
@@ -91,36 +96,68 @@ template <class T>
 double planeResidualStats(const _ScanSet<T>& set, int level, double band, const _GeoPlane<T>& plane,
                           MathStat<T>& stat, PlaneBandStrays* strays = nullptr) {
     BandStatistics distances;
-    feat_detail::forEachPoint(set, [&](_FeatScanPoint<T>& point) {
-        if (point.level != level && strays != nullptr && point.level >= strays->outlierLevel) {
-            strays->levelsToReset = true;
-        }
-        if (point.level < level) {
-            return;
-        }
-        const _GeoPoint<T>& position = point.position;
-        const float d =
-            static_cast<float>(pointDistance(position, projectOntoPlane(position, plane)));
-        const bool fitted = strays != nullptr && std::fabs(point.deviation) < strays->gatherLimit;
-        point.deviation = d;
-        if (!(d <= band)) {
-            if (fitted) {
-                point.level = strays->outlierLevel;
-                ++strays->count;
+    PlaneBandStrays found = strays != nullptr ? *strays : PlaneBandStrays{0.0, 0};
+    const bool withStrays = strays != nullptr;
+    // The sums are kept in locals over each line, where no store into a
+    // point can alias them.
+    feat_detail::forEachLine(set, [&](const _ScanLine<T>& line) {
+        BandStatistics sums = distances;
+        std::size_t count = found.count;
+        bool levelsToReset = found.levelsToReset;
+        feat_detail::forEachLinePoint(line, [&](_FeatScanPoint<T>& point) {
+            if (point.level != level && withStrays && point.level >= found.outlierLevel) {
+                levelsToReset = true;
             }
-            return;
-        }
-        distances.add(d);
+            if (point.level < level) {
+                return;
+            }
+            const _GeoPoint<T>& position = point.position;
+            const float d =
+                static_cast<float>(pointDistance(position, projectOntoPlane(position, plane)));
+            const bool fitted = withStrays && std::fabs(point.deviation) < found.gatherLimit;
+            point.deviation = d;
+            if (!(d <= band)) {
+                if (fitted) {
+                    point.level = found.outlierLevel;
+                    ++count;
+                }
+                return;
+            }
+            sums.add(d);
+        });
+        distances = sums;
+        found.count = count;
+        found.levelsToReset = levelsToReset;
     });
+    if (strays != nullptr) {
+        *strays = found;
+    }
     if (distances.n <= 1) {
         return -1.0;
     }
     return distances.write(stat, T(0));
 }
 
+// The moments of the points of level >= level whose |deviation| is below t,
+// in walk order.
+template <class T>
+PointMoments planeGather(const _ScanSet<T>& set, int level, double t) {
+    PointMoments moments;
+    feat_detail::forEachLine(set, [&](const _ScanLine<T>& line) {
+        PointMoments sums = moments;  // in a local over the line, as above
+        feat_detail::forEachLinePoint(line, [&](const _FeatScanPoint<T>& point) {
+            if (point.level >= level && std::fabs(point.deviation) < t) {
+                sums.add(point.position.coordinates());
+            }
+        });
+        moments = sums;
+    });
+    return moments;
+}
+
 template <class T>
 void _robustPlaneFit(const _ScanSet<T>& set, _GeoPlane<T>& plane, MathStat<T>& stat, int level,
-                     double threshold) {
+                     double threshold, const PointMoments* everyPoint = nullptr) {
     constexpr int kMaxPasses = 5;
     if (level == std::numeric_limits<int>::min()) {
         throw EFeatFeatureNotFound("Plane-fit level leaves no level for outliers");
@@ -129,13 +166,9 @@ void _robustPlaneFit(const _ScanSet<T>& set, _GeoPlane<T>& plane, MathStat<T>& s
     double t = threshold > 0.0 ? threshold : FeatSystemPlaneFitThreshold::instance()->getValue();
 
     for (int pass = 0; pass < kMaxPasses; ++pass) {
-        PointMoments moments;
-        feat_detail::forEachPoint(set, [&](_FeatScanPoint<T>& point) {
-            if (point.level < level || !(std::fabs(point.deviation) < t)) {
-                return;
-            }
-            moments.add(point.position.coordinates());
-        });
+        const PointMoments moments = pass == 0 && everyPoint != nullptr && t > 0.0
+                                         ? *everyPoint
+                                         : planeGather(set, level, t);
         if (moments.n < 3) {
             // "Plane-fit failed because number of points < 3.": widen the band.
             t *= 2.0;

@@ -13,6 +13,8 @@
 #include "FeatTestSupport.h"
 #include "MathMatrix.h"
 #include "MathVector.h"
+#include "PointMoments.h"
+#include "RobustPlaneFit.h"
 
 namespace KORV {
 namespace {
@@ -163,6 +165,29 @@ TEST(MakeWorkingSet, ACopiedItemListGoesWithTheCopy) {
     copy.reset();
     EXPECT_EQ(destroyed, 1);  // the copy's item, with the copy
     EXPECT_EQ(labelled->extensions->size(), 1u);  // the source keeps its own
+}
+
+TEST(MakeWorkingSet, SumsTheMomentsOfThePointsInWalkOrder) {
+    // Two surfaces, a frame without a line and an empty line: the sums are
+    // those of the plane fit's gather over the copy, bit for bit.
+    const auto source = makeSet({{FrameSpec{Points{{1e6 + 0.1, 2, 3}, {4, -5.5, 6}}},
+                                  FrameSpec{Points{}, false}, FrameSpec{Points{}}},
+                                 {FrameSpec{Points{{7, 8, 9.25}, {-1, 0.5, 1e-3}, {3, 3, 3}}}}});
+    PointMoments copied;
+    const auto copy = makeWorkingSet(*source, 100, &copied);
+    const PointMoments walked = planeGather(*copy, 100, 1.0);
+    EXPECT_EQ(copied.n, 5u);
+    EXPECT_EQ(walked.n, copied.n);
+    const double copiedSums[] = {copied.origin.x, copied.origin.y, copied.origin.z, copied.sx,
+                                 copied.sy,       copied.sz,       copied.sxx,      copied.syy,
+                                 copied.szz,      copied.sxy,      copied.sxz,      copied.syz};
+    const double walkedSums[] = {walked.origin.x, walked.origin.y, walked.origin.z, walked.sx,
+                                 walked.sy,       walked.sz,       walked.sxx,      walked.syy,
+                                 walked.szz,      walked.sxy,      walked.sxz,      walked.syz};
+    for (std::size_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(copiedSums[i], walkedSums[i]) << i;
+    }
+    EXPECT_EQ(copied.origin.x, 1e6 + 0.1);  // the first point added
 }
 
 TEST(MakeWorkingSet, LeavesTheSourceUnchanged) {

@@ -175,6 +175,46 @@ TEST(PatchMeasure, FitsATiltedPlaneWithoutNominalSettings) {
     EXPECT_EQ(nominal.intermediateResult.entities.size(), 2u);
 }
 
+// A patch that marks its region its own way, without search settings: the
+// points above z = 20 lie outside.
+class LowRegionPatch : public _FeatPatch<double> {
+  public:
+    void markRegion(_ScanSet<double>& set, int outLevel, int) override {
+        for (_FeatScanPoint<double>* point : featPoints(set)) {
+            if (point->position.coordinates().z > 20.0) {
+                point->level = outLevel;
+            }
+        }
+    }
+};
+
+TEST(PatchMeasure, ADerivedPatchMarksItsRegionItself) {
+    // A tilted plane and a shelf 50 above it, close enough to be fitted when
+    // it is inside: the derived patch fits the plane alone, the plain patch
+    // both.
+    std::vector<Points> rows = tiltedRows(0.01, -0.02, 0.0, 0.5);
+    const std::vector<Points> plane = rows;
+    Points shelf;
+    for (int i = 0; i < 15; ++i) {
+        shelf.push_back({-700.0 + 100.0 * i, 600.0, 50.0});
+    }
+    rows.push_back(shelf);
+    const auto set = makeSetOfLines(rows);
+
+    LowRegionPatch derived;
+    const auto own = measure(derived, *set);
+    const Regression planeOnly = regress(plane);
+    EXPECT_LT(gap(own->location.coordinates(), planeOnly.centroid), 1e-9 * 700);
+    EXPECT_LT(gap(own->orientation, planeOnly.normal), 1e-9);
+    EXPECT_EQ(own->fitStatistics.front().statistics.SampleSize, 120u);
+
+    _FeatPatch<double> plain;
+    const auto all = measure(plain, *set);
+    const Regression both = regress(rows);
+    EXPECT_LT(gap(all->location.coordinates(), both.centroid), 1e-9 * 700);
+    EXPECT_EQ(all->fitStatistics.front().statistics.SampleSize, 135u);
+}
+
 TEST(PatchMeasure, AFailedAllocationIsTheToolkitsError) {
     auto set = makeSetOfLines(tiltedRows(0.3, -0.2, 40.0, 0.8));
     _FeatPatch<double> nominal;

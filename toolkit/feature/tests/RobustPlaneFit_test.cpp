@@ -14,6 +14,7 @@
 #include "FeatWorkingCopy.h"
 #include "GeoPlane.h"
 #include "MathStat.h"
+#include "PointMoments.h"
 #include "TKExceptions.h"
 
 namespace KORV {
@@ -383,6 +384,53 @@ TEST(RobustPlaneFit, SpikeBeyondTheBandNeverTiltsThePlane) {
         for (const auto* point : featPoints(*set)) {
             EXPECT_EQ(point->level, kLevel) << c.height;
         }
+    }
+}
+
+TEST(RobustPlaneFit, MomentsSummedWhileCopyingGiveTheSameFit) {
+    // Noise, a spike that a pass demotes, and a far origin: every pass after
+    // the first still walks the set, and the result is the same bit for bit.
+    Noise noise;
+    Points points;
+    for (int j = 0; j < 30; ++j) {
+        for (int i = 0; i < 30; ++i) {
+            points.push_back({1e6 + i * 50.0, j * 40.0, 0.02 * i - 0.01 * j + 3.0 * noise.next()});
+        }
+    }
+    points.push_back({1e6 + 700.0, 300.0, 1200.0});
+    std::vector<Points> lines;
+    for (std::size_t i = 0; i < points.size(); i += 30) {
+        lines.emplace_back(points.begin() + i, points.begin() + std::min(points.size(), i + 30));
+    }
+    const auto source = makeSetOfLines(lines);
+
+    const auto walked = makeWorkingSet(*source, kLevel);
+    PointMoments copied;
+    const auto summed = makeWorkingSet(*source, kLevel, &copied);
+    _GeoPlane<double> walkedPlane = startPlane(), summedPlane = startPlane();
+    MathStat<double> walkedStat, summedStat;
+    _robustPlaneFit(*walked, walkedPlane, walkedStat, kLevel, 20.0);
+    _robustPlaneFit(*summed, summedPlane, summedStat, kLevel, 20.0, &copied);
+
+    const MathVector n1 = walkedPlane.getNormal(), n2 = summedPlane.getNormal();
+    const MathVector c1 = walkedPlane.getLocation().coordinates();
+    const MathVector c2 = summedPlane.getLocation().coordinates();
+    EXPECT_EQ(n1.x, n2.x);
+    EXPECT_EQ(n1.y, n2.y);
+    EXPECT_EQ(n1.z, n2.z);
+    EXPECT_EQ(c1.x, c2.x);
+    EXPECT_EQ(c1.y, c2.y);
+    EXPECT_EQ(c1.z, c2.z);
+    EXPECT_EQ(walkedStat.SampleSize, summedStat.SampleSize);
+    EXPECT_EQ(walkedStat.AverageError, summedStat.AverageError);
+    EXPECT_EQ(walkedStat.OneSigmaError, summedStat.OneSigmaError);
+    EXPECT_EQ(walkedStat.MaxError, summedStat.MaxError);
+    EXPECT_LT(summedStat.SampleSize, points.size());  // the spike was left out
+    const auto a = featPoints(*walked), b = featPoints(*summed);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i]->deviation, b[i]->deviation) << i;
+        EXPECT_EQ(a[i]->level, b[i]->level) << i;
     }
 }
 
