@@ -11,7 +11,9 @@
 //   build/default/bench/tool_floor_bench --benchmark_filter=Flat
 //
 // With KORV_BENCH_DIR set, the two files (planes.scan, balls.scan) are written
-// into that folder and kept, for profiling the tools by hand.
+// into that folder and kept, for profiling the tools by hand. With
+// KORV_BENCH_TOOLS set, the tools are run from that folder instead of this
+// build (to set another build's tools beside the same floors).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -166,8 +168,20 @@ double median(std::vector<double> v) {
     return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-void sideBySide(benchmark::State& state, const char* tool, const char* floorProgram, bool balls) {
+// The tool at `builtPath`, or the one of that name in KORV_BENCH_TOOLS.
+std::string toolPath(const char* builtPath) {
+    const char* folder = std::getenv("KORV_BENCH_TOOLS");
+    if (folder == nullptr || *folder == '\0') {
+        return builtPath;
+    }
+    const std::string path = builtPath;
+    return std::string(folder) + path.substr(path.find_last_of('/'));
+}
+
+void sideBySide(benchmark::State& state, const char* builtTool, const char* floorProgram,
+                bool balls) {
     const Files& f = files();
+    const std::string tool = toolPath(builtTool);
     const std::string& scan = balls ? f.balls : f.planes;
     const std::string log = f.dir.path() + "/tool.log";
     const bool pinned = state.range(0) != 0;
@@ -210,8 +224,9 @@ void BM_Ballcheck(benchmark::State& state) {
 }
 
 // Median of 7 side-by-side runs; argument: 0 all cores, 1 pinned to core 0.
-#define KORV_SIDE_BY_SIDE(f) \
-    BENCHMARK(f)->ArgName("pinned")->Arg(0)->Arg(1)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond)
+#define KORV_SIDE_BY_SIDE(f)                                                               \
+    BENCHMARK(f)->ArgName("pinned")->Arg(0)->Arg(1)->UseManualTime()->Iterations(7)->Unit( \
+        benchmark::kMillisecond)
 KORV_SIDE_BY_SIDE(BM_Tiltcheck);
 KORV_SIDE_BY_SIDE(BM_Spancheck);
 KORV_SIDE_BY_SIDE(BM_Flatcheck);
