@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <vector>
@@ -43,9 +44,11 @@ class _ScanLine : public _ScanContainer<T> {
     }
 
     ~_ScanLine() override {
-        for (_ScanPoint<T>* point : points) {
-            if (point != nullptr && !inBlock(point)) {
-                delete point;
+        if (!allInOneBlock()) {
+            for (_ScanPoint<T>* point : points) {
+                if (point != nullptr && !inBlock(point)) {
+                    delete point;
+                }
             }
         }
         points.clear();
@@ -141,6 +144,8 @@ class _ScanLine : public _ScanContainer<T> {
     };
 
     static constexpr std::size_t kBlockAlignment = 16;
+    static constexpr std::size_t kPointersPerLine = 64 / sizeof(void*);
+    static constexpr std::size_t kPrefetchPointers = 16 * kPointersPerLine;
 
     template <class P>
     static constexpr std::size_t itemsOffset() {
@@ -179,6 +184,30 @@ class _ScanLine : public _ScanContainer<T> {
         } else {
             ::operator delete(block);
         }
+    }
+
+    // Whether the line has one block and every pointer points into it: then
+    // there is no point to delete on its own. One branch-free pass over the
+    // pointers, instead of a block search per point.
+    bool allInOneBlock() const {
+        if (blocks_ == nullptr || blocks_->next != nullptr) {
+            return false;
+        }
+        const auto first = reinterpret_cast<std::uintptr_t>(blocks_->first);
+        const std::uintptr_t span = reinterpret_cast<std::uintptr_t>(blocks_->end) - first;
+        std::uintptr_t outside = 0;
+        _ScanPoint<T>* const* const data = points.data();
+        const std::size_t n = points.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i % kPointersPerLine == 0 && i + kPrefetchPointers < n) {
+                // Pointers long out of cache: asked for a little ahead.
+                __builtin_prefetch(data + i + kPrefetchPointers);
+            }
+            // A null pointer wraps past the span too.
+            outside |= static_cast<std::uintptr_t>(
+                reinterpret_cast<std::uintptr_t>(data[i]) - first >= span);
+        }
+        return outside == 0;
     }
 
     bool inBlock(const _ScanPoint<T>* point) const {

@@ -47,13 +47,71 @@ TEST(_ScanLine, DeletesItsPointsOnce) {
         for (int i = 0; i < 3; ++i) {
             scantest::label(line.points[i], "point" + std::to_string(i), log);
         }
-        line.points.push_back(nullptr);  // an empty slot is passed over
+        line.points.push_back(nullptr);            // an empty slot is passed over
         auto* own = new KORV::_ScanPoint<double>;  // allocated on its own
         scantest::label(own, "own", log);
         line.points.push_back(own);
     }
-    EXPECT_EQ(log, (scantest::DestructionLog{
-                       {"own", 1}, {"point0", 1}, {"point1", 1}, {"point2", 1}}));
+    EXPECT_EQ(log,
+              (scantest::DestructionLog{{"own", 1}, {"point0", 1}, {"point1", 1}, {"point2", 1}}));
+}
+
+TEST(_ScanLine, DeletesEveryPointOnceWhateverItsPointersHold) {
+    // The pointers as a user may leave them: each case gets the three points
+    // of the line's first block, maybe a second block, and changes the list.
+    struct Case {
+        const char* name;
+        bool secondBlock;
+        void (*change)(_ScanLine<double>& line, KORV::_ScanPoint<double>* own);
+        scantest::DestructionLog expected;
+    };
+    const Case cases[] = {
+        {"as made",
+         false,
+         [](_ScanLine<double>&, KORV::_ScanPoint<double>* own) { delete own; },
+         {{"own", 1}, {"point0", 1}, {"point1", 1}, {"point2", 1}}},
+        {"own point in a block point's slot",
+         false,
+         [](_ScanLine<double>& line, KORV::_ScanPoint<double>* own) { line.points[1] = own; },
+         {{"own", 1}, {"point0", 1}, {"point1", 1}, {"point2", 1}}},
+        {"own point and an empty slot",
+         false,
+         [](_ScanLine<double>& line, KORV::_ScanPoint<double>* own) {
+             line.points[0] = nullptr;
+             line.points.push_back(own);
+         },
+         {{"own", 1}, {"point0", 1}, {"point1", 1}, {"point2", 1}}},
+        {"block points repeated and dropped",
+         false,
+         [](_ScanLine<double>& line, KORV::_ScanPoint<double>* own) {
+             line.points[0] = line.points[2];
+             line.points.pop_back();
+             delete own;
+         },
+         {{"own", 1}, {"point0", 1}, {"point1", 1}, {"point2", 1}}},
+        {"two blocks and an own point",
+         true,
+         [](_ScanLine<double>& line, KORV::_ScanPoint<double>* own) { line.points.push_back(own); },
+         {{"extra", 1}, {"own", 1}, {"point0", 1}, {"point1", 1}, {"point2", 1}}},
+    };
+    for (const Case& c : cases) {
+        scantest::DestructionLog log;
+        {
+            _ScanLine<double> line(3);
+            for (int i = 0; i < 3; ++i) {
+                scantest::label(line.points[i], "point" + std::to_string(i), log);
+            }
+            if (c.secondBlock) {
+                line.appendBlock<KORV::_ScanPoint<double>>(
+                    1, [](void* at, std::size_t) { return new (at) KORV::_ScanPoint<double>; });
+                scantest::label(line.points.back(), "extra", log);
+            }
+            auto* own = new KORV::_ScanPoint<double>;
+            scantest::label(own, "own", log);
+            c.change(line, own);
+        }
+        EXPECT_EQ(log, c.expected) << c.name;
+    }
 }
 
 TEST(_ScanLine, ContainersEmbedTheirListsUncounted) {
