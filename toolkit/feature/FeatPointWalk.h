@@ -49,6 +49,19 @@ inline void forEachLine(const _ScanSet<T>& set, F&& f) {
     }
 }
 
+// Folds add(sums, point) over every point of a working copy in walk order and
+// returns the sums. Over each line they are held in a local, where no store
+// into a point can alias them, so they stay in registers.
+template <class T, class S, class F>
+inline S sumPoints(const _ScanSet<T>& set, S sums, F&& add) {
+    forEachLine(set, [&](const _ScanLine<T>& line) {
+        S local = sums;
+        forEachLinePoint(line, [&](_FeatScanPoint<T>& point) { add(local, point); });
+        sums = local;
+    });
+    return sums;
+}
+
 template <class T, class F>
 inline void forEachSurfacePoint(const _ScanSurface<T>& surface, F&& f) {
     forEachSurfaceLine(surface, [&f](const _ScanLine<T>& line) { forEachLinePoint(line, f); });

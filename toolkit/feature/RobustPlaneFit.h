@@ -95,43 +95,40 @@ struct PlaneBandStrays {
 template <class T>
 double planeResidualStats(const _ScanSet<T>& set, int level, double band, const _GeoPlane<T>& plane,
                           MathStat<T>& stat, PlaneBandStrays* strays = nullptr) {
-    BandStatistics distances;
-    PlaneBandStrays found = strays != nullptr ? *strays : PlaneBandStrays{0.0, 0};
+    struct Sums {
+        BandStatistics distances;
+        std::size_t strays = 0;
+        bool levelsToReset = false;
+    };
     const bool withStrays = strays != nullptr;
-    // The sums are kept in locals over each line, where no store into a
-    // point can alias them.
-    feat_detail::forEachLine(set, [&](const _ScanLine<T>& line) {
-        BandStatistics sums = distances;
-        std::size_t count = found.count;
-        bool levelsToReset = found.levelsToReset;
-        feat_detail::forEachLinePoint(line, [&](_FeatScanPoint<T>& point) {
-            if (point.level != level && withStrays && point.level >= found.outlierLevel) {
-                levelsToReset = true;
+    const double gatherLimit = withStrays ? strays->gatherLimit : 0.0;
+    const int outlierLevel = withStrays ? strays->outlierLevel : 0;
+    const Sums sums = feat_detail::sumPoints(set, Sums{}, [&](Sums& s, _FeatScanPoint<T>& point) {
+        if (point.level != level && withStrays && point.level >= outlierLevel) {
+            s.levelsToReset = true;
+        }
+        if (point.level < level) {
+            return;
+        }
+        const _GeoPoint<T>& position = point.position;
+        const float d =
+            static_cast<float>(pointDistance(position, projectOntoPlane(position, plane)));
+        const bool fitted = withStrays && std::fabs(point.deviation) < gatherLimit;
+        point.deviation = d;
+        if (!(d <= band)) {
+            if (fitted) {
+                point.level = outlierLevel;
+                ++s.strays;
             }
-            if (point.level < level) {
-                return;
-            }
-            const _GeoPoint<T>& position = point.position;
-            const float d =
-                static_cast<float>(pointDistance(position, projectOntoPlane(position, plane)));
-            const bool fitted = withStrays && std::fabs(point.deviation) < found.gatherLimit;
-            point.deviation = d;
-            if (!(d <= band)) {
-                if (fitted) {
-                    point.level = found.outlierLevel;
-                    ++count;
-                }
-                return;
-            }
-            sums.add(d);
-        });
-        distances = sums;
-        found.count = count;
-        found.levelsToReset = levelsToReset;
+            return;
+        }
+        s.distances.add(d);
     });
-    if (strays != nullptr) {
-        *strays = found;
+    if (withStrays) {
+        strays->count += sums.strays;
+        strays->levelsToReset = strays->levelsToReset || sums.levelsToReset;
     }
+    const BandStatistics& distances = sums.distances;
     if (distances.n <= 1) {
         return -1.0;
     }
@@ -142,17 +139,12 @@ double planeResidualStats(const _ScanSet<T>& set, int level, double band, const 
 // in walk order.
 template <class T>
 PointMoments planeGather(const _ScanSet<T>& set, int level, double t) {
-    PointMoments moments;
-    feat_detail::forEachLine(set, [&](const _ScanLine<T>& line) {
-        PointMoments sums = moments;  // in a local over the line, as above
-        feat_detail::forEachLinePoint(line, [&](const _FeatScanPoint<T>& point) {
-            if (point.level >= level && std::fabs(point.deviation) < t) {
-                sums.add(point.position.coordinates());
-            }
-        });
-        moments = sums;
-    });
-    return moments;
+    return feat_detail::sumPoints(set, PointMoments{},
+                                  [&](PointMoments& moments, const _FeatScanPoint<T>& point) {
+                                      if (point.level >= level && std::fabs(point.deviation) < t) {
+                                          moments.add(point.position.coordinates());
+                                      }
+                                  });
 }
 
 template <class T>
