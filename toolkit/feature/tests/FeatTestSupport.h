@@ -129,5 +129,12 @@ inline MathVector coordinates(const _ScanPoint<double>& point) {
     return point.getPosition().coordinates();
 }
 
+// The same three doubles, bit for bit.
+inline void expectSameCoordinates(const MathVector& a, const MathVector& b) {
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, b.y);
+    EXPECT_EQ(a.z, b.z);
+}
+
 }  // namespace feat_test
 }  // namespace KORV

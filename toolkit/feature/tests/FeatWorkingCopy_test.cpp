@@ -19,6 +19,7 @@
 namespace KORV {
 namespace {
 
+using feat_test::expectSameCoordinates;
 using feat_test::featPoints;
 using feat_test::FrameSpec;
 using feat_test::makeSet;
@@ -36,12 +37,6 @@ class CountedItem : public ExtensionItem {
   private:
     int& destroyed_;
 };
-
-void expectSameCoordinates(const MathVector& a, const MathVector& b) {
-    EXPECT_EQ(a.x, b.x);
-    EXPECT_EQ(a.y, b.y);
-    EXPECT_EQ(a.z, b.z);
-}
 
 TEST(MakeWorkingSurface, CopiesEveryPointAtTheLevelInOrder) {
     std::unique_ptr<_ScanSurface<double>> source(newSurface({

@@ -20,6 +20,7 @@
 namespace KORV {
 namespace {
 
+using feat_test::expectSameCoordinates;
 using feat_test::expectThrowWhat;
 using feat_test::featPoints;
 using feat_test::featWhat;
@@ -412,15 +413,9 @@ TEST(RobustPlaneFit, MomentsSummedWhileCopyingGiveTheSameFit) {
     _robustPlaneFit(*walked, walkedPlane, walkedStat, kLevel, 20.0);
     _robustPlaneFit(*summed, summedPlane, summedStat, kLevel, 20.0, &copied);
 
-    const MathVector n1 = walkedPlane.getNormal(), n2 = summedPlane.getNormal();
-    const MathVector c1 = walkedPlane.getLocation().coordinates();
-    const MathVector c2 = summedPlane.getLocation().coordinates();
-    EXPECT_EQ(n1.x, n2.x);
-    EXPECT_EQ(n1.y, n2.y);
-    EXPECT_EQ(n1.z, n2.z);
-    EXPECT_EQ(c1.x, c2.x);
-    EXPECT_EQ(c1.y, c2.y);
-    EXPECT_EQ(c1.z, c2.z);
+    expectSameCoordinates(walkedPlane.getNormal(), summedPlane.getNormal());
+    expectSameCoordinates(walkedPlane.getLocation().coordinates(),
+                          summedPlane.getLocation().coordinates());
     EXPECT_EQ(walkedStat.SampleSize, summedStat.SampleSize);
     EXPECT_EQ(walkedStat.AverageError, summedStat.AverageError);
     EXPECT_EQ(walkedStat.OneSigmaError, summedStat.OneSigmaError);
