@@ -61,7 +61,7 @@ std::unique_ptr<_ScanSurface<T>> makeWorkingSurface(const _ScanSurface<T>& sourc
         auto next = sourceLine.points.begin();
         line->template appendBlock<_FeatScanPoint<T>>(
             n,
-            [&](void* at, std::size_t) {
+            [next, level](void* at, std::size_t) mutable {
                 while (*next == nullptr) {
                     ++next;
                 }

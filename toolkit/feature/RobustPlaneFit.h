@@ -103,27 +103,30 @@ double planeResidualStats(const _ScanSet<T>& set, int level, double band, const 
     const bool withStrays = strays != nullptr;
     const double gatherLimit = withStrays ? strays->gatherLimit : 0.0;
     const int outlierLevel = withStrays ? strays->outlierLevel : 0;
-    const Sums sums = feat_detail::sumPoints(set, Sums{}, [&](Sums& s, _FeatScanPoint<T>& point) {
-        if (point.level != level && withStrays && point.level >= outlierLevel) {
-            s.levelsToReset = true;
-        }
-        if (point.level < level) {
-            return;
-        }
-        const _GeoPoint<T>& position = point.position;
-        const float d =
-            static_cast<float>(pointDistance(position, projectOntoPlane(position, plane)));
-        const bool fitted = withStrays && std::fabs(point.deviation) < gatherLimit;
-        point.deviation = d;
-        if (!(d <= band)) {
-            if (fitted) {
-                point.level = outlierLevel;
-                ++s.strays;
+    const Sums sums = feat_detail::sumPoints(
+        set, Sums{},
+        [level, band, withStrays, gatherLimit, outlierLevel, &plane](Sums& s,
+                                                                     _FeatScanPoint<T>& point) {
+            if (point.level != level && withStrays && point.level >= outlierLevel) {
+                s.levelsToReset = true;
             }
-            return;
-        }
-        s.distances.add(d);
-    });
+            if (point.level < level) {
+                return;
+            }
+            const _GeoPoint<T>& position = point.position;
+            const float d =
+                static_cast<float>(pointDistance(position, projectOntoPlane(position, plane)));
+            const bool fitted = withStrays && std::fabs(point.deviation) < gatherLimit;
+            point.deviation = d;
+            if (!(d <= band)) {
+                if (fitted) {
+                    point.level = outlierLevel;
+                    ++s.strays;
+                }
+                return;
+            }
+            s.distances.add(d);
+        });
     if (withStrays) {
         strays->count += sums.strays;
         strays->levelsToReset = strays->levelsToReset || sums.levelsToReset;

@@ -94,21 +94,28 @@ class _ScanLine : public _ScanContainer<T> {
         block->end = nullptr;
         block->destroy = &destroyBlock<P>;
         P* const items = blockItems<P>(block);
+        // Counted in a local, which the points' stores cannot alias; the block
+        // learns it when a make throws.
+        std::size_t made = 0;
         try {
-            for (std::size_t i = 0; i < n; ++i) {
-                make(static_cast<void*>(items + i), i);
-                block->count = i + 1;
+            for (; made < n; ++made) {
+                make(static_cast<void*>(items + made), made);
             }
         } catch (...) {
+            block->count = made;
             block->destroy(block);
             throw;
         }
+        block->count = n;
         block->first = items;
         block->end = items + n;
         block->next = blocks_;
         blocks_ = block;
+        const std::size_t before = points.size();
+        points.resize(before + n);  // capacity reserved: cannot throw
+        _ScanPoint<T>** const added = points.data() + before;
         for (std::size_t i = 0; i < n; ++i) {
-            points.push_back(items + i);  // capacity reserved: cannot throw
+            added[i] = items + i;
         }
     }
 

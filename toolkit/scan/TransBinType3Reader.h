@@ -110,12 +110,12 @@ class _TransBinType3Reader : public _TransReader<T> {
 
     // The completed surface of one checked section: one frame per line, in
     // file order (none when the lines hold no records).
-    static std::unique_ptr<_ScanSurface<T>> decodeSection(const ScanFileSections& file,
-                                                          const ScanFileSections::Section& section) {
+    static std::unique_ptr<_ScanSurface<T>> decodeSection(
+        const ScanFileSections& file, const ScanFileSections::Section& section) {
         const std::int32_t records = section.header.pointsPerLine;
         // Without records no frame is made, so none is reserved.
-        auto surface =
-            std::make_unique<_ScanSurface<T>>(records == 0 ? 0u : unsigned(section.header.numLines));
+        auto surface = std::make_unique<_ScanSurface<T>>(
+            records == 0 ? 0u : unsigned(section.header.numLines));
         if (records != 0) {
             // Room for every record, retained or not; the pages of what stays
             // unused are never touched.
@@ -132,8 +132,8 @@ class _TransBinType3Reader : public _TransReader<T> {
     }
 
     // Decodes one line block into a new frame of `surface`.
-    static void addLine(_ScanSurface<T>& surface, const unsigned char* first,
-                        std::int32_t records, ScanPointSlab* slab) {
+    static void addLine(_ScanSurface<T>& surface, const unsigned char* first, std::int32_t records,
+                        ScanPointSlab* slab) {
         using namespace ScanFileLayout;
         const unsigned char* const last = first + std::size_t(records) * kPointRecordSize;
 
@@ -147,7 +147,7 @@ class _TransBinType3Reader : public _TransReader<T> {
             const unsigned char* r = first;
             line->template appendBlock<_ScanPoint<T>>(
                 retained,
-                [&r](void* at, std::size_t) {
+                [r](void* at, std::size_t) mutable {
                     while (decodeInt32(r + 12) < kMinQuality) {
                         r += kPointRecordSize;  // dropped
                     }
