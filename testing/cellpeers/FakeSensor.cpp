@@ -95,34 +95,50 @@ void FakeSensor::stream() {
     const auto finish = [this, started] {
         stream_time_ = std::chrono::steady_clock::now() - started;
     };
+    // The main task is in its wait for the next frame: it is done with the last
+    // one, the algorithm's result read included. It is the frame event's only
+    // waiter.
+    const auto mainAwaitsFrame = [] {
+        const win32ctl::ObjectCounts c = win32ctl::counts(FRAME_NOTIFICATION);
+        return c.waits > c.satisfied + c.timeouts + c.failures;
+    };
     for (int k = 1; k <= frames && !stopping_; ++k) {
         if (beforeFrame) {
+            // What the hook changes is for this frame, not for the one before.
+            if (k > 1 && !until([&] { return mainAwaitsFrame() || stopped(); })) {
+                break;
+            }
             beforeFrame(k);
         }
         SetEvent(frame_);
         ++frames_sent_;
-        // One frame at a time: an auto-reset event would merge two sets. Spin briefly,
-        // then sleep, until the main task forwarded the frame or stopped.
-        const auto now = std::chrono::steady_clock::now();
-        const auto spin = now + std::chrono::milliseconds(2);
-        const auto deadline = now + std::chrono::seconds(5);
-        while (win32ctl::counts(MN_SENSOR_TO_AL).sets < base + k && !stopped()) {
-            const auto t = std::chrono::steady_clock::now();
-            if (t >= deadline) {
-                break;
-            }
-            if (t < spin) {
-                std::this_thread::yield();
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        }
+        // One frame at a time: an auto-reset event would merge two sets.
+        until([&] { return win32ctl::counts(MN_SENSOR_TO_AL).sets >= base + k || stopped(); });
         if (stopped()) {
             finish();
             return;
         }
     }
     finish();
+}
+
+bool FakeSensor::until(const std::function<bool()>& done) {
+    // Spin briefly, then sleep; false after five seconds.
+    const auto now = std::chrono::steady_clock::now();
+    const auto spin = now + std::chrono::milliseconds(2);
+    const auto deadline = now + std::chrono::seconds(5);
+    while (!done()) {
+        const auto t = std::chrono::steady_clock::now();
+        if (t >= deadline) {
+            return false;
+        }
+        if (t < spin) {
+            std::this_thread::yield();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return true;
 }
 
 }  // namespace cellpeers
