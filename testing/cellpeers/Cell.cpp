@@ -260,12 +260,8 @@ ALShare ask_for_point(AlgorithmPeer& al, std::int32_t instruction, std::int32_t 
 }
 
 void await_continuous_done(AlgorithmPeer& al) {
-    const auto deadline = std::chrono::steady_clock::now() + PEER_WAIT;
-    while (al.read().continuous_done != 1) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            throw ScriptFailure("AL: the continuous acquisition did not stop");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!poll_until([&al] { return al.read().continuous_done == 1; })) {
+        throw ScriptFailure("AL: the continuous acquisition did not stop");
     }
 }
 

@@ -5,6 +5,7 @@
 #include "ALShare.h"
 #include "CellTask.h"
 #include "Locked.h"
+#include "ScriptedPeer.h"
 #include "win32_control.h"
 
 namespace cellpeers {
@@ -105,7 +106,7 @@ void FakeSensor::stream() {
     for (int k = 1; k <= frames && !stopping_; ++k) {
         if (beforeFrame) {
             // What the hook changes is for this frame, not for the one before.
-            if (k > 1 && !until([&] { return mainAwaitsFrame() || stopped(); })) {
+            if (k > 1 && !poll_until([&] { return mainAwaitsFrame() || stopped(); })) {
                 break;
             }
             beforeFrame(k);
@@ -113,32 +114,13 @@ void FakeSensor::stream() {
         SetEvent(frame_);
         ++frames_sent_;
         // One frame at a time: an auto-reset event would merge two sets.
-        until([&] { return win32ctl::counts(MN_SENSOR_TO_AL).sets >= base + k || stopped(); });
+        poll_until([&] { return win32ctl::counts(MN_SENSOR_TO_AL).sets >= base + k || stopped(); });
         if (stopped()) {
             finish();
             return;
         }
     }
     finish();
-}
-
-bool FakeSensor::until(const std::function<bool()>& done) {
-    // Spin briefly, then sleep; false after five seconds.
-    const auto now = std::chrono::steady_clock::now();
-    const auto spin = now + std::chrono::milliseconds(2);
-    const auto deadline = now + std::chrono::seconds(5);
-    while (!done()) {
-        const auto t = std::chrono::steady_clock::now();
-        if (t >= deadline) {
-            return false;
-        }
-        if (t < spin) {
-            std::this_thread::yield();
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    return true;
 }
 
 }  // namespace cellpeers

@@ -48,8 +48,6 @@ class FakeSensor {
 
   private:
     void serve();
-    // Polls done() until it holds; false when it still does not after a while.
-    static bool until(const std::function<bool()>& done);
     void stream();
 
     SRShare* block_;

@@ -4,6 +4,24 @@
 
 namespace cellpeers {
 
+bool poll_until(const std::function<bool()>& done, std::chrono::milliseconds wait) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto spin = now + std::chrono::milliseconds(2);
+    const auto deadline = now + wait;
+    while (!done()) {
+        const auto t = std::chrono::steady_clock::now();
+        if (t >= deadline) {
+            return false;
+        }
+        if (t < spin) {
+            std::this_thread::yield();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return true;
+}
+
 void settle(const std::string& event) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (;;) {

@@ -30,6 +30,10 @@ void settle(const std::string& event);
 // How long a peer waits for the main task before it gives up on its script.
 constexpr std::chrono::milliseconds PEER_WAIT{5000};
 
+// Polls done(), spinning briefly and then every millisecond, until it holds;
+// false when it still does not after `wait`.
+bool poll_until(const std::function<bool()>& done, std::chrono::milliseconds wait = PEER_WAIT);
+
 // Ends a peer's script: the main task did not do what the script expected.
 class ScriptFailure : public std::runtime_error {
   public:
