@@ -49,16 +49,19 @@ inline void forEachLine(const _ScanSet<T>& set, F&& f) {
     }
 }
 
-// Folds add(sums, point) over every point of a working copy in walk order and
-// returns the sums. Over each line they are held in a local, where no store
-// into a point can alias them, so they stay in registers.
+// Folds add(sums, point) over the points of a line of a working copy in order
+// and returns the sums. They are held in a local, where no store into a point
+// can alias them, so they stay in registers.
+template <class T, class S, class F>
+inline S sumLinePoints(const _ScanLine<T>& line, S sums, F&& add) {
+    forEachLinePoint(line, [&](_FeatScanPoint<T>& point) { add(sums, point); });
+    return sums;
+}
+
+// The same over every point of a working copy in walk order, line by line.
 template <class T, class S, class F>
 inline S sumPoints(const _ScanSet<T>& set, S sums, F&& add) {
-    forEachLine(set, [&](const _ScanLine<T>& line) {
-        S local = sums;
-        forEachLinePoint(line, [&](_FeatScanPoint<T>& point) { add(local, point); });
-        sums = local;
-    });
+    forEachLine(set, [&](const _ScanLine<T>& line) { sums = sumLinePoints(line, sums, add); });
     return sums;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 
+#include "FeatPointWalk.h"
 #include "FeatScanPoint.h"
 #include "PointMoments.h"
 #include "ScanFrame.h"
@@ -71,13 +72,11 @@ std::unique_ptr<_ScanSurface<T>> makeWorkingSurface(const _ScanSurface<T>& sourc
             },
             slab.get());
         if (moments != nullptr) {
-            // Over the line just made, still in cache, into a local that no
-            // store into the points can alias.
-            PointMoments sums = *moments;
-            for (const _ScanPoint<T>* point : line->points) {
-                sums.add(point->position.coordinates());
-            }
-            *moments = sums;
+            // Over the line just made, still in cache.
+            *moments = feat_detail::sumLinePoints(
+                *line, *moments, [](PointMoments& sums, const _FeatScanPoint<T>& point) {
+                    sums.add(point.position.coordinates());
+                });
         }
 
         auto copyFrame = std::make_unique<_ScanFrame<T>>();
