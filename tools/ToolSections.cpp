@@ -10,7 +10,10 @@
 #include <system_error>
 #include <thread>
 
+#include "FeatPatch.h"
+#include "FeatPointWalk.h"
 #include "FeatScanPoint.h"
+#include "PointMoments.h"
 #include "ScanPoint.h"
 #include "ScanPointSlab.h"
 #include "ScanSet.h"
@@ -105,12 +108,22 @@ class SectionQueue {
     double inFlight_ = 0;
 };
 
-// Decodes, measures, shows and logs one section.
+// Decodes, measures, shows and logs one section. A patch gets the moments of
+// the section's points, summed line by line as they are decoded.
 void measureOne(const ScanFileSections& file, const ScanFileSections::Section& section,
                 const ToolProfile& tool, _FeatCommon<double>& feature, SectionOutcome& outcome) {
+    auto* const patch = dynamic_cast<_FeatPatch<double>*>(&feature);
+    PointMoments everyPoint;
     std::unique_ptr<_ScanSet<double>> scanSet;
     try {
-        scanSet = _TransBinType3Reader<double>::readSection(file, section);
+        if (patch != nullptr) {
+            scanSet = _TransBinType3Reader<double>::readSection(
+                file, section, [&everyPoint](const _ScanLine<double>& line) {
+                    feat_detail::addLinePositions(line, everyPoint);
+                });
+        } else {
+            scanSet = _TransBinType3Reader<double>::readSection(file, section);
+        }
     } catch (...) {
         outcome.readError = std::current_exception();
         return;
@@ -118,7 +131,8 @@ void measureOne(const ScanFileSections& file, const ScanFileSections::Section& s
     std::ostringstream console;
     std::ostringstream log;
     try {
-        std::unique_ptr<_FeatCommon<double>> result(feature.measure(*scanSet));
+        std::unique_ptr<_FeatCommon<double>> result(
+            patch != nullptr ? patch->measure(*scanSet, everyPoint) : feature.measure(*scanSet));
         scanSet.reset();
         console << tool.blockHeader;
         tool.showFeature(console, *result);

@@ -9,6 +9,7 @@
 // working copy). It is not checked.
 
 #include "FeatScanPoint.h"
+#include "PointMoments.h"
 #include "ScanFrame.h"
 #include "ScanLine.h"
 #include "ScanSet.h"
@@ -63,6 +64,19 @@ template <class T, class S, class F>
 inline S sumPoints(const _ScanSet<T>& set, S sums, F&& add) {
     forEachLine(set, [&](const _ScanLine<T>& line) { sums = sumLinePoints(line, sums, add); });
     return sums;
+}
+
+// The positions of a line's points (any scan points, in order) added to
+// moments; the sums are kept in a local over the line.
+template <class T>
+inline void addLinePositions(const _ScanLine<T>& line, PointMoments& moments) {
+    PointMoments sums = moments;
+    for (const _ScanPoint<T>* point : line.points) {
+        if (point != nullptr) {
+            sums.add(point->position.coordinates());
+        }
+    }
+    moments = sums;
 }
 
 template <class T, class F>

@@ -11,9 +11,7 @@
 #include <memory>
 #include <new>
 
-#include "FeatPointWalk.h"
 #include "FeatScanPoint.h"
-#include "PointMoments.h"
 #include "ScanFrame.h"
 #include "ScanFrameSync.h"
 #include "ScanLine.h"
@@ -26,14 +24,20 @@ namespace KORV {
 // Producer kind that a working copy reports when it attaches a frame's line.
 constexpr int kWorkingCopyLineSource = 1;
 
+// What a copy does with each line it has made: nothing.
+struct IgnoreCopiedLine {
+    template <class Line>
+    void operator()(const Line&) const {}
+};
+
 // The copy of one surface, not completed (the caller completes it). The walk
 // reads a fresh end() before every step, so frames appended to an incomplete
-// source after the walk reached the end are not in the copy. With `moments`,
-// the position of every point copied is added to it, in the order of the
-// point walk over the copy.
-template <class T>
+// source after the walk reached the end are not in the copy. Each line of the
+// copy is handed to visit(line) as soon as it is made, still in cache, in the
+// order of the point walk over the copy.
+template <class T, class Visit = IgnoreCopiedLine>
 std::unique_ptr<_ScanSurface<T>> makeWorkingSurface(const _ScanSurface<T>& source, int level,
-                                                    PointMoments* moments = nullptr) {
+                                                    Visit&& visit = Visit{}) {
     auto copy = std::make_unique<_ScanSurface<T>>(0u);
     // One slab for the points of every copied line, sized by the source.
     std::size_t slabBytes = 0;
@@ -71,13 +75,7 @@ std::unique_ptr<_ScanSurface<T>> makeWorkingSurface(const _ScanSurface<T>& sourc
                 return featPoint;
             },
             slab.get());
-        if (moments != nullptr) {
-            // Over the line just made, still in cache.
-            *moments = feat_detail::sumLinePoints(
-                *line, *moments, [](PointMoments& sums, const _FeatScanPoint<T>& point) {
-                    sums.add(point.position.coordinates());
-                });
-        }
+        visit(static_cast<const _ScanLine<T>&>(*line));
 
         auto copyFrame = std::make_unique<_ScanFrame<T>>();
         copyFrame->setScanLine(line.release());
@@ -89,10 +87,10 @@ std::unique_ptr<_ScanSurface<T>> makeWorkingSurface(const _ScanSurface<T>& sourc
 }
 
 // The copy of a scan set: one completed working surface per source surface, in
-// the source's order; `moments` as for one surface.
-template <class T>
+// the source's order; `visit` as for one surface, over the whole copy.
+template <class T, class Visit = IgnoreCopiedLine>
 std::unique_ptr<_ScanSet<T>> makeWorkingSet(const _ScanSet<T>& source, int level,
-                                            PointMoments* moments = nullptr) {
+                                            Visit&& visit = Visit{}) {
     auto copy = std::make_unique<_ScanSet<T>>(0);
     copy->surfaces.reserve(source.surfaces.size());
     for (const _ScanSurface<T>* surface : source.surfaces) {
@@ -100,7 +98,7 @@ std::unique_ptr<_ScanSet<T>> makeWorkingSet(const _ScanSet<T>& source, int level
             continue;
         }
         std::unique_ptr<_ScanSurface<T>> workingSurface =
-            makeWorkingSurface(*surface, level, moments);
+            makeWorkingSurface(*surface, level, visit);
         workingSurface->completed = 1;
         copy->surfaces.push_back(workingSurface.release());  // capacity reserved: cannot throw
     }

@@ -101,6 +101,16 @@ const _ScanLine<T>& singleProfile(const _ScanSurface<T>& surface) {
 
 template <class T>
 _FeatCommon<T>* _FeatPatch<T>::measure(const _ScanSet<T>& set) {
+    return measureWith(set, nullptr);
+}
+
+template <class T>
+_FeatCommon<T>* _FeatPatch<T>::measure(const _ScanSet<T>& set, const PointMoments& everyPoint) {
+    return measureWith(set, &everyPoint);
+}
+
+template <class T>
+_FeatCommon<T>* _FeatPatch<T>::measureWith(const _ScanSet<T>& set, const PointMoments* everyPoint) {
     constexpr int kRegionLevel = 100;  // the working copy's level, and inside the region
     constexpr int kOutsideLevel = 1;
     constexpr double kNominalPlaneAngle = feat_detail::kPi * 0.1111111111111111;  // 20 degrees
@@ -116,16 +126,30 @@ _FeatCommon<T>* _FeatPatch<T>::measure(const _ScanSet<T>& set) {
 
         const bool nominal = this->searchRadius > 0 || this->refSurfaceDeviationLimit > 0;
         // Without settings the patch's own markRegion leaves the copy as made,
-        // so the plane fit's first pass takes the moments summed while copying.
-        // A derived feature may mark the region its own way.
+        // so the plane fit's first pass can be made while copying: with the
+        // moments of the caller, in full, otherwise its gather. A derived
+        // feature may mark the region its own way.
         const bool asCopied = !nominal && typeid(*this) == typeid(_FeatPatch<T>);
-        PointMoments copied;
-        PointMoments* const moments = asCopied ? &copied : nullptr;
-        std::unique_ptr<_ScanSet<T>> work = makeWorkingSet(set, kRegionLevel, moments);
+        std::unique_ptr<_ScanSet<T>> work;
+        if (asCopied && everyPoint != nullptr) {
+            PlaneFirstPass<T> first(*everyPoint, kRegionLevel, planeThreshold.getValue());
+            work = makeWorkingSet(set, kRegionLevel,
+                                  [&first](const _ScanLine<T>& line) { first.addLine(line); });
+            this->markRegion(*work, kOutsideLevel, kRegionLevel);
+            _robustPlaneFit(*work, P, statP, first);
+        } else if (asCopied) {
+            PointMoments copied;
+            work = makeWorkingSet(set, kRegionLevel, [&copied](const _ScanLine<T>& line) {
+                feat_detail::addLinePositions(line, copied);
+            });
+            this->markRegion(*work, kOutsideLevel, kRegionLevel);
+            _robustPlaneFit(*work, P, statP, kRegionLevel, planeThreshold.getValue(), &copied);
+        } else {
+            work = makeWorkingSet(set, kRegionLevel);
+            this->markRegion(*work, kOutsideLevel, kRegionLevel);
+            _robustPlaneFit(*work, P, statP, kRegionLevel, planeThreshold.getValue());
+        }
         const bool single = work->surfaces.size() == 1 && work->surfaces.front()->size() == 1;
-
-        this->markRegion(*work, kOutsideLevel, kRegionLevel);
-        _robustPlaneFit(*work, P, statP, kRegionLevel, planeThreshold.getValue(), moments);
 
         if (single) {
             _GeoLine<T> L(_GeoPoint<T>(), MathVector(0.0, 0.0, 1.0));

@@ -87,6 +87,86 @@ struct PlaneBandStrays {
     bool levelsToReset = false;
 };
 
+namespace feat_detail {
+
+// The running sums of one residual walk.
+struct PlaneResidualSums {
+    BandStatistics distances;
+    std::size_t strays = 0;
+    bool levelsToReset = false;
+};
+
+// What a residual walk does with each point (planeResidualStats).
+struct PlaneResidualRule {
+    int level;
+    double band;
+    bool withStrays;
+    double gatherLimit;
+    int outlierLevel;
+};
+
+// The residual walk over the points of one line, in order.
+template <class T>
+PlaneResidualSums addLineResiduals(const _ScanLine<T>& line, PlaneResidualSums sums,
+                                   const PlaneResidualRule& rule, const _GeoPlane<T>& plane) {
+    const PlaneResidualRule r = rule;  // a local: no store into a point can change it
+    return sumLinePoints(line, sums, [&r, &plane](PlaneResidualSums& s, _FeatScanPoint<T>& point) {
+        if (point.level != r.level && r.withStrays && point.level >= r.outlierLevel) {
+            s.levelsToReset = true;
+        }
+        if (point.level < r.level) {
+            return;
+        }
+        const _GeoPoint<T>& position = point.position;
+        const float d =
+            static_cast<float>(pointDistance(position, projectOntoPlane(position, plane)));
+        const bool fitted = r.withStrays && std::fabs(point.deviation) < r.gatherLimit;
+        point.deviation = d;
+        if (!(d <= r.band)) {
+            if (fitted) {
+                point.level = r.outlierLevel;
+                ++s.strays;
+            }
+            return;
+        }
+        s.distances.add(d);
+    });
+}
+
+// The outcome of a residual walk: the strays into `strays`, the statistics into
+// stat; returns the one-sigma error, or -1.0 (stat untouched) with fewer than
+// two points in the band.
+template <class T>
+double finishResiduals(const PlaneResidualSums& sums, MathStat<T>& stat, PlaneBandStrays* strays) {
+    if (strays != nullptr) {
+        strays->count += sums.strays;
+        strays->levelsToReset = strays->levelsToReset || sums.levelsToReset;
+    }
+    if (sums.distances.n <= 1) {
+        return -1.0;
+    }
+    return sums.distances.write(stat, T(0));
+}
+
+// The threshold a fit starts with: `threshold` when positive, otherwise the
+// system plane threshold.
+inline double planeFitThreshold(double threshold) {
+    return threshold > 0.0 ? threshold : FeatSystemPlaneFitThreshold::instance()->getValue();
+}
+
+// The plane of a pass: through the mean of the gathered points, with the normal
+// of their centred moments (EFeatPlaneVectorNoSolution without one).
+template <class T>
+void planeOfMoments(const PointMoments& moments, _GeoPlane<T>& plane) {
+    const PointMoments::Scatter d = moments.scatter();
+    MathVector normal;
+    solvePlaneNormal(d.xx, d.yy, d.zz, d.xy, d.xz, d.yz, normal);
+    plane.setNormal(normal);
+    plane.setLocation(_GeoPoint<T>(moments.mean()));
+}
+
+}  // namespace feat_detail
+
 // Stores the distance from the plane of every point of level >= level in its
 // deviation and writes the statistics of the distances d <= band into stat.
 // Returns the one-sigma error, or -1.0 (stat untouched) when fewer than two
@@ -95,47 +175,15 @@ struct PlaneBandStrays {
 template <class T>
 double planeResidualStats(const _ScanSet<T>& set, int level, double band, const _GeoPlane<T>& plane,
                           MathStat<T>& stat, PlaneBandStrays* strays = nullptr) {
-    struct Sums {
-        BandStatistics distances;
-        std::size_t strays = 0;
-        bool levelsToReset = false;
-    };
     const bool withStrays = strays != nullptr;
-    const double gatherLimit = withStrays ? strays->gatherLimit : 0.0;
-    const int outlierLevel = withStrays ? strays->outlierLevel : 0;
-    const Sums sums = feat_detail::sumPoints(
-        set, Sums{},
-        [level, band, withStrays, gatherLimit, outlierLevel, &plane](Sums& s,
-                                                                     _FeatScanPoint<T>& point) {
-            if (point.level != level && withStrays && point.level >= outlierLevel) {
-                s.levelsToReset = true;
-            }
-            if (point.level < level) {
-                return;
-            }
-            const _GeoPoint<T>& position = point.position;
-            const float d =
-                static_cast<float>(pointDistance(position, projectOntoPlane(position, plane)));
-            const bool fitted = withStrays && std::fabs(point.deviation) < gatherLimit;
-            point.deviation = d;
-            if (!(d <= band)) {
-                if (fitted) {
-                    point.level = outlierLevel;
-                    ++s.strays;
-                }
-                return;
-            }
-            s.distances.add(d);
-        });
-    if (withStrays) {
-        strays->count += sums.strays;
-        strays->levelsToReset = strays->levelsToReset || sums.levelsToReset;
-    }
-    const BandStatistics& distances = sums.distances;
-    if (distances.n <= 1) {
-        return -1.0;
-    }
-    return distances.write(stat, T(0));
+    const feat_detail::PlaneResidualRule rule{level, band, withStrays,
+                                              withStrays ? strays->gatherLimit : 0.0,
+                                              withStrays ? strays->outlierLevel : 0};
+    feat_detail::PlaneResidualSums sums;
+    feat_detail::forEachLine(set, [&](const _ScanLine<T>& line) {
+        sums = feat_detail::addLineResiduals(line, sums, rule, plane);
+    });
+    return feat_detail::finishResiduals(sums, stat, strays);
 }
 
 // The moments of the points of level >= level whose |deviation| is below t,
@@ -150,35 +198,97 @@ PointMoments planeGather(const _ScanSet<T>& set, int level, double t) {
                                   });
 }
 
+// The first pass of a fit at `level` with `threshold` over a working copy that
+// is still being made at that level, done as the copy is made: its plane comes
+// from the moments of every point the copy will hold, in walk order (summed
+// while the source was made, so the source is not walked again), and each line
+// of the copy is measured against it while still in cache (addLine, in walk
+// order). _robustPlaneFit then goes on from that pass. Without a plane for the
+// pass (fewer than three points, or no positive threshold) addLine does
+// nothing and the fit makes its own first pass; without a plane normal the
+// constructor throws what that pass would.
 template <class T>
-void _robustPlaneFit(const _ScanSet<T>& set, _GeoPlane<T>& plane, MathStat<T>& stat, int level,
-                     double threshold, const PointMoments* everyPoint = nullptr) {
+class PlaneFirstPass {
+  public:
+    PlaneFirstPass(const PointMoments& everyPoint, int level, double threshold)
+        : moments_(everyPoint),
+          level_(level),
+          t_(feat_detail::planeFitThreshold(threshold)),
+          active_(moments_.n >= 3 && t_ > 0.0 && level != std::numeric_limits<int>::min()),
+          rule_{level, 3.0 * t_, true, t_, active_ ? level - 1 : level} {
+        if (active_) {
+            feat_detail::planeOfMoments(moments_, plane_);
+        }
+    }
+
+    // One line of the copy, just made.
+    void addLine(const _ScanLine<T>& line) {
+        if (active_) {
+            sums_ = feat_detail::addLineResiduals(line, sums_, rule_, plane_);
+            for (const _ScanPoint<T>* point : line.points) {
+                measured_ += point != nullptr ? 1 : 0;
+            }
+        }
+    }
+
+    int level() const { return level_; }
+    // The threshold the fit starts with, read once.
+    double threshold() const { return t_; }
+    // Whether the pass was made over exactly the points of the moments.
+    bool done() const { return active_ && measured_ == moments_.n; }
+    // Whether any point of the copy was measured.
+    bool started() const { return active_ && measured_ > 0; }
+    const PointMoments& moments() const { return moments_; }
+    const _GeoPlane<T>& plane() const { return plane_; }
+    const feat_detail::PlaneResidualSums& sums() const { return sums_; }
+
+  private:
+    PointMoments moments_;
+    int level_;
+    double t_;
+    bool active_;
+    feat_detail::PlaneResidualRule rule_;
+    _GeoPlane<T> plane_{_GeoPoint<T>(), MathVector(0.0, 0.0, 1.0)};
+    feat_detail::PlaneResidualSums sums_;
+    std::size_t measured_ = 0;
+};
+
+namespace feat_detail {
+
+// The fit's passes; the first one as far as the caller made it already: its
+// gather (everyPoint) or all of it (first).
+template <class T>
+void robustPlanePasses(const _ScanSet<T>& set, _GeoPlane<T>& plane, MathStat<T>& stat, int level,
+                       double threshold, const PointMoments* everyPoint,
+                       const PlaneFirstPass<T>* first) {
     constexpr int kMaxPasses = 5;
     if (level == std::numeric_limits<int>::min()) {
         throw EFeatFeatureNotFound("Plane-fit level leaves no level for outliers");
     }
     const int outlierLevel = level - 1;
-    double t = threshold > 0.0 ? threshold : FeatSystemPlaneFitThreshold::instance()->getValue();
+    double t = planeFitThreshold(threshold);
 
     for (int pass = 0; pass < kMaxPasses; ++pass) {
-        const PointMoments moments = pass == 0 && everyPoint != nullptr && t > 0.0
-                                         ? *everyPoint
-                                         : planeGather(set, level, t);
-        if (moments.n < 3) {
-            // "Plane-fit failed because number of points < 3.": widen the band.
-            t *= 2.0;
-            continue;
+        PlaneBandStrays strays{t, outlierLevel};
+        double s = 0.0;
+        if (pass == 0 && first != nullptr && first->done()) {
+            planeOfMoments(first->moments(), plane);  // the same plane, bit for bit
+            s = finishResiduals(first->sums(), stat, &strays);
+        } else {
+            const PointMoments moments = pass == 0 && everyPoint != nullptr && t > 0.0
+                                             ? *everyPoint
+                                             : planeGather(set, level, t);
+            if (moments.n < 3) {
+                // "Plane-fit failed because number of points < 3.": widen the band.
+                t *= 2.0;
+                continue;
+            }
+            planeOfMoments(moments, plane);
+            s = planeResidualStats(set, level, 3.0 * t, plane, stat, &strays);
         }
-        const PointMoments::Scatter d = moments.scatter();
-        MathVector normal;
-        solvePlaneNormal(d.xx, d.yy, d.zz, d.xy, d.xz, d.yz, normal);
-        plane.setNormal(normal);
-        plane.setLocation(_GeoPoint<T>(moments.mean()));
 
         // A fitted point beyond the band pulled this plane: the pass is not
         // accepted and the next one fits without it (it is demoted already).
-        PlaneBandStrays strays{t, outlierLevel};
-        const double s = planeResidualStats(set, level, 3.0 * t, plane, stat, &strays);
         if (s < 0.0) {
             // At most one point in the band: no statistics, so no acceptance.
             continue;
@@ -196,6 +306,31 @@ void _robustPlaneFit(const _ScanSet<T>& set, _GeoPlane<T>& plane, MathStat<T>& s
         demoteOutliers(set, level, static_cast<float>(1.5 * s), outlierLevel);
     }
     throw EFeatExceededFitThreshold("Plane not found after maximal iterations.");
+}
+
+}  // namespace feat_detail
+
+template <class T>
+void _robustPlaneFit(const _ScanSet<T>& set, _GeoPlane<T>& plane, MathStat<T>& stat, int level,
+                     double threshold, const PointMoments* everyPoint = nullptr) {
+    feat_detail::robustPlanePasses<T>(set, plane, stat, level, threshold, everyPoint, nullptr);
+}
+
+// The fit of a working copy whose first pass was made while copying. When that
+// pass did not cover exactly the copy's points (the source changed, or the
+// moments were of other points), the copy is made fresh again (every point at
+// the fit level, deviation 0) and the fit makes every pass itself.
+template <class T>
+void _robustPlaneFit(const _ScanSet<T>& set, _GeoPlane<T>& plane, MathStat<T>& stat,
+                     const PlaneFirstPass<T>& first) {
+    if (first.started() && !first.done()) {
+        feat_detail::forEachPoint(set, [&first](_FeatScanPoint<T>& point) {
+            point.level = first.level();
+            point.deviation = 0.0f;
+        });
+    }
+    feat_detail::robustPlanePasses<T>(set, plane, stat, first.level(), first.threshold(), nullptr,
+                                      &first);
 }
 
 }  // namespace KORV

@@ -73,13 +73,21 @@ class _TransBinType3Reader : public _TransReader<T> {
             });
     }
 
+    // What a read does with each line it has decoded: nothing.
+    struct IgnoreLine {
+        void operator()(const _ScanLine<T>&) const {}
+    };
+
     // One new scan set holding the surface of one section of `file`, decoded
     // from the mapped bytes; the tools decode the sections of a file this way,
     // each on whichever thread measures it. The pages of the section's line
-    // data are let go afterwards.
+    // data are let go afterwards. Each line is handed to visit(line) as soon as
+    // it is decoded, in file order (the order of the set's frames).
+    template <class Visit = IgnoreLine>
     static std::unique_ptr<_ScanSet<T>> readSection(const ScanFileSections& file,
-                                                    const ScanFileSections::Section& section) {
-        std::unique_ptr<_ScanSurface<T>> surface = decodeSection(file, section);
+                                                    const ScanFileSections::Section& section,
+                                                    Visit&& visit = Visit{}) {
+        std::unique_ptr<_ScanSurface<T>> surface = decodeSection(file, section, visit);
         auto set = std::make_unique<_ScanSet<T>>(0);
         set->surfaces.push_back(surface.get());
         surface.release();
@@ -100,7 +108,7 @@ class _TransBinType3Reader : public _TransReader<T> {
         const ScanFileSections file(fileName);
         for (const ScanFileSections::Section& section : file.sections()) {
             accepted(section.header);
-            done(decodeSection(file, section));
+            done(decodeSection(file, section, IgnoreLine{}));
         }
         if (file.faultSectionAccepted()) {
             accepted(file.faultHeader());
@@ -110,8 +118,10 @@ class _TransBinType3Reader : public _TransReader<T> {
 
     // The completed surface of one checked section: one frame per line, in
     // file order (none when the lines hold no records).
-    static std::unique_ptr<_ScanSurface<T>> decodeSection(
-        const ScanFileSections& file, const ScanFileSections::Section& section) {
+    template <class Visit>
+    static std::unique_ptr<_ScanSurface<T>> decodeSection(const ScanFileSections& file,
+                                                          const ScanFileSections::Section& section,
+                                                          Visit&& visit) {
         const std::int32_t records = section.header.pointsPerLine;
         // Without records no frame is made, so none is reserved.
         auto surface = std::make_unique<_ScanSurface<T>>(
@@ -123,7 +133,8 @@ class _TransBinType3Reader : public _TransReader<T> {
                 std::size_t(section.header.numLines) *
                 _ScanLine<T>::template slabBytes<_ScanPoint<T>>(std::size_t(records)));
             for (std::int32_t i = 0; i < section.header.numLines; ++i) {
-                addLine(*surface, file.lineData(section, std::size_t(i)), records, slab.get());
+                addLine(*surface, file.lineData(section, std::size_t(i)), records, slab.get(),
+                        visit);
             }
         }
         surface->completed = 1;
@@ -132,8 +143,9 @@ class _TransBinType3Reader : public _TransReader<T> {
     }
 
     // Decodes one line block into a new frame of `surface`.
+    template <class Visit>
     static void addLine(_ScanSurface<T>& surface, const unsigned char* first, std::int32_t records,
-                        ScanPointSlab* slab) {
+                        ScanPointSlab* slab, Visit&& visit) {
         using namespace ScanFileLayout;
         const unsigned char* const last = first + std::size_t(records) * kPointRecordSize;
 
@@ -161,6 +173,7 @@ class _TransBinType3Reader : public _TransReader<T> {
             throw TKBadAllocation();
         }
         line->completed = true;
+        visit(static_cast<const _ScanLine<T>&>(*line));
 
         auto frame = std::make_unique<_ScanFrame<T>>();
         frame->setScanLine(line.release());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Extension.h"
+#include "FeatPointWalk.h"
 #include "FeatTestSupport.h"
 #include "MathMatrix.h"
 #include "MathVector.h"
@@ -162,14 +163,32 @@ TEST(MakeWorkingSet, ACopiedItemListGoesWithTheCopy) {
     EXPECT_EQ(labelled->extensions->size(), 1u);  // the source keeps its own
 }
 
-TEST(MakeWorkingSet, SumsTheMomentsOfThePointsInWalkOrder) {
-    // Two surfaces, a frame without a line and an empty line: the sums are
-    // those of the plane fit's gather over the copy, bit for bit.
+TEST(MakeWorkingSet, HandsOutEveryLineOfTheCopyAsItIsMade) {
+    // Two surfaces, a frame without a line and an empty line: the lines handed
+    // out are the copy's, in walk order, each already holding its points, and
+    // the moments summed over them are those of the plane fit's gather over
+    // the copy, bit for bit.
     const auto source = makeSet({{FrameSpec{Points{{1e6 + 0.1, 2, 3}, {4, -5.5, 6}}},
                                   FrameSpec{Points{}, false}, FrameSpec{Points{}}},
                                  {FrameSpec{Points{{7, 8, 9.25}, {-1, 0.5, 1e-3}, {3, 3, 3}}}}});
+    std::vector<const _ScanLine<double>*> handed;
+    std::vector<std::size_t> sizes;
     PointMoments copied;
-    const auto copy = makeWorkingSet(*source, 100, &copied);
+    const auto copy = makeWorkingSet(*source, 100, [&](const _ScanLine<double>& line) {
+        handed.push_back(&line);
+        sizes.push_back(line.points.size());
+        feat_detail::addLinePositions(line, copied);
+    });
+
+    std::vector<const _ScanLine<double>*> lines;
+    for (const _ScanSurface<double>* surface : copy->surfaces) {
+        for (const _ScanFrame<double>* frame : surface->frames) {
+            lines.push_back(frame->scanLine);
+        }
+    }
+    EXPECT_EQ(handed, lines);
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{2, 0, 3}));
+
     const PointMoments walked = planeGather(*copy, 100, 1.0);
     EXPECT_EQ(copied.n, 5u);
     EXPECT_EQ(walked.n, copied.n);

@@ -12,10 +12,13 @@
 
 #include "FeatAllocationChecks.h"
 #include "FeatPatch.h"
+#include "FeatPointWalk.h"
 #include "FeatTestSupport.h"
 #include "FeatWorkingCopy.h"
 #include "GeoPoint.h"
+#include "MathStat.h"
 #include "MathVector.h"
+#include "PointMoments.h"
 #include "ScanSet.h"
 #include "TKExceptions.h"
 
@@ -213,6 +216,62 @@ TEST(PatchMeasure, ADerivedPatchMarksItsRegionItself) {
     const Regression both = regress(rows);
     EXPECT_LT(gap(all->location.coordinates(), both.centroid), 1e-9 * 700);
     EXPECT_EQ(all->fitStatistics.front().statistics.SampleSize, 135u);
+}
+
+// The moments of every point of a set, line by line in walk order, as a
+// caller sums them while it makes the set.
+PointMoments momentsOf(const _ScanSet<double>& set) {
+    PointMoments moments;
+    feat_detail::forEachLine(
+        set, [&](const _ScanLine<double>& line) { feat_detail::addLinePositions(line, moments); });
+    return moments;
+}
+
+void expectSamePatch(const _FeatPatch<double>& a, const _FeatPatch<double>& b) {
+    feat_test::expectSameCoordinates(a.location.coordinates(), b.location.coordinates());
+    feat_test::expectSameCoordinates(a.orientation, b.orientation);
+    ASSERT_EQ(a.fitStatistics.size(), 1u);
+    ASSERT_EQ(b.fitStatistics.size(), 1u);
+    const MathStat<double>& sa = a.fitStatistics.front().statistics;
+    const MathStat<double>& sb = b.fitStatistics.front().statistics;
+    EXPECT_EQ(sa.SampleSize, sb.SampleSize);
+    EXPECT_EQ(sa.MaxValue, sb.MaxValue);
+    EXPECT_EQ(sa.MinValue, sb.MinValue);
+    EXPECT_EQ(sa.AverageError, sb.AverageError);
+    EXPECT_EQ(sa.OneSigmaError, sb.OneSigmaError);
+    EXPECT_EQ(sa.MaxError, sb.MaxError);
+}
+
+TEST(PatchMeasure, TheMomentsOfTheSetGiveTheSamePatch) {
+    // A rippled plane with a spike that the first pass sets aside, a patch
+    // that marks its region itself, and one with search settings: each gives
+    // with the moments what it gives without them, bit for bit.
+    std::vector<Points> rows = tiltedRows(0.3, -0.2, 40.0, 0.8);
+    rows.back().push_back({0.0, 0.0, 5000.0});
+    const auto set = makeSetOfLines(rows);
+    const PointMoments everyPoint = momentsOf(*set);
+
+    _FeatPatch<double> plain, plainWith;
+    LowRegionPatch low, lowWith;
+    _FeatPatch<double> searched, searchedWith;
+    searched.searchRadius = searchedWith.searchRadius = 600.0;
+    struct Case {
+        const char* name;
+        _FeatPatch<double>& without;
+        _FeatPatch<double>& with;
+    };
+    const Case cases[] = {{"plain", plain, plainWith},
+                          {"own region", low, lowWith},
+                          {"search settings", searched, searchedWith}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto expected = measure(c.without, *set);
+        const std::unique_ptr<_FeatCommon<double>> given(c.with.measure(*set, everyPoint));
+        const auto* patch = dynamic_cast<const _FeatPatch<double>*>(given.get());
+        ASSERT_NE(patch, nullptr);
+        expectSamePatch(*expected, *patch);
+        ASSERT_EQ(c.with.intermediateResult.entities.size(), 1u);
+    }
 }
 
 TEST(PatchMeasure, AFailedAllocationIsTheToolkitsError) {

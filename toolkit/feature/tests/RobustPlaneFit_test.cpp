@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "FeatTestSupport.h"
+#include "FeatPointWalk.h"
 #include "FeatThreshold.h"
 #include "FeatWorkingCopy.h"
 #include "GeoPlane.h"
@@ -388,9 +390,9 @@ TEST(RobustPlaneFit, SpikeBeyondTheBandNeverTiltsThePlane) {
     }
 }
 
-TEST(RobustPlaneFit, MomentsSummedWhileCopyingGiveTheSameFit) {
-    // Noise, a spike that a pass demotes, and a far origin: every pass after
-    // the first still walks the set, and the result is the same bit for bit.
+// Rows of 30 points of a noisy tilted plane far from the origin, with a spike
+// that a pass demotes.
+std::unique_ptr<_ScanSet<double>> noisyPlaneWithSpike() {
     Noise noise;
     Points points;
     for (int j = 0; j < 30; ++j) {
@@ -403,30 +405,129 @@ TEST(RobustPlaneFit, MomentsSummedWhileCopyingGiveTheSameFit) {
     for (std::size_t i = 0; i < points.size(); i += 30) {
         lines.emplace_back(points.begin() + i, points.begin() + std::min(points.size(), i + 30));
     }
-    const auto source = makeSetOfLines(lines);
+    return makeSetOfLines(lines);
+}
 
-    const auto walked = makeWorkingSet(*source, kLevel);
-    PointMoments copied;
-    const auto summed = makeWorkingSet(*source, kLevel, &copied);
-    _GeoPlane<double> walkedPlane = startPlane(), summedPlane = startPlane();
-    MathStat<double> walkedStat, summedStat;
-    _robustPlaneFit(*walked, walkedPlane, walkedStat, kLevel, 20.0);
-    _robustPlaneFit(*summed, summedPlane, summedStat, kLevel, 20.0, &copied);
+// The moments of every point of a set, line by line in walk order.
+PointMoments momentsOf(const _ScanSet<double>& set) {
+    PointMoments moments;
+    feat_detail::forEachLine(
+        set, [&](const _ScanLine<double>& line) { feat_detail::addLinePositions(line, moments); });
+    return moments;
+}
 
-    expectSameCoordinates(walkedPlane.getNormal(), summedPlane.getNormal());
-    expectSameCoordinates(walkedPlane.getLocation().coordinates(),
-                          summedPlane.getLocation().coordinates());
-    EXPECT_EQ(walkedStat.SampleSize, summedStat.SampleSize);
-    EXPECT_EQ(walkedStat.AverageError, summedStat.AverageError);
-    EXPECT_EQ(walkedStat.OneSigmaError, summedStat.OneSigmaError);
-    EXPECT_EQ(walkedStat.MaxError, summedStat.MaxError);
-    EXPECT_LT(summedStat.SampleSize, points.size());  // the spike was left out
-    const auto a = featPoints(*walked), b = featPoints(*summed);
-    ASSERT_EQ(a.size(), b.size());
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        EXPECT_EQ(a[i]->deviation, b[i]->deviation) << i;
-        EXPECT_EQ(a[i]->level, b[i]->level) << i;
+// A fit and the working copy it left.
+struct FitResult {
+    std::unique_ptr<_ScanSet<double>> work;
+    _GeoPlane<double> plane = startPlane();
+    MathStat<double> stat;
+};
+
+void expectSameFit(const FitResult& a, const FitResult& b) {
+    expectSameCoordinates(a.plane.getNormal(), b.plane.getNormal());
+    expectSameCoordinates(a.plane.getLocation().coordinates(), b.plane.getLocation().coordinates());
+    EXPECT_EQ(a.stat.SampleSize, b.stat.SampleSize);
+    EXPECT_EQ(a.stat.MaxValue, b.stat.MaxValue);
+    EXPECT_EQ(a.stat.MinValue, b.stat.MinValue);
+    EXPECT_EQ(a.stat.AverageError, b.stat.AverageError);
+    EXPECT_EQ(a.stat.OneSigmaError, b.stat.OneSigmaError);
+    EXPECT_EQ(a.stat.MaxError, b.stat.MaxError);
+    const auto pa = featPoints(*a.work), pb = featPoints(*b.work);
+    ASSERT_EQ(pa.size(), pb.size());
+    for (std::size_t i = 0; i < pa.size(); ++i) {
+        EXPECT_EQ(pa[i]->deviation, pb[i]->deviation) << i;
+        EXPECT_EQ(pa[i]->level, pb[i]->level) << i;
     }
+}
+
+TEST(RobustPlaneFit, AFirstPassMadeWhileCopyingGivesTheSameFit) {
+    // Every pass after the first still walks the set, and the result is the
+    // same bit for bit: with t = 20 the spike is set aside and the next pass
+    // accepted; with t = 4 the noise (3 s > t) also demotes points.
+    const auto source = noisyPlaneWithSpike();
+    const PointMoments everyPoint = momentsOf(*source);
+    PointMoments fewer = everyPoint;
+    fewer.n -= 1;  // moments of other points: the fit walks the copy itself
+
+    for (const double t : {20.0, 4.0}) {
+        FitResult walked;
+        walked.work = makeWorkingSet(*source, kLevel);
+        _robustPlaneFit(*walked.work, walked.plane, walked.stat, kLevel, t);
+        EXPECT_LT(walked.stat.SampleSize, 30u * 30u + 1u) << t;  // the spike was left out
+
+        FitResult summed;
+        PointMoments copied;
+        summed.work = makeWorkingSet(*source, kLevel, [&](const _ScanLine<double>& line) {
+            feat_detail::addLinePositions(line, copied);
+        });
+        _robustPlaneFit(*summed.work, summed.plane, summed.stat, kLevel, t, &copied);
+        expectSameFit(walked, summed);
+
+        for (const PointMoments& given : {everyPoint, fewer}) {
+            FitResult first;
+            PlaneFirstPass<double> pass(given, kLevel, t);
+            first.work = makeWorkingSet(*source, kLevel,
+                                        [&](const _ScanLine<double>& line) { pass.addLine(line); });
+            EXPECT_EQ(pass.done(), given.n == everyPoint.n) << t;
+            _robustPlaneFit(*first.work, first.plane, first.stat, pass);
+            expectSameFit(walked, first);
+        }
+    }
+}
+
+TEST(RobustPlaneFit, AFirstPassMadeWhileCopyingMeasuresTheCopyAgainstTheFirstPlane) {
+    // After the copy every point holds its distance from the plane of all the
+    // points, the spike is set aside; the source is untouched.
+    const auto source = noisyPlaneWithSpike();
+    const PointMoments everyPoint = momentsOf(*source);
+    PlaneFirstPass<double> pass(everyPoint, kLevel, 20.0);
+    const auto copy =
+        makeWorkingSet(*source, kLevel, [&](const _ScanLine<double>& line) { pass.addLine(line); });
+    ASSERT_TRUE(pass.done());
+
+    const MathVector& n = pass.plane().getNormal();
+    const MathVector c = everyPoint.mean();
+    const auto points = featPoints(*copy);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const MathVector p = points[i]->position.coordinates();
+        const double distance = std::fabs((p - c).dot(n));
+        EXPECT_NEAR(points[i]->deviation, distance, 1e-6 * (1.0 + distance)) << i;
+        EXPECT_EQ(points[i]->level, distance > 60.0 ? kLevel - 1 : kLevel) << i;
+    }
+    EXPECT_EQ(points.back()->level, kLevel - 1);  // the spike
+    EXPECT_EQ(pass.sums().strays, 1u);
+    EXPECT_EQ(pass.sums().distances.n, points.size() - 1);
+}
+
+TEST(RobustPlaneFit, WithoutAFirstPlaneTheFitMakesItsOwnFirstPass) {
+    // Two points: no first plane, the copy stays fresh, and the fit fails as
+    // the walking fit does.
+    const auto source = makeSetOfLines({Points{{0, 0, 0}, {10, 0, 1}}});
+    PlaneFirstPass<double> pass(momentsOf(*source), kLevel, 20.0);
+    const auto copy =
+        makeWorkingSet(*source, kLevel, [&](const _ScanLine<double>& line) { pass.addLine(line); });
+    EXPECT_FALSE(pass.done());
+    for (const auto* point : featPoints(*copy)) {
+        EXPECT_EQ(point->deviation, 0.0f);
+        EXPECT_EQ(point->level, kLevel);
+    }
+    _GeoPlane<double> plane = startPlane();
+    MathStat<double> stat;
+    expectThrowWhat<EFeatExceededFitThreshold>(
+        [&] { _robustPlaneFit(*copy, plane, stat, pass); }, kNotFound);
+}
+
+TEST(RobustPlaneFit, AFirstPassWithoutAPlaneNormalFailsAsTheFitDoes) {
+    // Collinear points have no plane normal: the first pass fails at once, with
+    // the fit's text.
+    const auto source = makeSetOfLines({Points{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}});
+    expectThrowWhat<EFeatPlaneVectorNoSolution>(
+        [&] { PlaneFirstPass<double> pass(momentsOf(*source), kLevel, 20.0); }, kNoSolution);
+    const auto copy = makeWorkingSet(*source, kLevel);
+    _GeoPlane<double> plane = startPlane();
+    MathStat<double> stat;
+    expectThrowWhat<EFeatPlaneVectorNoSolution>(
+        [&] { _robustPlaneFit(*copy, plane, stat, kLevel, 20.0); }, kNoSolution);
 }
 
 // Restores the system plane threshold when a test ends.

@@ -12,6 +12,7 @@
 
 #include "AllocationCounter.h"
 #include "ScanFileBuilder.h"
+#include "ScanFileSections.h"
 #include "ScanSyncTesting.h"
 #include "ScanTestSupport.h"
 #include "TemporaryFile.h"
@@ -184,6 +185,44 @@ TEST(read, SecondOperationMakesOneSetPerSection) {
     expectSurface(first->surfaces[0], a);
     expectSurface(second->surfaces[0], b);
     EXPECT_GE(first->surfaces[0]->frames.capacity(), 2u);
+}
+
+TEST(readSection, HandsOutEveryLineAsItIsDecodedInFileOrder) {
+    // Two sections, the second with dropped records: each line is handed out
+    // complete, with the points it keeps, and the lines handed out are the
+    // frames' lines of the set, in order.
+    const auto a = gridSection("a", 1, 3, 4);
+    auto b = gridSection("b", 2, 2, 5);
+    b.lines[0][1].quality = 99;
+    b.lines[1][4].quality = -1;
+    TemporaryFile file(ScanFileBuilder().section(a).section(b).bytes());
+    const KORV::ScanFileSections sections(file.path());
+    ASSERT_EQ(sections.sections().size(), 2u);
+
+    const ScanFileSection* expected[] = {&a, &b};
+    for (std::size_t s = 0; s < 2; ++s) {
+        SCOPED_TRACE(s);
+        std::vector<const KORV::_ScanLine<double>*> handed;
+        Frames seen;
+        const std::unique_ptr<Set> set = Reader::readSection(
+            sections, sections.sections()[s], [&](const KORV::_ScanLine<double>& line) {
+                EXPECT_TRUE(line.completed);
+                handed.push_back(&line);
+                std::vector<Point> points;
+                for (const auto* p : line.points) {
+                    points.push_back({p->position[0], p->position[1], p->position[2]});
+                }
+                seen.push_back(points);
+            });
+        ASSERT_EQ(set->surfaces.size(), 1u);
+        expectSurface(set->surfaces[0], *expected[s]);
+        EXPECT_EQ(seen, expectedFrames(*expected[s]));
+        std::vector<const KORV::_ScanLine<double>*> lines;
+        for (const auto* frame : set->surfaces[0]->frames) {
+            lines.push_back(frame->scanLine);
+        }
+        EXPECT_EQ(handed, lines);
+    }
 }
 
 TEST(read, FirstOperationMakesOneSetOfAllSectionsAndNamesThem) {
