@@ -8,7 +8,10 @@
 // Precondition: every point reached is a _FeatScanPoint (the set or line is a
 // working copy). It is not checked.
 
+#include <type_traits>
+
 #include "FeatScanPoint.h"
+#include "PointKernels.h"
 #include "PointMoments.h"
 #include "ScanFrame.h"
 #include "ScanLine.h"
@@ -70,13 +73,17 @@ inline S sumPoints(const _ScanSet<T>& set, S sums, F&& add) {
 // moments; the sums are kept in a local over the line.
 template <class T>
 inline void addLinePositions(const _ScanLine<T>& line, PointMoments& moments) {
-    PointMoments sums = moments;
-    for (const _ScanPoint<T>* point : line.points) {
-        if (point != nullptr) {
-            sums.add(point->position.coordinates());
+    if constexpr (std::is_same<T, double>::value) {
+        feat_kernels::addPositions(line.points.data(), line.points.size(), moments);
+    } else {
+        PointMoments sums = moments;
+        for (const _ScanPoint<T>* point : line.points) {
+            if (point != nullptr) {
+                sums.add(point->position.coordinates());
+            }
         }
+        moments = sums;
     }
-    moments = sums;
 }
 
 template <class T, class F>

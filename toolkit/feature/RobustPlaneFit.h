@@ -48,9 +48,11 @@
 // points in walk order, summed while copying (makeWorkingSet): they are what
 // the first pass would gather, so that pass does not walk the set.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <type_traits>
 
 #include "BandStatistics.h"
 #include "FeatPointLevels.h"
@@ -62,6 +64,7 @@
 #include "GeoPoint.h"
 #include "MathStat.h"
 #include "MathVector.h"
+#include "PointKernels.h"
 #include "PointMoments.h"
 #include "ScanSet.h"
 #include "TKExceptions.h"
@@ -105,32 +108,60 @@ struct PlaneResidualRule {
     int outlierLevel;
 };
 
-// The residual walk over the points of one line, in order.
+// The residual walk's rule for one point at distance d from the plane.
+template <class T>
+inline void addResidual(PlaneResidualSums& s, _FeatScanPoint<T>& point, const PlaneResidualRule& r,
+                        float d) {
+    if (point.level != r.level && r.withStrays && point.level >= r.outlierLevel) {
+        s.levelsToReset = true;
+    }
+    if (point.level < r.level) {
+        return;
+    }
+    const bool fitted = r.withStrays && std::fabs(point.deviation) < r.gatherLimit;
+    point.deviation = d;
+    if (!(d <= r.band)) {
+        if (fitted) {
+            point.level = r.outlierLevel;
+            ++s.strays;
+        }
+        return;
+    }
+    s.distances.add(d);
+}
+
+// The residual walk over the points of one line, in order. In doubles the
+// distances of a run of points come first, on vector registers where there
+// are some; the rule then takes the points one by one.
 template <class T>
 PlaneResidualSums addLineResiduals(const _ScanLine<T>& line, PlaneResidualSums sums,
                                    const PlaneResidualRule& rule, const _GeoPlane<T>& plane) {
     const PlaneResidualRule r = rule;  // a local: no store into a point can change it
-    return sumLinePoints(line, sums, [&r, &plane](PlaneResidualSums& s, _FeatScanPoint<T>& point) {
-        if (point.level != r.level && r.withStrays && point.level >= r.outlierLevel) {
-            s.levelsToReset = true;
-        }
-        if (point.level < r.level) {
-            return;
-        }
-        const _GeoPoint<T>& position = point.position;
-        const float d =
-            static_cast<float>(pointDistance(position, projectOntoPlane(position, plane)));
-        const bool fitted = r.withStrays && std::fabs(point.deviation) < r.gatherLimit;
-        point.deviation = d;
-        if (!(d <= r.band)) {
-            if (fitted) {
-                point.level = r.outlierLevel;
-                ++s.strays;
+    if constexpr (std::is_same<T, double>::value) {
+        constexpr std::size_t kRun = 256;
+        float distances[kRun];
+        const MathVector location = plane.getLocation().coordinates();
+        const MathVector normal = plane.getNormal();
+        const std::size_t size = line.points.size();
+        _ScanPoint<T>* const* const points = line.points.data();
+        for (std::size_t at = 0; at < size; at += kRun) {
+            const std::size_t n = std::min(kRun, size - at);
+            feat_kernels::planeDistances(points + at, n, location, normal, distances);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (points[at + i] != nullptr) {
+                    addResidual(sums, *static_cast<_FeatScanPoint<T>*>(points[at + i]), r,
+                                distances[i]);
+                }
             }
-            return;
         }
-        s.distances.add(d);
-    });
+        return sums;
+    } else {
+        return sumLinePoints(line, sums, [&r, &plane](PlaneResidualSums& s, _FeatScanPoint<T>& point) {
+            const _GeoPoint<T>& position = point.position;
+            addResidual(s, point, r,
+                        static_cast<float>(pointDistance(position, projectOntoPlane(position, plane))));
+        });
+    }
 }
 
 // The outcome of a residual walk: the strays into `strays`, the statistics into
