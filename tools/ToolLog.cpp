@@ -1,9 +1,11 @@
 #include "ToolLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 namespace KORV {
 
@@ -18,9 +20,7 @@ ToolLog::Buffer::~Buffer() {
 bool ToolLog::Buffer::open(const std::string& path) {
     // O_NONBLOCK only for the open: a FIFO without a reader fails with ENXIO
     // instead of waiting for one. The writes then block as usual.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-               0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
         return false;
     }
@@ -30,13 +30,45 @@ bool ToolLog::Buffer::open(const std::string& path) {
         return false;
     }
     fd_ = fd;
+    // What O_TRUNC would do, for a regular file with contents, on the side.
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        auto empty = [this, fd] {
+            while (::ftruncate(fd, 0) != 0) {
+                if (errno != EINTR) {
+                    emptyingFailed_ = true;
+                    return;
+                }
+            }
+        };
+        try {
+            emptying_ = std::thread(empty);
+        } catch (const std::system_error&) {
+            empty();
+        }
+    }
     return true;
+}
+
+bool ToolLog::Buffer::emptied() {
+    if (emptying_.joinable()) {
+        emptying_.join();
+    }
+    if (emptyingFailed_ && fd_ >= 0) {
+        // The old contents stay: nothing may be written over them.
+        ::close(fd_);
+        fd_ = -1;
+    }
+    return !emptyingFailed_;
 }
 
 bool ToolLog::Buffer::drain() {
     const char* data = pbase();
     std::size_t size = static_cast<std::size_t>(pptr() - pbase());
     setp(data_, data_ + sizeof data_);
+    if (size > 0) {
+        emptied();
+    }
     if (fd_ < 0) {
         return size == 0;
     }
@@ -70,7 +102,7 @@ int ToolLog::Buffer::sync() {
 }
 
 bool ToolLog::Buffer::close() {
-    if (fd_ < 0) {
+    if (!emptied() || fd_ < 0) {
         return false;
     }
     const bool drained = drain();

@@ -4,10 +4,16 @@
 // so that a path that cannot be opened at once (a FIFO without a reader, say)
 // is a log that cannot be opened and the run goes on without it. Writes to an
 // unopened log, and writes that fail, are lost quietly.
+//
+// An old log is emptied on a thread of its own while the run goes on: the
+// file system may first wait for the old contents to reach the disk. The
+// first write, close() and the destructor wait for it; a log that cannot be
+// emptied is a log that cannot be opened.
 
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <thread>
 
 namespace KORV {
 
@@ -41,8 +47,12 @@ class ToolLog : public std::ostream {
 
       private:
         bool drain();
+        // Waits until the old contents are gone; false when they could not be.
+        bool emptied();
 
         int fd_ = -1;
+        std::thread emptying_;
+        bool emptyingFailed_ = false;  // written by emptying_ until it is joined
         char data_[4096];
     };
 

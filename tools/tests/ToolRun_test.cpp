@@ -472,6 +472,7 @@ TEST(ToolRun, UnreadableScanFilesEndWithStatusOne) {
             if (c.missing) {
                 fs::remove(w.scan);
             }
+            korvtest::writeFile(w.log, std::string(5000, 'x'));  // an old log goes all the same
             const Outcome outcome = w.runTool(tool);
             EXPECT_EQ(outcome.status, 1) << c.name << " " << tool;
             EXPECT_EQ(outcome.out,
