@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FeatPointWalk.h"
 #include "FeatScanPoint.h"
 #include "GeoPoint.h"
+#include "MathStat.h"
 #include "MathVector.h"
 #include "NoWhat.h"
+#include "PointMoments.h"
 #include "ScanFrame.h"
 #include "ScanLine.h"
 #include "ScanPoint.h"
@@ -135,6 +139,39 @@ inline void expectSameCoordinates(const MathVector& a, const MathVector& b) {
     EXPECT_EQ(a.y, b.y);
     EXPECT_EQ(a.z, b.z);
 }
+
+// Every field of two statistics, bit for bit.
+inline void expectSameStat(const MathStat<double>& a, const MathStat<double>& b) {
+    EXPECT_EQ(a.SampleSize, b.SampleSize);
+    EXPECT_EQ(a.MaxValue, b.MaxValue);
+    EXPECT_EQ(a.MinValue, b.MinValue);
+    EXPECT_EQ(a.MeanValue, b.MeanValue);
+    EXPECT_EQ(a.AverageError, b.AverageError);
+    EXPECT_EQ(a.OneSigmaError, b.OneSigmaError);
+    EXPECT_EQ(a.MaxError, b.MaxError);
+}
+
+// The moments of every point of a set, line by line in walk order, as a
+// caller sums them while it makes the set.
+inline PointMoments momentsOf(const _ScanSet<double>& set) {
+    PointMoments moments;
+    feat_detail::forEachLine(
+        set, [&](const _ScanLine<double>& line) { feat_detail::addLinePositions(line, moments); });
+    return moments;
+}
+
+// Deterministic noise in [-1, 1).
+class Noise {
+  public:
+    explicit Noise(std::uint64_t seed) : state_(seed) {}
+    double next() {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state_ >> 11) / 4503599627370496.0 - 1.0;
+    }
+
+  private:
+    std::uint64_t state_;
+};
 
 }  // namespace feat_test
 }  // namespace KORV

@@ -218,28 +218,13 @@ TEST(PatchMeasure, ADerivedPatchMarksItsRegionItself) {
     EXPECT_EQ(all->fitStatistics.front().statistics.SampleSize, 135u);
 }
 
-// The moments of every point of a set, line by line in walk order, as a
-// caller sums them while it makes the set.
-PointMoments momentsOf(const _ScanSet<double>& set) {
-    PointMoments moments;
-    feat_detail::forEachLine(
-        set, [&](const _ScanLine<double>& line) { feat_detail::addLinePositions(line, moments); });
-    return moments;
-}
-
 void expectSamePatch(const _FeatPatch<double>& a, const _FeatPatch<double>& b) {
     feat_test::expectSameCoordinates(a.location.coordinates(), b.location.coordinates());
     feat_test::expectSameCoordinates(a.orientation, b.orientation);
     ASSERT_EQ(a.fitStatistics.size(), 1u);
     ASSERT_EQ(b.fitStatistics.size(), 1u);
-    const MathStat<double>& sa = a.fitStatistics.front().statistics;
-    const MathStat<double>& sb = b.fitStatistics.front().statistics;
-    EXPECT_EQ(sa.SampleSize, sb.SampleSize);
-    EXPECT_EQ(sa.MaxValue, sb.MaxValue);
-    EXPECT_EQ(sa.MinValue, sb.MinValue);
-    EXPECT_EQ(sa.AverageError, sb.AverageError);
-    EXPECT_EQ(sa.OneSigmaError, sb.OneSigmaError);
-    EXPECT_EQ(sa.MaxError, sb.MaxError);
+    feat_test::expectSameStat(a.fitStatistics.front().statistics,
+                              b.fitStatistics.front().statistics);
 }
 
 TEST(PatchMeasure, TheMomentsOfTheSetGiveTheSamePatch) {
@@ -249,7 +234,7 @@ TEST(PatchMeasure, TheMomentsOfTheSetGiveTheSamePatch) {
     std::vector<Points> rows = tiltedRows(0.3, -0.2, 40.0, 0.8);
     rows.back().push_back({0.0, 0.0, 5000.0});
     const auto set = makeSetOfLines(rows);
-    const PointMoments everyPoint = momentsOf(*set);
+    const PointMoments everyPoint = feat_test::momentsOf(*set);
 
     _FeatPatch<double> plain, plainWith;
     LowRegionPatch low, lowWith;

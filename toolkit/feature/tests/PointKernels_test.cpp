@@ -4,11 +4,11 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "FeatScanPoint.h"
+#include "FeatTestSupport.h"
 #include "GeoOperations.h"
 #include "GeoPlane.h"
 #include "GeoPoint.h"
@@ -19,18 +19,6 @@ namespace {
 
 using feat_kernels::PointRun;
 
-// Deterministic values in [-1, 1).
-class Noise {
-  public:
-    double next() {
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<double>(state_ >> 11) / 4503599627370496.0 - 1.0;
-    }
-
-  private:
-    std::uint64_t state_ = 7;
-};
-
 // Points of mixed size and sign, some far from the origin, plain and feature
 // scan points alike, and every seventh pointer null.
 struct PointSet {
@@ -38,7 +26,7 @@ struct PointSet {
     std::vector<const _ScanPoint<double>*> pointers;
 
     explicit PointSet(std::size_t n) {
-        Noise noise;
+        feat_test::Noise noise(7);
         for (std::size_t i = 0; i < n; ++i) {
             if (i % 7 == 3) {
                 pointers.push_back(nullptr);

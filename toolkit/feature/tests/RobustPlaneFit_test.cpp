@@ -27,6 +27,7 @@ using feat_test::expectThrowWhat;
 using feat_test::featPoints;
 using feat_test::featWhat;
 using feat_test::makeSetOfLines;
+using feat_test::momentsOf;
 using feat_test::Points;
 
 constexpr int kLevel = 100;
@@ -107,16 +108,10 @@ void expectNear(const MathVector& actual, const MathVector& expected, double tol
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-// Deterministic noise in [-1, 1).
-class Noise {
+// Deterministic noise in [-1, 1), the same for every test.
+class Noise : public feat_test::Noise {
   public:
-    double next() {
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<double>(state_ >> 11) / 4503599627370496.0 - 1.0;
-    }
-
-  private:
-    std::uint64_t state_ = 12345;
+    Noise() : feat_test::Noise(12345) {}
 };
 
 TEST(RobustPlaneFit, ThirteenPointExampleDropsTheRaisedPointInTheSecondPass) {
@@ -408,14 +403,6 @@ std::unique_ptr<_ScanSet<double>> noisyPlaneWithSpike() {
     return makeSetOfLines(lines);
 }
 
-// The moments of every point of a set, line by line in walk order.
-PointMoments momentsOf(const _ScanSet<double>& set) {
-    PointMoments moments;
-    feat_detail::forEachLine(
-        set, [&](const _ScanLine<double>& line) { feat_detail::addLinePositions(line, moments); });
-    return moments;
-}
-
 // A fit and the working copy it left.
 struct FitResult {
     std::unique_ptr<_ScanSet<double>> work;
@@ -426,12 +413,7 @@ struct FitResult {
 void expectSameFit(const FitResult& a, const FitResult& b) {
     expectSameCoordinates(a.plane.getNormal(), b.plane.getNormal());
     expectSameCoordinates(a.plane.getLocation().coordinates(), b.plane.getLocation().coordinates());
-    EXPECT_EQ(a.stat.SampleSize, b.stat.SampleSize);
-    EXPECT_EQ(a.stat.MaxValue, b.stat.MaxValue);
-    EXPECT_EQ(a.stat.MinValue, b.stat.MinValue);
-    EXPECT_EQ(a.stat.AverageError, b.stat.AverageError);
-    EXPECT_EQ(a.stat.OneSigmaError, b.stat.OneSigmaError);
-    EXPECT_EQ(a.stat.MaxError, b.stat.MaxError);
+    feat_test::expectSameStat(a.stat, b.stat);
     const auto pa = featPoints(*a.work), pb = featPoints(*b.work);
     ASSERT_EQ(pa.size(), pb.size());
     for (std::size_t i = 0; i < pa.size(); ++i) {
