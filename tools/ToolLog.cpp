@@ -20,7 +20,8 @@ ToolLog::Buffer::~Buffer() {
 bool ToolLog::Buffer::open(const std::string& path) {
     // O_NONBLOCK only for the open: a FIFO without a reader fails with ENXIO
     // instead of waiting for one. The writes then block as usual.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
         return false;
     }

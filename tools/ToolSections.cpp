@@ -27,8 +27,8 @@ namespace {
 // Bytes that a section holds while it is measured: its scan points and the
 // feature scan points of the working copy, each with its pointer in a line.
 double sectionBytes(const ScanFileSections::Section& section) {
-    constexpr double kPerRecord = sizeof(_ScanPoint<double>) + sizeof(_FeatScanPoint<double>) +
-                                  2 * sizeof(void*);
+    constexpr double kPerRecord =
+        sizeof(_ScanPoint<double>) + sizeof(_FeatScanPoint<double>) + 2 * sizeof(void*);
     return kPerRecord * static_cast<double>(section.dataBytes / ScanFileLayout::kPointRecordSize);
 }
 

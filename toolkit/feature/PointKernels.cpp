@@ -96,7 +96,8 @@ __attribute__((target("avx2"))) void addPositionsVector(PointRun points, std::si
         }
         moments.add(points[i++]->position.coordinates());
     }
-    const __m256d origin = _mm256_setr_pd(moments.origin.x, moments.origin.y, moments.origin.z, 0.0);
+    const __m256d origin =
+        _mm256_setr_pd(moments.origin.x, moments.origin.y, moments.origin.z, 0.0);
     __m256d first = _mm256_setr_pd(moments.sx, moments.sy, moments.sz, 0.0);
     __m256d squares = _mm256_setr_pd(moments.sxx, moments.syy, moments.szz, 0.0);
     __m256d products = _mm256_setr_pd(moments.sxy, moments.sxz, moments.syz, 0.0);
@@ -158,10 +159,9 @@ __attribute__((target("avx2"))) void planeDistancesVector(PointRun points, std::
             _mm256_castpd128_pd256(_mm_unpacklo_pd(_mm_load_sd(c0 + 2), _mm_load_sd(c1 + 2))),
             _mm_unpacklo_pd(_mm_load_sd(c2 + 2), _mm_load_sd(c3 + 2)), 1);
 
-        const __m256d s = _mm256_add_pd(
-            _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(x, lx), nx),
-                          _mm256_mul_pd(_mm256_sub_pd(y, ly), ny)),
-            _mm256_mul_pd(_mm256_sub_pd(z, lz), nz));
+        const __m256d s = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(x, lx), nx),
+                                                      _mm256_mul_pd(_mm256_sub_pd(y, ly), ny)),
+                                        _mm256_mul_pd(_mm256_sub_pd(z, lz), nz));
         const __m256d dx = _mm256_sub_pd(x, _mm256_sub_pd(x, _mm256_mul_pd(nx, s)));
         const __m256d dy = _mm256_sub_pd(y, _mm256_sub_pd(y, _mm256_mul_pd(ny, s)));
         const __m256d dz = _mm256_sub_pd(z, _mm256_sub_pd(z, _mm256_mul_pd(nz, s)));

@@ -46,7 +46,10 @@
 // A caller that made the working copy at level L and changed nothing since
 // (every point at level L, deviation 0) may pass the moments of all its
 // points in walk order, summed while copying (makeWorkingSet): they are what
-// the first pass would gather, so that pass does not walk the set.
+// the first pass would gather, so that pass does not walk the set. A caller
+// that has those moments before it copies (summed while the source was made)
+// may have the whole first pass made while copying (PlaneFirstPass), so that
+// a fit accepted in its first pass does not walk the set at all.
 
 #include <algorithm>
 #include <cmath>
@@ -156,11 +159,13 @@ PlaneResidualSums addLineResiduals(const _ScanLine<T>& line, PlaneResidualSums s
         }
         return sums;
     } else {
-        return sumLinePoints(line, sums, [&r, &plane](PlaneResidualSums& s, _FeatScanPoint<T>& point) {
-            const _GeoPoint<T>& position = point.position;
-            addResidual(s, point, r,
-                        static_cast<float>(pointDistance(position, projectOntoPlane(position, plane))));
-        });
+        return sumLinePoints(
+            line, sums, [&r, &plane](PlaneResidualSums& s, _FeatScanPoint<T>& point) {
+                const _GeoPoint<T>& position = point.position;
+                addResidual(
+                    s, point, r,
+                    static_cast<float>(pointDistance(position, projectOntoPlane(position, plane))));
+            });
     }
 }
 

@@ -159,7 +159,7 @@ TEST(MakeWorkingSet, ACopiedItemListGoesWithTheCopy) {
     EXPECT_NE(copied[1]->extensions, labelled->extensions);
     EXPECT_EQ(copied[0]->extensions, nullptr);
     copy.reset();
-    EXPECT_EQ(destroyed, 1);  // the copy's item, with the copy
+    EXPECT_EQ(destroyed, 1);                      // the copy's item, with the copy
     EXPECT_EQ(labelled->extensions->size(), 1u);  // the source keeps its own
 }
 

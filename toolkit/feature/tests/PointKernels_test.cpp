@@ -104,8 +104,10 @@ TEST(PointKernels, APlaneDistanceIsThatOfTheProjectionBitForBit) {
             std::vector<float> expected;
             for (const _ScanPoint<double>* point : set.pointers) {
                 // A null pointer stands for the origin.
-                const _GeoPoint<double> p = point != nullptr ? point->position : _GeoPoint<double>();
-                expected.push_back(static_cast<float>(pointDistance(p, projectOntoPlane(p, plane))));
+                const _GeoPoint<double> p =
+                    point != nullptr ? point->position : _GeoPoint<double>();
+                expected.push_back(
+                    static_cast<float>(pointDistance(p, projectOntoPlane(p, plane))));
             }
             const MathVector& location = plane.getLocation().coordinates();
             const MathVector& normal = plane.getNormal();

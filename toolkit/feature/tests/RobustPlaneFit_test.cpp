@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "FeatTestSupport.h"
 #include "FeatPointWalk.h"
+#include "FeatTestSupport.h"
 #include "FeatThreshold.h"
 #include "FeatWorkingCopy.h"
 #include "GeoPlane.h"
@@ -495,8 +495,8 @@ TEST(RobustPlaneFit, WithoutAFirstPlaneTheFitMakesItsOwnFirstPass) {
     }
     _GeoPlane<double> plane = startPlane();
     MathStat<double> stat;
-    expectThrowWhat<EFeatExceededFitThreshold>(
-        [&] { _robustPlaneFit(*copy, plane, stat, pass); }, kNotFound);
+    expectThrowWhat<EFeatExceededFitThreshold>([&] { _robustPlaneFit(*copy, plane, stat, pass); },
+                                               kNotFound);
 }
 
 TEST(RobustPlaneFit, AFirstPassWithoutAPlaneNormalFailsAsTheFitDoes) {

@@ -463,9 +463,9 @@ TEST(read, FilesThatCannotBeOpened) {
         Reader reader;
         Sets sets;
         korvtest::expectThrowWhat<KORV::ETransFileOpenFailed>([&] { reader.read(name, sets.list); },
-                                                             kOpenFailed);
+                                                              kOpenFailed);
         korvtest::expectThrowWhat<KORV::ETransFileOpenFailed>([&] { delete reader.read(name); },
-                                                             kOpenFailed);
+                                                              kOpenFailed);
         EXPECT_TRUE(sets.list.empty());
     }
 }
