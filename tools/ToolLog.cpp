@@ -31,9 +31,12 @@ bool ToolLog::Buffer::open(const std::string& path) {
         return false;
     }
     fd_ = fd;
-    // What O_TRUNC would do, for a regular file with contents, on the side.
+    // What O_TRUNC would do, for a regular file with contents, on the side. A
+    // file that cannot be told apart is emptied too: only a regular file can
+    // be, so anything else then counts as a log that cannot be opened.
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    const bool known = ::fstat(fd, &status) == 0;
+    if (!known || (S_ISREG(status.st_mode) && status.st_size > 0)) {
         auto empty = [this, fd] {
             while (::ftruncate(fd, 0) != 0) {
                 if (errno != EINTR) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -408,6 +409,28 @@ TEST(ToolRun, LogThatCannotBeCreatedLosesOnlyTheLog) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, g.out);
     EXPECT_FALSE(fs::exists(log));
+}
+
+TEST(ToolRun, ALogThatCannotBeEmptiedKeepsItsContentsAndGetsNothing) {
+    // A memory file sealed against shrinking opens for writing but cannot be
+    // emptied: the run goes on without the log, whose old contents stay whole.
+    const int fd = memfd_create("old-log", MFD_ALLOW_SEALING);  // inherited by the tool
+    ASSERT_GE(fd, 0);
+    const std::string old(3000, 'o');
+    ASSERT_EQ(write(fd, old.data(), old.size()), static_cast<ssize_t>(old.size()));
+    ASSERT_EQ(fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK), 0);
+    const Golden g = goldens()[0];
+    Workspace w(g.scan);
+    const Outcome outcome =
+        run(g.tool, {w.scan, "/proc/self/fd/" + std::to_string(fd)}, w.dir.path());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, g.out);
+    std::string after(old.size() + 100, '\0');
+    const ssize_t read = pread(fd, &after[0], after.size(), 0);
+    close(fd);
+    ASSERT_GE(read, 0);
+    after.resize(static_cast<std::size_t>(read));
+    EXPECT_EQ(after, old);
 }
 
 TEST(ToolRun, FifoLogWithoutAReaderIsALogThatCannotBeOpened) {
