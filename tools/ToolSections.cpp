@@ -133,7 +133,7 @@ void measureOne(const ScanFileSections& file, const ScanFileSections::Section& s
     try {
         std::unique_ptr<_FeatCommon<double>> result(
             patch != nullptr ? patch->measure(*scanSet, everyPoint) : feature.measure(*scanSet));
-        scanSet.reset();
+        destroyOwnSet(scanSet);  // the tool's features copy it and change nothing
         console << tool.blockHeader;
         tool.showFeature(console, *result);
         result->write(log);

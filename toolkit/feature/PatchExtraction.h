@@ -186,6 +186,10 @@ _FeatCommon<T>* _FeatPatch<T>::measureWith(const _ScanSet<T>& set, const PointMo
                 P.setNormal(P.getNormal() * -1.0);
             }
         }
+        // The patch's own region marking and fits change no point pointer.
+        if (typeid(*this) == typeid(_FeatPatch<T>)) {
+            destroyOwnSet(work);
+        }
         work.reset();
 
         std::unique_ptr<_FeatPatch<T>> result(new _FeatPatch<T>(P.getLocation(), P.getNormal()));

@@ -56,7 +56,7 @@ _FeatCommon<T>* _FeatSphere<T>::measure(const _ScanSet<T>& set) {
         } catch (const EFeatExceededFitThreshold&) {
             throw EFeatFeatureNotFound("Sphere-fit: Unable to extract feature");
         }
-        work.reset();
+        destroyOwnSet(work);  // the marking and the fit change no point pointer
 
         std::unique_ptr<_FeatSphere<T>> result(new _FeatSphere<T>());
         result->radius = S.getRadius();

@@ -43,6 +43,13 @@ class _ScanLine : public _ScanContainer<T> {
         }
     }
 
+    // For the builder that made this line and let no one else change `points`:
+    // empties it without looking at it, so that the line goes without its
+    // destructor reading every pointer again; its blocks still destroy their
+    // points. A point that someone else put in would be leaked, never deleted
+    // twice.
+    void dropBlockPointers() noexcept { points.clear(); }
+
     ~_ScanLine() override {
         if (!allInOneBlock()) {
             for (_ScanPoint<T>* point : points) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "ScanContainer.h"
+#include "ScanFrame.h"
+#include "ScanLine.h"
 #include "ScanSurface.h"
 
 namespace KORV {
@@ -42,5 +45,25 @@ class _ScanSet : public _ScanContainer<T> {
         return count;
     }
 };
+
+// Destroys a set that its maker built and kept to itself: no one else put a
+// point into, or took one out of, its lines (_ScanLine::dropBlockPointers).
+template <class T>
+void destroyOwnSet(std::unique_ptr<_ScanSet<T>>& set) noexcept {
+    if (set == nullptr) {
+        return;
+    }
+    for (const _ScanSurface<T>* surface : set->surfaces) {
+        if (surface == nullptr) {
+            continue;
+        }
+        for (const _ScanFrame<T>* frame : surface->frames) {
+            if (frame != nullptr && frame->scanLine != nullptr) {
+                frame->scanLine->dropBlockPointers();
+            }
+        }
+    }
+    set.reset();
+}
 
 }  // namespace KORV

@@ -89,6 +89,14 @@ TEST(_ScanLine, DeletesEveryPointOnceWhateverItsPointersHold) {
              delete own;
          },
          {{"own", 1}, {"point0", 1}, {"point1", 1}, {"point2", 1}}},
+        {"pointers dropped by the line's builder",
+         true,
+         [](_ScanLine<double>& line, KORV::_ScanPoint<double>* own) {
+             line.dropBlockPointers();
+             EXPECT_TRUE(line.points.empty());
+             delete own;
+         },
+         {{"extra", 1}, {"own", 1}, {"point0", 1}, {"point1", 1}, {"point2", 1}}},
         {"two blocks and an own point",
          true,
          [](_ScanLine<double>& line, KORV::_ScanPoint<double>* own) { line.points.push_back(own); },

@@ -16,6 +16,7 @@ using KORV::_ScanLine;
 using KORV::_ScanPoint;
 using KORV::_ScanSet;
 using KORV::_ScanSurface;
+using KORV::destroyOwnSet;
 using KORV::ScanCursor;
 using scantest::CountingItem;
 using scantest::DestructionLog;
@@ -56,44 +57,59 @@ TEST(_ScanSet, StartsWithEmptySlots) {
     EXPECT_EQ(two.surfaces[0], nullptr);
     EXPECT_EQ(two.surfaces[1], nullptr);
     korvtest::expectThrowWhat<std::length_error>([] { _ScanSet<double> bad(-1); },
-                                                "negative number of scan surfaces");
+                                                 "negative number of scan surfaces");
 }
 
 TEST(_ScanSet, DeletesEveryObjectBelowItOnce) {
-    DestructionLog expected{{"set", 1}};
-    for (const char* s : {"surface0", "surface1"}) {
-        expected[s] = 1;
-        for (const char* f : {"/frame0", "/frame1"}) {
-            const std::string frame = std::string(s) + f;
-            for (const char* part : {"", "/aux", "/line", "/point0", "/point1"}) {
-                expected[frame + part] = 1;
+    // Deleted as any set, and by its maker without the lines reading their
+    // point pointers again.
+    struct Way {
+        const char* name;
+        void (*destroy)(std::unique_ptr<_ScanSet<double>>& set);
+    };
+    const Way ways[] = {
+        {"reset", [](std::unique_ptr<_ScanSet<double>>& set) { set.reset(); }},
+        {"destroyOwnSet", [](std::unique_ptr<_ScanSet<double>>& set) { destroyOwnSet(set); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        DestructionLog expected{{"set", 1}};
+        for (const char* s : {"surface0", "surface1"}) {
+            expected[s] = 1;
+            for (const char* f : {"/frame0", "/frame1"}) {
+                const std::string frame = std::string(s) + f;
+                for (const char* part : {"", "/aux", "/line", "/point0", "/point1"}) {
+                    expected[frame + part] = 1;
+                }
             }
         }
-    }
-    // Every label is in the log before counting starts, so noting a
-    // destruction allocates nothing.
-    DestructionLog log = expected;
-    for (auto& entry : log) {
-        entry.second = 0;
-    }
-
-    const auto before = korvtest::AllocationCounter::live();
-    auto set = std::make_unique<_ScanSet<double>>(1);  // one empty slot, then two surfaces
-    set->addItem(new CountingItem("set", log));
-    for (int s = 0; s < 2; ++s) {
-        const std::string name = "surface" + std::to_string(s);
-        auto* surface = new _ScanSurface<double>(2);
-        set->surfaces.push_back(surface);
-        surface->addItem(new CountingItem(name, log));
-        for (int f = 0; f < 2; ++f) {
-            surface->addFrame(makeFrame(name + "/frame" + std::to_string(f), 2, log));
+        // Every label is in the log before counting starts, so noting a
+        // destruction allocates nothing.
+        DestructionLog log = expected;
+        for (auto& entry : log) {
+            entry.second = 0;
         }
-        surface->completed = 1;
+
+        const auto before = korvtest::AllocationCounter::live();
+        auto set = std::make_unique<_ScanSet<double>>(1);  // one empty slot, then two surfaces
+        set->addItem(new CountingItem("set", log));
+        for (int s = 0; s < 2; ++s) {
+            const std::string name = "surface" + std::to_string(s);
+            auto* surface = new _ScanSurface<double>(3);
+            set->surfaces.push_back(surface);
+            surface->addItem(new CountingItem(name, log));
+            for (int f = 0; f < 2; ++f) {
+                surface->addFrame(makeFrame(name + "/frame" + std::to_string(f), 2, log));
+            }
+            surface->addFrame(new _ScanFrame<double>());  // a frame without a line
+            surface->completed = 1;
+        }
+        way.destroy(set);
+        EXPECT_EQ(set, nullptr);
+        // The synchronisation objects and every list went too.
+        EXPECT_EQ(korvtest::AllocationCounter::live(), before);
+        EXPECT_EQ(log, expected);
     }
-    set.reset();
-    // The synchronisation objects and every list went too.
-    EXPECT_EQ(korvtest::AllocationCounter::live(), before);
-    EXPECT_EQ(log, expected);
 }
 
 TEST(visit, SetWalksDepthFirstAndClearsTheCursor) {
