@@ -2,9 +2,11 @@
 // process on a generated file of 4 million records in 8 sections of 500 lines
 // of 1000 points, 3 percent of them below quality 100: tilted planes with
 // integer noise for tiltcheck, spancheck and flatcheck, ball caps for
-// ballcheck. Every iteration runs the floor and then the tool, side by side;
-// the counters give the median wall times, their ratio, and the peak resident
-// bytes per record of the tool and of the floor (getrusage of the child).
+// ballcheck. The files are flushed to the disk first, and one untimed pair runs
+// before the timed ones. Every iteration runs the floor and then the tool, side
+// by side; the counters give the median wall times, their ratio, and the peak
+// resident bytes per record of the tool and of the floor (getrusage of the
+// child).
 // The second argument pins the child to core 0 (1) or leaves it on all
 // cores (0).
 //
@@ -98,6 +100,14 @@ std::string makeBalls() {
     return builder.bytes();
 }
 
+void flushToDisk(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        throw std::runtime_error("cannot flush " + path);
+    }
+    ::close(fd);
+}
+
 struct Files {
     korvtest::TemporaryDirectory dir;
     std::string planes;
@@ -114,6 +124,10 @@ const Files& files() {
         f.balls = folder + "/balls.scan";
         korvtest::writeFile(f.planes, makePlanes());
         korvtest::writeFile(f.balls, makeBalls());
+        // On the disk before the first run, so that no run shares the machine
+        // with their write-back.
+        flushToDisk(f.planes);
+        flushToDisk(f.balls);
         return true;
     }();
     (void)made;
@@ -187,6 +201,14 @@ void sideBySide(benchmark::State& state, const char* builtTool, const char* floo
     const bool pinned = state.range(0) != 0;
     std::vector<double> floorTimes, toolTimes;
     double floorPeak = 0.0, toolPeak = 0.0;
+    try {
+        // One untimed pair first: the timed ones all follow a run of both.
+        runChild({floorProgram, scan}, pinned);
+        runChild({tool, scan, log}, pinned);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
     for (auto _ : state) {
         try {
             const Run floorRun = runChild({floorProgram, scan}, pinned);
