@@ -24,18 +24,12 @@ namespace KORV {
 // Producer kind that a working copy reports when it attaches a frame's line.
 constexpr int kWorkingCopyLineSource = 1;
 
-// What a copy does with each line it has made: nothing.
-struct IgnoreCopiedLine {
-    template <class Line>
-    void operator()(const Line&) const {}
-};
-
 // The copy of one surface, not completed (the caller completes it). The walk
 // reads a fresh end() before every step, so frames appended to an incomplete
 // source after the walk reached the end are not in the copy. Each line of the
 // copy is handed to visit(line) as soon as it is made, still in cache, in the
 // order of the point walk over the copy.
-template <class T, class Visit = IgnoreCopiedLine>
+template <class T, class Visit = IgnoreLine>
 std::unique_ptr<_ScanSurface<T>> makeWorkingSurface(const _ScanSurface<T>& source, int level,
                                                     Visit&& visit = Visit{}) {
     auto copy = std::make_unique<_ScanSurface<T>>(0u);
@@ -88,7 +82,7 @@ std::unique_ptr<_ScanSurface<T>> makeWorkingSurface(const _ScanSurface<T>& sourc
 
 // The copy of a scan set: one completed working surface per source surface, in
 // the source's order; `visit` as for one surface, over the whole copy.
-template <class T, class Visit = IgnoreCopiedLine>
+template <class T, class Visit = IgnoreLine>
 std::unique_ptr<_ScanSet<T>> makeWorkingSet(const _ScanSet<T>& source, int level,
                                             Visit&& visit = Visit{}) {
     auto copy = std::make_unique<_ScanSet<T>>(0);

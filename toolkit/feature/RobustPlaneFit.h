@@ -100,6 +100,7 @@ struct PlaneResidualSums {
     BandStatistics distances;
     std::size_t strays = 0;
     bool levelsToReset = false;
+    std::size_t points = 0;  // walked, of any level
 };
 
 // What a residual walk does with each point (planeResidualStats).
@@ -115,6 +116,7 @@ struct PlaneResidualRule {
 template <class T>
 inline void addResidual(PlaneResidualSums& s, _FeatScanPoint<T>& point, const PlaneResidualRule& r,
                         float d) {
+    ++s.points;
     if (point.level != r.level && r.withStrays && point.level >= r.outlierLevel) {
         s.levelsToReset = true;
     }
@@ -261,9 +263,6 @@ class PlaneFirstPass {
     void addLine(const _ScanLine<T>& line) {
         if (active_) {
             sums_ = feat_detail::addLineResiduals(line, sums_, rule_, plane_);
-            for (const _ScanPoint<T>* point : line.points) {
-                measured_ += point != nullptr ? 1 : 0;
-            }
         }
     }
 
@@ -271,10 +270,9 @@ class PlaneFirstPass {
     // The threshold the fit starts with, read once.
     double threshold() const { return t_; }
     // Whether the pass was made over exactly the points of the moments.
-    bool done() const { return active_ && measured_ == moments_.n; }
+    bool done() const { return active_ && sums_.points == moments_.n; }
     // Whether any point of the copy was measured.
-    bool started() const { return active_ && measured_ > 0; }
-    const PointMoments& moments() const { return moments_; }
+    bool started() const { return active_ && sums_.points > 0; }
     const _GeoPlane<T>& plane() const { return plane_; }
     const feat_detail::PlaneResidualSums& sums() const { return sums_; }
 
@@ -286,7 +284,6 @@ class PlaneFirstPass {
     feat_detail::PlaneResidualRule rule_;
     _GeoPlane<T> plane_{_GeoPoint<T>(), MathVector(0.0, 0.0, 1.0)};
     feat_detail::PlaneResidualSums sums_;
-    std::size_t measured_ = 0;
 };
 
 namespace feat_detail {
@@ -308,7 +305,7 @@ void robustPlanePasses(const _ScanSet<T>& set, _GeoPlane<T>& plane, MathStat<T>&
         PlaneBandStrays strays{t, outlierLevel};
         double s = 0.0;
         if (pass == 0 && first != nullptr && first->done()) {
-            planeOfMoments(first->moments(), plane);  // the same plane, bit for bit
+            plane = first->plane();
             s = finishResiduals(first->sums(), stat, &strays);
         } else {
             const PointMoments moments = pass == 0 && everyPoint != nullptr && t > 0.0

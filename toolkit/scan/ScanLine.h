@@ -26,6 +26,13 @@ namespace KORV {
 template <class T>
 using ScanPointList = std::vector<_ScanPoint<T>*, ScanSlabAllocator<_ScanPoint<T>*>>;
 
+// What a builder that hands out each line it has made (the reader, the working
+// copy) does with it when the caller wants nothing: nothing.
+struct IgnoreLine {
+    template <class Line>
+    void operator()(const Line&) const {}
+};
+
 template <class T>
 class _ScanLine : public _ScanContainer<T> {
   public:

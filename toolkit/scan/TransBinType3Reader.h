@@ -73,11 +73,6 @@ class _TransBinType3Reader : public _TransReader<T> {
             });
     }
 
-    // What a read does with each line it has decoded: nothing.
-    struct IgnoreLine {
-        void operator()(const _ScanLine<T>&) const {}
-    };
-
     // One new scan set holding the surface of one section of `file`, decoded
     // from the mapped bytes; the tools decode the sections of a file this way,
     // each on whichever thread measures it. The pages of the section's line

@@ -13,7 +13,6 @@
 #include "FeatPointWalk.h"
 #include "FeatScanPoint.h"
 #include "GeoPoint.h"
-#include "MathStat.h"
 #include "MathVector.h"
 #include "NoWhat.h"
 #include "PointMoments.h"
@@ -22,11 +21,13 @@
 #include "ScanPoint.h"
 #include "ScanSet.h"
 #include "ScanSurface.h"
+#include "StatAssert.h"
 #include "ThrowAssert.h"
 
 namespace KORV {
 namespace feat_test {
 
+using korvtest::expectSameStat;
 using korvtest::expectThrowWhat;
 using korvtest::expectThrowWhatFrom;
 
@@ -138,17 +139,6 @@ inline void expectSameCoordinates(const MathVector& a, const MathVector& b) {
     EXPECT_EQ(a.x, b.x);
     EXPECT_EQ(a.y, b.y);
     EXPECT_EQ(a.z, b.z);
-}
-
-// Every field of two statistics, bit for bit.
-inline void expectSameStat(const MathStat<double>& a, const MathStat<double>& b) {
-    EXPECT_EQ(a.SampleSize, b.SampleSize);
-    EXPECT_EQ(a.MaxValue, b.MaxValue);
-    EXPECT_EQ(a.MinValue, b.MinValue);
-    EXPECT_EQ(a.MeanValue, b.MeanValue);
-    EXPECT_EQ(a.AverageError, b.AverageError);
-    EXPECT_EQ(a.OneSigmaError, b.OneSigmaError);
-    EXPECT_EQ(a.MaxError, b.MaxError);
 }
 
 // The moments of every point of a set, line by line in walk order, as a

@@ -1,4 +1,5 @@
 #include "MathStat.h"
+#include "StatAssert.h"
 #include "ThrowAssert.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 namespace {
 
+using korvtest::expectSameStat;
 using korvtest::expectThrowWhat;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -31,16 +33,6 @@ Stat filled() {
     s.setOneSigmaError(0.5);
     s.setMaxError(3);
     return s;
-}
-
-void expectSame(const Stat& a, const Stat& b) {
-    EXPECT_EQ(a.SampleSize, b.SampleSize);
-    EXPECT_EQ(a.MeanValue, b.MeanValue);
-    EXPECT_EQ(a.MaxValue, b.MaxValue);
-    EXPECT_EQ(a.MinValue, b.MinValue);
-    EXPECT_EQ(a.AverageError, b.AverageError);
-    EXPECT_EQ(a.OneSigmaError, b.OneSigmaError);
-    EXPECT_EQ(a.MaxError, b.MaxError);
 }
 
 }  // namespace
@@ -114,10 +106,10 @@ TEST(MathStat, SettersThrowTheirOwnClasses) {
 TEST(MathStat, CopyAndAssignmentTakeEveryField) {
     const Stat source = filled();
     const Stat copy(source);
-    expectSame(copy, source);
+    expectSameStat(copy, source);
     Stat assigned;
     assigned = source;
-    expectSame(assigned, source);
+    expectSameStat(assigned, source);
     EXPECT_EQ(assigned.MinValue, -2.0);
     EXPECT_EQ(assigned.SampleSize, 7u);
 }
