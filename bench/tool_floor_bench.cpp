@@ -2,11 +2,11 @@
 // process on a generated file of 4 million records in 8 sections of 500 lines
 // of 1000 points, 3 percent of them below quality 100: tilted planes with
 // integer noise for tiltcheck, spancheck and flatcheck, ball caps for
-// ballcheck. The files are flushed to the disk first, the memory that made them
-// goes back to the system, and one untimed pair runs before the timed ones.
-// Every iteration runs the floor and then the tool, side by side; the counters
-// give the median wall times, their ratio, and the peak resident bytes per
-// record of the tool and of the floor (getrusage of the child).
+// ballcheck. The files are flushed to the disk first, and one untimed pair runs
+// before the timed ones. Every iteration runs the floor and then the tool, side
+// by side; the counters give the median wall times, their ratio, and the peak
+// resident bytes per record of the tool and of the floor (getrusage of the
+// child).
 // The second argument pins the child to core 0 (1) or leaves it on all
 // cores (0).
 //
@@ -19,7 +19,6 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -129,10 +128,6 @@ const Files& files() {
         // with their write-back.
         flushToDisk(f.planes);
         flushToDisk(f.balls);
-        // The heap hands back what building the files took: every run is
-        // forked from this process, and a fork copies its page tables (and the
-        // pages it then writes), which the timed runs would pay for.
-        malloc_trim(0);
         return true;
     }();
     (void)made;
