@@ -76,13 +76,7 @@ inline void addLinePositions(const _ScanLine<T>& line, PointMoments& moments) {
     if constexpr (std::is_same<T, double>::value) {
         feat_kernels::addPositions(line.points.data(), line.points.size(), moments);
     } else {
-        PointMoments sums = moments;
-        for (const _ScanPoint<T>* point : line.points) {
-            if (point != nullptr) {
-                sums.add(point->position.coordinates());
-            }
-        }
-        moments = sums;
+        feat_kernels::addPositionsInOrder(line.points.data(), line.points.size(), moments);
     }
 }
 

@@ -125,11 +125,13 @@ _FeatCommon<T>* _FeatPatch<T>::measureWith(const _ScanSet<T>& set, const PointMo
         const FeatLocalLineFitThreshold lineThreshold;
 
         const bool nominal = this->searchRadius > 0 || this->refSurfaceDeviationLimit > 0;
+        // A derived feature may mark the region its own way; the patch's own
+        // marking and fits change no point pointer.
+        const bool ownMarking = typeid(*this) == typeid(_FeatPatch<T>);
         // Without settings the patch's own markRegion leaves the copy as made,
         // so the plane fit's first pass can be made while copying: with the
-        // moments of the caller, in full, otherwise its gather. A derived
-        // feature may mark the region its own way.
-        const bool asCopied = !nominal && typeid(*this) == typeid(_FeatPatch<T>);
+        // moments of the caller, in full, otherwise its gather.
+        const bool asCopied = !nominal && ownMarking;
         std::unique_ptr<_ScanSet<T>> work;
         if (asCopied && everyPoint != nullptr) {
             PlaneFirstPass<T> first(*everyPoint, kRegionLevel, planeThreshold.getValue());
@@ -186,11 +188,11 @@ _FeatCommon<T>* _FeatPatch<T>::measureWith(const _ScanSet<T>& set, const PointMo
                 P.setNormal(P.getNormal() * -1.0);
             }
         }
-        // The patch's own region marking and fits change no point pointer.
-        if (typeid(*this) == typeid(_FeatPatch<T>)) {
+        if (ownMarking) {
             destroyOwnSet(work);
+        } else {
+            work.reset();
         }
-        work.reset();
 
         std::unique_ptr<_FeatPatch<T>> result(new _FeatPatch<T>(P.getLocation(), P.getNormal()));
         // Before the nominal patch changes, so that a failure leaves it as it was.

@@ -61,13 +61,7 @@ bool haveVectorForms() {
 }
 
 void addPositionsScalar(PointRun points, std::size_t n, PointMoments& moments) {
-    PointMoments sums = moments;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (points[i] != nullptr) {
-            sums.add(points[i]->position.coordinates());
-        }
-    }
-    moments = sums;
+    addPositionsInOrder(points, n, moments);
 }
 
 void planeDistancesScalar(PointRun points, std::size_t n, const MathVector& location,

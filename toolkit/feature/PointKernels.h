@@ -20,6 +20,19 @@ using PointRun = const _ScanPoint<double>* const*;
 // moments.add(position) for every non-null point of points[0, n), in order.
 void addPositions(PointRun points, std::size_t n, PointMoments& moments);
 
+// The same point by point, for scan points of any coordinate type; the sums
+// are kept in a local over the run, where no store can alias them.
+template <class Point>
+void addPositionsInOrder(const Point* const* points, std::size_t n, PointMoments& moments) {
+    PointMoments sums = moments;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (points[i] != nullptr) {
+            sums.add(points[i]->position.coordinates());
+        }
+    }
+    moments = sums;
+}
+
 // For every point of points[0, n): its distance from the plane through
 // `location` with the unit normal `normal`, as the float of
 // pointDistance(p, projectOntoPlane(p, plane)); for a null pointer, that of
