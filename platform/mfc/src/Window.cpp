@@ -75,7 +75,7 @@ void WindowState::setText(const std::string& newText) {
     }
     text = newText;
     if (kind == Kind::Edit) {
-        selStart = selEnd = 0;
+        selStart = selEnd = static_cast<int>(text.size());  // the caret after the new text
     }
 }
 

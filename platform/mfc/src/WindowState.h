@@ -50,7 +50,8 @@ struct WindowState {
     std::vector<CWnd*> attached;
     CWnd* target() const { return attached.empty() ? nullptr : attached.back(); }
 
-    // Edit: the selection that GotoDlgCtrl makes.
+    // Edit: the selection, in bytes of the text: all of it after GotoDlgCtrl, the caret
+    // at the end after a new text; the drawn view keeps it in step with the person's.
     int selStart = 0;
     int selEnd = 0;
 

@@ -209,7 +209,7 @@ TEST_F(ControlsTest, TypingTakesTheWholeTextAndReadOnlyEditsRefuseIt) {
     mfctest::inspect([&](mfctest::DialogView& v) {
         EXPECT_EQ(v.text(1022), longest);  // the dialogs set no limit
         EXPECT_EQ(v.focusId(), 1022);
-        EXPECT_EQ(v.editSelection(1022), std::make_pair(0, 0));
+        EXPECT_EQ(v.editSelection(1022), std::make_pair(300, 300));  // the caret after it
     });
     mfctest::setText(1026, "2");
     CDialog dialog(200);

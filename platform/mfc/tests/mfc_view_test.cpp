@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QToolButton>
@@ -155,6 +156,78 @@ TEST_F(DrawnViewTest, InputReachesTheDialogAsItsMessagesAndChangesShowAtOnce) {
         EXPECT_EQ(dialog.adds, 1);
         EXPECT_EQ(qobject_cast<QLineEdit*>(&drawn::control(w, 1009))->text().toStdString(),
                   "added");
+        QTest::keyClick(&w, Qt::Key_Escape);
+    });
+    person.start();
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(person.left(), 0u);
+}
+
+// A list dialog as the configuration dialogs make it: a group box of the template, and
+// in it a list made at its pixel rectangle, with pixel column widths, both for the
+// platform's base units of MS Sans Serif 8 (6 by 13).
+constexpr UINT kFramed = 502;
+
+class Framed : public CDialog {
+  public:
+    Framed() : CDialog(kFramed) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        m_list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS,
+                      CRect(20, 35, 590, 260), this, 1021);
+        for (int k = 0; k < 3; ++k) {
+            m_list.InsertColumn(k, ("Column" + std::to_string(k)).c_str(), LVCFMT_LEFT,
+                                kWidths[k]);
+        }
+        m_list.InsertItem(0, "Row0");
+        return TRUE;
+    }
+    static constexpr int kWidths[3] = {70, 55, 85};
+    CListCtrl m_list;
+};
+
+TEST_F(DrawnViewTest, AListFillsItsGroupBoxAndItsColumnsScaleWithTheFont) {
+    AfxRegisterDialogTemplate(
+        kModule, DialogTemplate{kFramed,
+                                "Framed",
+                                410,
+                                207,
+                                "MS Sans Serif",
+                                8,
+                                {{IDCANCEL, ControlKind::PushButton, "Cancel", WS_TABSTOP, {},
+                                  DialogUnits(353, 188, 50, 14)},
+                                 {1012, ControlKind::GroupBox, "Model", 0, {},
+                                  DialogUnits(7, 7, 396, 159)}}});
+    Framed dialog;
+    drawn::Person person;
+    person.at(kFramed, [](QWidget& w) {
+        QWidget& group = drawn::control(w, 1012);
+        auto* table = qobject_cast<QTableWidget*>(&drawn::control(w, 1021));
+        ASSERT_NE(table, nullptr);
+        // The base units of the font, as the template's dialog units use them.
+        QFontMetrics metrics(w.font());
+        const double meanWidth =
+            metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") /
+            52.0;
+        const int baseX = static_cast<int>(meanWidth + 0.5);
+        const int baseY = metrics.height();
+        const QRect frame = group.geometry();
+        const QRect list = table->geometry();
+        EXPECT_TRUE(frame.contains(list));
+        // Fills it: no more than a character to each side, a line and a half above (the
+        // title) and half a line below.
+        EXPECT_LE(list.left() - frame.left(), baseX + 1);
+        EXPECT_LE(frame.right() - list.right(), baseX + 1);
+        EXPECT_LE(list.top() - frame.top(), baseY * 3 / 2 + 1);
+        EXPECT_LE(frame.bottom() - list.bottom(), baseY / 2 + 1);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(table->columnWidth(k), Framed::kWidths[k] * baseX / 6.0, 1.0) << k;
+        }
+        // The framework keeps the dialog's own figures.
+        EXPECT_EQ(framework().columnWidths(1021), (std::vector<int>{70, 55, 85}));
+        const CRect given = framework().listRect(1021);
+        EXPECT_EQ(std::vector<LONG>({given.left, given.top, given.right, given.bottom}),
+                  std::vector<LONG>({20, 35, 590, 260}));
         QTest::keyClick(&w, Qt::Key_Escape);
     });
     person.start();

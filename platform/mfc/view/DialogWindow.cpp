@@ -19,8 +19,9 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
-#include "DrawnView.h"
 #include "Internal.h"
 
 using mfc_detail::Kind;
@@ -38,6 +39,30 @@ int mulDiv(int value, int numerator, int denominator) {
     const long long product = static_cast<long long>(value) * numerator;
     return static_cast<int>((product + (product >= 0 ? denominator / 2 : -denominator / 2)) /
                             denominator);
+}
+
+// The list dialogs give their list's rectangle and column widths in the pixels of the
+// platform's base units of their font, 6 by 13 for MS Sans Serif 8: the drawn list
+// scales them by the base units of the font it is drawn with.
+constexpr int kListBaseX = 6;
+constexpr int kListBaseY = 13;
+
+// Places in an edit's text: the framework counts the bytes of its UTF-8 text, the
+// widget the UTF-16 units of its string.
+int widgetPlace(const std::string& text, int bytes) {
+    const int n = std::clamp(bytes, 0, static_cast<int>(text.size()));
+    return static_cast<int>(QString::fromUtf8(text.data(), n).size());
+}
+int frameworkPlace(const QString& text, int units) {
+    return static_cast<int>(text.left(units).toUtf8().size());
+}
+
+// The widget's selection, start and end; the caret twice when nothing is selected.
+std::pair<int, int> selectionOf(const QLineEdit& edit) {
+    if (edit.hasSelectedText()) {
+        return {edit.selectionStart(), edit.selectionEnd()};
+    }
+    return {edit.cursorPosition(), edit.cursorPosition()};
 }
 
 // The virtual key of a key a list control is told about; 0 for keys it is not.
@@ -97,8 +122,8 @@ class UpDown : public QWidget {
 
 }  // namespace
 
-DialogWindow::DialogWindow(DrawnView& view, CDialog& dialog, QWidget* parent)
-    : QDialog(parent), m_view(view), m_dialog(dialog) {
+DialogWindow::DialogWindow(Owner& owner, CDialog& dialog, QWidget* parent)
+    : QDialog(parent), m_owner(owner), m_dialog(dialog) {
     WindowState& w = dialog.state();
     setObjectName(QString::number(w.templateId));
     setWindowModality(Qt::ApplicationModal);
@@ -125,6 +150,39 @@ QRect DialogWindow::pixels(const CRect& units) const {
     const int right = mulDiv(units.right, m_baseX, 4);
     const int bottom = mulDiv(units.bottom, m_baseY, 8);
     return QRect(left, top, right - left, bottom - top);
+}
+
+QRect DialogWindow::listPlace(const WindowState& list) const {
+    const CRect& r = list.rect;
+    const QRect scaled(mulDiv(r.left, m_baseX, kListBaseX), mulDiv(r.top, m_baseY, kListBaseY),
+                       mulDiv(r.Width(), m_baseX, kListBaseX),
+                       mulDiv(r.Height(), m_baseY, kListBaseY));
+    const WindowState* frame = nullptr;
+    for (const auto& child : m_dialog.state().children) {
+        if (child->kind == Kind::GroupBox && pixels(child->units).contains(scaled.center()) &&
+            (frame == nullptr || pixels(frame->units).contains(pixels(child->units)))) {
+            frame = child.get();  // the innermost group box around the list
+        }
+    }
+    if (frame == nullptr) {
+        return scaled;
+    }
+    // Inside the frame, below its title and below the other controls it frames above
+    // the list, with the margins of the controls the templates place in group boxes.
+    const QRect box = pixels(frame->units);
+    const int side = mulDiv(4, m_baseX, 4);
+    const int gap = mulDiv(4, m_baseY, 8);
+    QRect inside = box.adjusted(side, m_baseY + mulDiv(2, m_baseY, 8), -side, -gap);
+    for (const auto& child : m_dialog.state().children) {
+        if (child.get() == frame || child.get() == &list || child->made) {
+            continue;
+        }
+        const QRect other = pixels(child->units);
+        if (box.contains(other) && other.center().y() < scaled.center().y()) {
+            inside.setTop(std::max(inside.top(), other.bottom() + 1 + gap));
+        }
+    }
+    return inside;
 }
 
 QWidget* DialogWindow::control(int id) const {
@@ -164,21 +222,18 @@ void DialogWindow::input(const std::function<void()>& deliver) {
         // Input the control cannot take (it was disabled meanwhile): as on the platform,
         // nothing happens.
     } catch (...) {
-        m_view.keep(std::current_exception());
+        m_owner.keep(std::current_exception());
     }
     if (m_dialog.m_hWnd == nullptr || m_dialog.state().ended) {
         setProperty("waiting", false);
     }
-    m_view.syncAll();
+    m_owner.syncAll();
 }
 
 void DialogWindow::build(WindowState& state) {
     const int id = state.id;
     QWidget* widget = nullptr;
-    const QRect place = state.kind == Kind::ListControl
-                            ? QRect(state.rect.left, state.rect.top, state.rect.Width(),
-                                    state.rect.Height())
-                            : pixels(state.units);
+    const QRect place = state.kind == Kind::ListControl ? listPlace(state) : pixels(state.units);
     switch (state.kind) {
         case Kind::Button: {
             auto* button = new QPushButton(this);
@@ -202,15 +257,26 @@ void DialogWindow::build(WindowState& state) {
                 edit->setValidator(
                     new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
             }
-            connect(edit, &QLineEdit::textEdited, [this, id, edit](const QString& text) {
+            edit->setReadOnly((state.style & ES_READONLY) != 0);
+            connect(edit, &QLineEdit::textEdited, [this, id](const QString& text) {
                 input([&] {
                     mfcmodal::typeText(m_dialog, id, text.toStdString());
-                    Control* c = find(id);
-                    c->state->selStart = c->state->selEnd = edit->cursorPosition();
-                    c->text = c->state->text;
-                    c->selStart = c->selEnd = edit->cursorPosition();
+                    if (Control* c = find(id)) {
+                        followSelection(*c);  // typing leaves the caret where it is
+                    }
                 });
             });
+            // The person moves the caret and selects (keys, mouse, focus by Tab): the
+            // framework's selection follows.
+            const auto follow = [this, id] {
+                if (m_dialog.m_hWnd != nullptr) {
+                    if (Control* c = find(id)) {
+                        followSelection(*c);
+                    }
+                }
+            };
+            connect(edit, &QLineEdit::cursorPositionChanged, this, follow);
+            connect(edit, &QLineEdit::selectionChanged, this, follow);
             widget = edit;
             break;
         }
@@ -327,81 +393,47 @@ void DialogWindow::syncControl(Control& c) {
     if (c.widget->isVisibleTo(this) != s.visible) {
         c.widget->setVisible(s.visible);
     }
-    const std::string text = s.windowText();
+    const QString text = qt(s.windowText());
     switch (s.kind) {
-        case Kind::Button:
-            if (c.text != text) {
-                static_cast<QPushButton*>(c.widget)->setText(qt(text));
-            }
-            break;
-        case Kind::GroupBox:
-            if (c.text != text) {
-                static_cast<QGroupBox*>(c.widget)->setTitle(qt(text));
-            }
-            break;
-        case Kind::Label:
-            if (c.text != text) {
-                static_cast<QLabel*>(c.widget)->setText(qt(text));
-            }
-            break;
-        case Kind::Edit: {
-            auto* edit = static_cast<QLineEdit*>(c.widget);
-            edit->setReadOnly((s.style & ES_READONLY) != 0);
-            edit->setMaxLength(32767);  // the dialogs set no limit
-            if (c.text != text) {
-                edit->setText(qt(text));
-            }
-            if (c.selStart != s.selStart || c.selEnd != s.selEnd) {
-                edit->setSelection(s.selStart, s.selEnd - s.selStart);
-                c.selStart = s.selStart;
-                c.selEnd = s.selEnd;
+        case Kind::Button: {
+            auto* button = static_cast<QPushButton*>(c.widget);
+            if (button->text() != text) {
+                button->setText(text);
             }
             break;
         }
+        case Kind::GroupBox: {
+            auto* group = static_cast<QGroupBox*>(c.widget);
+            if (group->title() != text) {
+                group->setTitle(text);
+            }
+            break;
+        }
+        case Kind::Label: {
+            auto* label = static_cast<QLabel*>(c.widget);
+            if (label->text() != text) {
+                label->setText(text);
+            }
+            break;
+        }
+        case Kind::Edit:
+            syncEdit(c);
+            break;
         case Kind::ComboBox:
-        case Kind::ListBox: {
-            std::vector<std::string> entries;
-            for (const auto& e : s.entries) {
-                entries.push_back(e.text);
-            }
-            const bool combo = s.kind == Kind::ComboBox;
-            if (entries != c.entries) {
-                QStringList items;
-                for (const auto& e : entries) {
-                    items << qt(e);
-                }
-                if (combo) {
-                    auto* box = static_cast<QComboBox*>(c.widget);
-                    box->clear();
-                    box->addItems(items);
-                } else {
-                    auto* list = static_cast<QListWidget*>(c.widget);
-                    list->clear();
-                    list->addItems(items);
-                }
-                c.entries = entries;
-                c.selection = -2;
-            }
-            if (c.selection != s.curSel) {
-                if (combo) {
-                    static_cast<QComboBox*>(c.widget)->setCurrentIndex(s.curSel);
-                } else {
-                    static_cast<QListWidget*>(c.widget)->setCurrentRow(s.curSel);
-                }
-                c.selection = s.curSel;
-            }
-            if (combo && (s.style & 0x3) != CBS_DROPDOWNLIST && c.text != text) {
-                static_cast<QComboBox*>(c.widget)->setEditText(qt(text));
-            }
+        case Kind::ListBox:
+            syncBox(c);
             break;
-        }
         case Kind::UpDown: {
             auto* spin = static_cast<UpDown*>(c.widget);
             const int pos = mfc_detail::spinGetPos(s, nullptr);
             const int lo = std::min(s.lower, s.upper);
             const int hi = std::max(s.lower, s.upper);
-            spin->up->setEnabled(s.enabled && pos < hi);
-            spin->down->setEnabled(s.enabled && pos > lo);
+            if (spin->up->isEnabled() != (s.enabled && pos < hi)) {
+                spin->up->setEnabled(s.enabled && pos < hi);
+            }
+            if (spin->down->isEnabled() != (s.enabled && pos > lo)) {
+                spin->down->setEnabled(s.enabled && pos > lo);
+            }
             break;
         }
         case Kind::ListControl:
@@ -410,7 +442,75 @@ void DialogWindow::syncControl(Control& c) {
         case Kind::Dialog:
             break;
     }
-    c.text = text;
+}
+
+void DialogWindow::followSelection(Control& c) {
+    const auto* edit = static_cast<const QLineEdit*>(c.widget);
+    const auto [start, end] = selectionOf(*edit);
+    const QString text = edit->text();
+    c.state->selStart = frameworkPlace(text, start);
+    c.state->selEnd = frameworkPlace(text, end);
+}
+
+void DialogWindow::syncEdit(Control& c) {
+    const WindowState& s = *c.state;
+    auto* edit = static_cast<QLineEdit*>(c.widget);
+    const bool readOnly = (s.style & ES_READONLY) != 0;
+    if (edit->isReadOnly() != readOnly) {
+        edit->setReadOnly(readOnly);
+    }
+    // Taken before the text is set: setting it moves the caret, which the framework's
+    // selection follows.
+    const int start = widgetPlace(s.text, std::min(s.selStart, s.selEnd));
+    const int end = widgetPlace(s.text, std::max(s.selStart, s.selEnd));
+    const QString text = qt(s.text);
+    if (edit->text() != text) {
+        edit->setText(text);
+    }
+    if (selectionOf(*edit) != std::make_pair(start, end)) {
+        if (start == end) {
+            edit->setCursorPosition(start);
+        } else {
+            edit->setSelection(start, end - start);
+        }
+    }
+}
+
+void DialogWindow::syncBox(Control& c) {
+    const WindowState& s = *c.state;
+    const bool combo = s.kind == Kind::ComboBox;
+    auto* box = combo ? static_cast<QComboBox*>(c.widget) : nullptr;
+    auto* list = combo ? nullptr : static_cast<QListWidget*>(c.widget);
+    const int count = combo ? box->count() : list->count();
+    bool same = count == static_cast<int>(s.entries.size());
+    for (int k = 0; same && k < count; ++k) {
+        const QString shown = combo ? box->itemText(k) : list->item(k)->text();
+        same = shown == qt(s.entries[static_cast<std::size_t>(k)].text);
+    }
+    if (!same) {
+        QStringList items;
+        for (const auto& e : s.entries) {
+            items << qt(e.text);
+        }
+        if (combo) {
+            box->clear();
+            box->addItems(items);
+        } else {
+            list->clear();
+            list->addItems(items);
+        }
+    }
+    const int current = combo ? box->currentIndex() : list->currentRow();
+    if (current != s.curSel) {
+        if (combo) {
+            box->setCurrentIndex(s.curSel);
+        } else {
+            list->setCurrentRow(s.curSel);
+        }
+    }
+    if (combo && (s.style & 0x3) != CBS_DROPDOWNLIST && box->currentText() != qt(s.text)) {
+        box->setEditText(qt(s.text));
+    }
 }
 
 void DialogWindow::syncList(Control& c) {
@@ -430,7 +530,8 @@ void DialogWindow::syncList(Control& c) {
         }
         table->setHorizontalHeaderLabels(labels);
         for (std::size_t k = 0; k < widths.size(); ++k) {
-            table->setColumnWidth(static_cast<int>(k), widths[k] >= 0 ? widths[k] : 100);
+            table->setColumnWidth(static_cast<int>(k),
+                                  mulDiv(widths[k] >= 0 ? widths[k] : 100, m_baseX, kListBaseX));
         }
         c.headings = headings;
         c.widths = widths;

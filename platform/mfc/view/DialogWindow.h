@@ -2,12 +2,15 @@
 // laid out from the template's dialog units with the base units of its font.
 //
 // sync() shows the framework's state of the dialog (texts, entries, rows, selection,
-// enabled, visible, focus); the widgets' input goes to the dialog through the input
-// calls of mfc_modal.h, and each input is followed by a sync of every drawn dialog.
+// enabled, visible, focus), changing a widget only where it differs from that state;
+// the widgets' input goes to the dialog through the input calls of mfc_modal.h, and
+// each input is followed by a sync of every drawn dialog. An edit's caret and selection
+// are the person's: the framework's follow them, and the widget takes the framework's
+// only when the program changed them (a new text puts the caret at its end).
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,15 +18,27 @@
 
 #include "WindowState.h"
 
+class QLineEdit;
 class QWidget;
 
 namespace mfc_view {
 
-class DrawnView;
-
 class DialogWindow : public QDialog {
   public:
-    DialogWindow(DrawnView& view, CDialog& dialog, QWidget* parent);
+    // What a window needs of the view that holds it.
+    class Owner {
+      public:
+        // Shows the state of every drawn dialog.
+        virtual void syncAll() = 0;
+        // Keeps an exception a handler threw inside Qt's event delivery until the loop
+        // can rethrow it.
+        virtual void keep(std::exception_ptr error) = 0;
+
+      protected:
+        ~Owner() = default;
+    };
+
+    DialogWindow(Owner& owner, CDialog& dialog, QWidget* parent);
     ~DialogWindow() override;
 
     CDialog& dialog() const { return m_dialog; }
@@ -50,12 +65,7 @@ class DialogWindow : public QDialog {
         Control(mfc_detail::WindowState* s, QWidget* w) : state(s), widget(w) {}
         mfc_detail::WindowState* state;
         QWidget* widget;
-        // What was shown last, to touch a widget only when its state changed.
-        std::string text;
-        std::vector<std::string> entries;
-        int selection = -2;
-        int selStart = -1;
-        int selEnd = -1;
+        // What a list control shows: its table is changed only through these.
         std::vector<std::string> headings;
         std::vector<int> widths;
         std::vector<std::vector<std::string>> rows;
@@ -64,7 +74,14 @@ class DialogWindow : public QDialog {
 
     void build(mfc_detail::WindowState& state);
     void syncControl(Control& c);
+    void syncEdit(Control& c);
+    void syncBox(Control& c);
     void syncList(Control& c);
+    // The list's place: the inside of the group box that frames it, else its own
+    // rectangle scaled to the font.
+    QRect listPlace(const mfc_detail::WindowState& list) const;
+    // The framework's selection of the edit becomes the widget's.
+    void followSelection(Control& c);
     void syncFocus();
     Control* find(const QObject* widget);
     Control* find(int id);
@@ -72,7 +89,7 @@ class DialogWindow : public QDialog {
     void input(const std::function<void()>& deliver);
     bool listEvent(Control& c, QEvent* event);
 
-    DrawnView& m_view;
+    Owner& m_owner;
     CDialog& m_dialog;
     int m_baseX = 6;
     int m_baseY = 13;

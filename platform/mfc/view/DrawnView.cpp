@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "DialogWindow.h"
 #include "Internal.h"
 #include "mfc_view.h"
 

@@ -13,15 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "DialogWindow.h"
 #include "mfc_modal.h"
 
 class QWidget;
 
 namespace mfc_view {
 
-class DialogWindow;
-
-class DrawnView : public mfcmodal::ModalUser {
+class DrawnView : public mfcmodal::ModalUser, public DialogWindow::Owner {
   public:
     // The view for a dialog on this thread; null, with the reason in why, when there
     // is no display or the view belongs to another thread.
@@ -33,11 +32,8 @@ class DrawnView : public mfcmodal::ModalUser {
     int messageBox(const std::string& text, const std::string& caption, UINT type) override;
 
     DialogWindow* windowOf(const CDialog& dialog) const;
-    // Shows the state of every drawn dialog.
-    void syncAll();
-    // Keeps an exception a handler threw inside Qt's event delivery until the loop
-    // can rethrow it.
-    void keep(std::exception_ptr error);
+    void syncAll() override;
+    void keep(std::exception_ptr error) override;
 
   private:
     DrawnView() = default;
