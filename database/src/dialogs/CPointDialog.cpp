@@ -215,15 +215,21 @@ void CPointDialog::OnModify() {
     CModifyPointDialog dialog;
     dialog.m_point_count = m_point_count;
     if (dialog.DoModal() == IDOK) {
-        const TableLock lock;
-        PointRecord& point = current_model_record().points[row];
-        copy_string(point.name, dialog.m_name);
-        point.number = dialog.m_number;
-        point.acquisition_mode = dialog.m_acquisition_mode;
-        point.rate_code = dialog.m_rate_code;
-        point.column_step = dialog.m_column_step;
-        point.display_sensor = dialog.m_display_sensor;
-        point.display_mode = dialog.m_display_mode;
+        {
+            // The point and the map entries of its number change at once, so that a
+            // phase query finds every point its map names.
+            const TableLock lock;
+            ModelRecord& model = current_model_record();
+            PointRecord& point = model.points[row];
+            renumber_map_entries(model, point.number, dialog.m_number);
+            copy_string(point.name, dialog.m_name);
+            point.number = dialog.m_number;
+            point.acquisition_mode = dialog.m_acquisition_mode;
+            point.rate_code = dialog.m_rate_code;
+            point.column_step = dialog.m_column_step;
+            point.display_sensor = dialog.m_display_sensor;
+            point.display_mode = dialog.m_display_mode;
+        }
         fill();
     }
     select_row(m_list, row);

@@ -211,6 +211,20 @@ void prepare_new_point(PointRecord& point) {
     }
 }
 
+void renumber_map_entries(ModelRecord& model, std::int32_t old_number, std::int32_t new_number) {
+    // The record has one phase slot; a model without a phase has no map.
+    if (bounded_count(model.number_of_phases, MAX_PHASES) == 0) {
+        return;
+    }
+    PhaseInfo& phase = model.phase;
+    const int entries = bounded_count(phase.number_of_points, MAX_PHASE_POINTS);
+    for (int k = 0; k < entries; ++k) {
+        if (phase.point_numbers[k] == old_number) {
+            phase.point_numbers[k] = new_number;
+        }
+    }
+}
+
 bool control_mode_of_entry(const std::string& entry, std::int32_t& mode) {
     return code_of(CONTROL_MODES, entry, mode);
 }

@@ -60,6 +60,9 @@ inline bool is_single_frame(std::int32_t mode) {
 // what the slot held before reaches the new point.
 void prepare_new_point(PointRecord& point);
 
+// Every entry of the model's point map that holds `old_number` becomes `new_number`.
+void renumber_map_entries(ModelRecord& model, std::int32_t old_number, std::int32_t new_number);
+
 // Entries of the selection boxes and their codes. Each lookup of a text returns false
 // when the text is not one of the box's entries.
 bool control_mode_of_entry(const std::string& entry, std::int32_t& mode);

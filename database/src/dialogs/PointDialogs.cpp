@@ -322,17 +322,5 @@ void CModifyPointDialog::OnOK() {
     if (taken.name || taken.number) {
         return;
     }
-    const TableLock lock;
-    ModelRecord& edited = current_model_record();
-    const int phases = bounded_count(edited.number_of_phases, MAX_PHASES);
-    for (int p = 0; p < phases; ++p) {
-        PhaseInfo& phase = edited.phase;
-        const int entries = bounded_count(phase.number_of_points, MAX_PHASE_POINTS);
-        for (int k = 0; k < entries; ++k) {
-            if (phase.point_numbers[k] == point.number) {
-                phase.point_numbers[k] = m_number;
-            }
-        }
-    }
     EndDialog(IDOK);
 }

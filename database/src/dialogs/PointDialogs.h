@@ -8,7 +8,8 @@
 // the point list prepared) or of the point at current_point (CModifyPointDialog),
 // checked against the model's points and its cycle rule: a cycle model holds either
 // single-frame points or one continuous point. The point list reads the members after
-// OK; the only change made in the table here is the sensor list, edited in place through
+// OK and stores them (with the point-map entries of a new number) in one step; the only
+// change made in the table here is the sensor list, edited in place through
 // "&Sensor List ...". Names are taken up to 255 characters.
 class CAddPointDialog : public CDialog {
   public:

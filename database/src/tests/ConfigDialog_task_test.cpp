@@ -5,6 +5,7 @@
 // ThreadSanitizer preset reports any access that it does not order).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -210,6 +211,71 @@ TEST_F(TaskAndRunTest, QueriesDuringEditsAndSavesSeeWholeRecords) {
     EXPECT_STREQ(share->models[3].name, "Bracket");
     EXPECT_TRUE(cellhost::fileExists(host.path("config/Bracket2.mod")));
     EXPECT_TRUE(cellhost::fileExists(host.path("config/Gear.mod")));
+}
+
+
+// Renumbering a point in Modify Point changes the phase's point map and the point in one
+// step: a phase query of the main task, served while the user renumbers the point over
+// and over, always finds every point that the map names.
+TEST_F(TaskAndRunTest, PhaseQueriesDuringARenumberFindEveryPoint) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0};
+    std::vector<std::int32_t> phaseStatuses;
+    std::set<std::int32_t> mapNumbers;
+    std::thread queries;
+    struct Joined {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~Joined() {
+            stop = true;
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    } joined{stop, queries};
+    const auto phaseQuery = [&] {
+        while (!stop.load()) {
+            phaseStatuses.push_back(ask(
+                DB_GET_POINTS,
+                [](DBShare& s) {
+                    s.point_query_mode = ALL_SENSORS_MODE;
+                    s.model_number = 3;
+                    s.phase_number = 1;  // Bracket's phase "Run": points 20 and 10
+                    s.point_number = NONE_OR_ALL;
+                },
+                [&](const DBShare& s) {
+                    for (int k = 0; k < s.entry_count; ++k) {
+                        mapNumbers.insert(s.points[k].number);
+                    }
+                }));
+            ++answered;
+        }
+    };
+    mfctest::clickRow(ID_LIST, 3);
+    mfctest::click(ID_POINT);
+    mfctest::inspect([&](mfctest::DialogView&) { queries = std::thread(phaseQuery); });
+    constexpr int RENUMBERS = 200;
+    for (int k = 0; k < RENUMBERS; ++k) {
+        mfctest::inspect([&](mfctest::DialogView&) { awaitRounds(answered, answered.load() + 1); });
+        mfctest::clickRow(ID_LIST, 0);  // P10, continuous, in the map after P20
+        mfctest::click(ID_MODIFY);
+        mfctest::setText(ID_POINT_NUMBER, k % 2 == 0 ? "40" : "10");
+        mfctest::click(ID_OK);
+    }
+    mfctest::inspect([&](mfctest::DialogView&) {
+        stop = true;
+        queries.join();
+    });
+    mfctest::click(ID_CANCEL);
+    mfctest::click(ID_CANCEL);
+    ShowConfig();
+    EXPECT_EQ(mfctest::pendingActions(), 0u);
+    EXPECT_EQ(mfctest::pendingAnswers(), 0u);
+
+    EXPECT_GE(answered.load(), RENUMBERS);
+    EXPECT_EQ(std::count(phaseStatuses.begin(), phaseStatuses.end(), 0),
+              static_cast<std::ptrdiff_t>(phaseStatuses.size()));
+    EXPECT_EQ(mapNumbers, std::set<std::int32_t>({10, 20, 40}));
 }
 
 }  // namespace
