@@ -46,17 +46,6 @@ bool is_built_in_file(const char* file_name) {
     return false;
 }
 
-bool is_built_in_model(const char (&model_name)[NAME_SIZE]) {
-    char name[NAME_SIZE];
-    copy_name(name, model_name);
-    for (const BuiltInModel& model : BUILT_IN_MODELS) {
-        if (equal_ignoring_case(name, model.name)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 unsigned hex(std::int32_t code) {
     return static_cast<unsigned>(code);
 }
@@ -95,6 +84,17 @@ VersionCheck check_version(TextLineReader& in, float& version) {
 }
 
 }  // namespace
+
+bool is_built_in_model(const char (&model_name)[NAME_SIZE]) {
+    char name[NAME_SIZE];
+    copy_name(name, model_name);
+    for (const BuiltInModel& model : BUILT_IN_MODELS) {
+        if (equal_ignoring_case(name, model.name)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // ---------------------------------------------------------------------------------------
 // models.dat
@@ -712,6 +712,39 @@ ErrorCode find_model_files(const char* folder) {
     return no_error();
 }
 
+namespace {
+
+// The backup step: the file `source` of the folder becomes "<source>.bak", replacing an
+// older backup. 3000 (reported) when the rename fails.
+ErrorCode set_aside(const char* folder, const std::string& source, const char* file_name) {
+    const std::string target = model_folder_path(folder, (std::string(file_name) + ".bak").c_str());
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::remove(target.c_str());  // a missing old backup is no failure
+    if (std::rename(source.c_str(), target.c_str()) != 0) {
+        report_error(FILE_IO_ERROR, __FILE__, __LINE__, "Unable to rename file %s", source.c_str());
+        return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "Destination file for rename %s",
+                            target.c_str());
+    }
+    return no_error();
+}
+
+}  // namespace
+
+ErrorCode set_aside_model_file(const char* folder, const char* model_name) {
+    const TableLock lock;
+    if (ErrorCode code = check_name(__FILE__, __LINE__, "set_aside_model_file", NameKind::Model,
+                                    std::string_view(model_name))) {
+        return code;
+    }
+    const std::string source = model_folder_path(folder, (std::string(model_name) + ".mod").c_str());
+    if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return no_error();  // never saved
+    }
+    // The name as the folder spells it, so that the backup lies beside it.
+    const std::size_t slash = source.find_last_of('/');
+    return set_aside(folder, source, source.c_str() + slash + 1);
+}
+
 ErrorCode backup_model_files(const char* folder) {
     ErrorCode result = 0;
     WIN32_FIND_DATAA found;
@@ -722,16 +755,8 @@ ErrorCode backup_model_files(const char* folder) {
     do {
         char file_name[MAX_PATH];
         copy_name(file_name, found.cFileName);
-        const std::string source = folder_file_path(folder, file_name);
-        const std::string target =
-            model_folder_path(folder, (std::string(file_name) + ".bak").c_str());
-        SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-        std::remove(target.c_str());  // a missing old backup is no failure
-        if (std::rename(source.c_str(), target.c_str()) != 0) {
-            report_error(FILE_IO_ERROR, __FILE__, __LINE__, "Unable to rename file %s",
-                         source.c_str());
-            result = report_error(FILE_IO_ERROR, __FILE__, __LINE__,
-                                  "Destination file for rename %s", target.c_str());
+        if (ErrorCode code = set_aside(folder, folder_file_path(folder, file_name), file_name)) {
+            result = code;
         }
     } while (FindNextFileA(search, &found));
     FindClose(search);

@@ -3,10 +3,14 @@
 #include <cstdint>
 
 #include "ErrorCode.h"
+#include "ModelRecords.h"
 
 // The model files of a database folder ("config" or "data" below the root folder): the
 // index models.dat, one <name>.mod per model, and their backups. Failures are reported
 // and their codes returned.
+
+// DefaultScan, Calibration or ShinyBlack, in any letter case: the built-in models.
+bool is_built_in_model(const char (&model_name)[NAME_SIZE]);
 
 // Rebuilds models.dat of the folder from the model files found there (the three
 // built-in models numbered 0, 1, 2, the others from 3 in directory order, all with
@@ -22,6 +26,11 @@ ErrorCode read_model_files(const char* folder);
 // Writes the model file of the first used model with the number; the built-in models'
 // files are kept read-only. Returns 0, 3000 or 3003.
 ErrorCode write_model_parameters(std::int32_t model_number, const char* folder);
+
+// Sets the file of the model aside as backup_model_files does: "<name>.mod" (found in
+// any letter case) becomes "<name>.mod.bak". 0 when it had no file; 3003 for a name that
+// breaks the name rule; 3000 when the rename failed.
+ErrorCode set_aside_model_file(const char* folder, const char* model_name);
 
 // 0 when the folder holds at least one model file, else 3006; reports nothing.
 ErrorCode find_model_files(const char* folder);

@@ -1,6 +1,10 @@
 #include "CModelDialog.h"
 
+#include <string>
+#include <vector>
+
 #include "CPointDialog.h"
+#include "ConfigSave.h"
 #include "ConfigState.h"
 #include "ConfigTemplates.h"
 #include "DialogSupport.h"
@@ -17,6 +21,8 @@ ON_BN_CLICKED(ID_ADD, &CModelDialog::OnAdd)
 ON_BN_CLICKED(ID_COPY, &CModelDialog::OnCopy)
 ON_BN_CLICKED(ID_MODIFY, &CModelDialog::OnModify)
 ON_MESSAGE(WM_LIST_OPEN_ROW, &CModelDialog::OnOpenRow)
+ON_BN_CLICKED(ID_DELETE, &CModelDialog::OnDelete)
+ON_MESSAGE(WM_LIST_DELETE_ROW, &CModelDialog::OnDeleteRow)
 ON_BN_CLICKED(ID_PHASE, &CModelDialog::OnPhase)
 ON_BN_CLICKED(ID_POINT, &CModelDialog::OnPoint)
 ON_BN_CLICKED(ID_APPLY, &CModelDialog::OnApply)
@@ -40,7 +46,11 @@ BOOL CModelDialog::OnInitDialog() {
     for (const auto& c : columns) {
         m_list.InsertColumn(column++, c.heading, LVCFMT_LEFT, c.width);
     }
-    take_table_backup();
+    {
+        const TableLock lock;
+        take_table_backup();
+        forget_deleted_models();
+    }
     copy_host_process_types();
     fill();
     m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
@@ -178,30 +188,58 @@ void CModelDialog::OnPoint() {
     select_row(m_list, row);
 }
 
-std::vector<CString> CModelDialog::save_all() {
-    // One save of the index and every model file: the task's commands come before or
-    // after it. The user is told of models without points once the lock is left.
-    std::vector<CString> without_points;
-    const TableLock lock;
-    write_model_index(CONFIG_FOLDER);
-    for (int slot = 0; slot < model_count; ++slot) {
-        const ModelRecord& model = model_table[slot];
-        write_model_parameters(model.number, CONFIG_FOLDER);
-        if (model.number_of_points == 0) {
-            without_points.emplace_back(model.name);
-        }
+void CModelDialog::OnDelete() {
+    const int row = selected_row();
+    if (row < 0) {
+        return;
     }
-    return without_points;
+    CString text;
+    if (is_built_in_model(model_table[row].name)) {
+        text.Format("'%s' is one of the three built-in models, which the cell needs: it cannot "
+                    "be deleted.",
+                    model_table[row].name);
+        AfxMessageBox(text, MB_ICONEXCLAMATION | MB_OK);
+        return;
+    }
+    text.Format("Delete '%s'?", model_table[row].name);
+    if (AfxMessageBox(text, MB_YESNO) == IDYES) {
+        {
+            // Its file stays until the next save sets it aside, so Cancel brings it back.
+            const TableLock lock;
+            note_deleted_model(model_table[row].name);
+            remove_model(row);
+        }
+        fill();
+        m_list.m_row = row < model_count ? row : -1;
+    }
+    select_row(m_list, m_list.m_row);
+}
+
+LRESULT CModelDialog::OnDeleteRow(WPARAM, LPARAM) {
+    OnDelete();
+    return 0;
 }
 
 void CModelDialog::OnApply() {
-    save_all();
+    SaveFailures failures;
+    {
+        // What Apply saved is what a later Cancel puts back.
+        const TableLock lock;
+        std::vector<std::string> without_points;
+        failures = save_all_models(without_points);
+        take_table_backup();
+    }
+    tell_save_failures(failures);
 }
 
 void CModelDialog::OnOK() {
-    for (const CString& name : save_all()) {
+    std::vector<std::string> without_points;
+    if (!tell_save_failures(save_all_models(without_points))) {
+        return;  // open, with every edit still in the table
+    }
+    for (const std::string& name : without_points) {
         CString text;
-        text.Format("Model '%s' has no points.", name.GetString());
+        text.Format("Model '%s' has no points.", name.c_str());
         AfxMessageBox(text, MB_ICONINFORMATION | MB_OK);
     }
     EndDialog(IDOK);
@@ -209,6 +247,10 @@ void CModelDialog::OnOK() {
 }
 
 void CModelDialog::OnCancel() {
-    restore_table_backup();
+    {
+        const TableLock lock;
+        restore_table_backup();
+        forget_deleted_models();
+    }
     EndDialog(IDCANCEL);
 }

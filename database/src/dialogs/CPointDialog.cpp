@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ConfigSave.h"
 #include "ConfigState.h"
 #include "ConfigTemplates.h"
 #include "DialogSupport.h"
@@ -23,6 +24,8 @@ BEGIN_MESSAGE_MAP(CPointDialog, CDialog)
 ON_BN_CLICKED(ID_ADD, &CPointDialog::OnAdd)
 ON_BN_CLICKED(ID_COPY, &CPointDialog::OnCopy)
 ON_BN_CLICKED(ID_MODIFY, &CPointDialog::OnModify)
+ON_BN_CLICKED(ID_DELETE, &CPointDialog::OnDelete)
+ON_MESSAGE(WM_LIST_DELETE_ROW, &CPointDialog::OnDeleteRow)
 ON_BN_CLICKED(ID_APPLY, &CPointDialog::OnApply)
 END_MESSAGE_MAP()
 
@@ -235,13 +238,59 @@ void CPointDialog::OnModify() {
     select_row(m_list, row);
 }
 
+void CPointDialog::OnDelete() {
+    const int row = selected_row();
+    if (row < 0) {
+        return;
+    }
+    ModelRecord& model = current_model_record();
+    CString question;
+    question.Format("Delete '%s'?", model.points[row].name);
+    if (AfxMessageBox(question, MB_YESNO) == IDYES) {
+        {
+            // The point and its map entries leave at once.
+            const TableLock lock;
+            remove_point(model, row);
+        }
+        --m_point_count;
+        fill();
+        m_list.m_row = row < m_point_count ? row : -1;
+    }
+    select_row(m_list, m_list.m_row);
+}
+
+LRESULT CPointDialog::OnDeleteRow(WPARAM, LPARAM) {
+    OnDelete();
+    return 0;
+}
+
 void CPointDialog::OnApply() {
-    write_model_parameters(current_model_record().number, CONFIG_FOLDER);
+    SaveFailures failures;
+    {
+        // What Apply saved is what a later Cancel puts back, here and in the model list.
+        const TableLock lock;
+        failures = save_model(current_model);
+        const ModelRecord& model = current_model_record();
+        std::memcpy(g_points_backup, model.points, sizeof g_points_backup);
+        m_phase_backup = model.phase;
+        m_point_count_at_opening = model.number_of_points;
+        keep_saved_contents(model);
+    }
+    tell_save_failures(failures);
 }
 
 void CPointDialog::OnOK() {
-    write_model_parameters(current_model_record().number, CONFIG_FOLDER);
-    EndDialog(IDOK);
+    SaveFailures failures;
+    {
+        const TableLock lock;
+        failures = save_model(current_model);
+        if (!failures.any()) {
+            keep_saved_contents(current_model_record());
+        }
+    }
+    if (tell_save_failures(failures)) {
+        EndDialog(IDOK);
+    }
 }
 
 void CPointDialog::OnCancel() {

@@ -7,9 +7,9 @@
 #include "mfc.h"
 
 // The point list of the model at current_model: adds, copies and modifies points; a
-// point that Add or Copy creates joins the point map of a single-phase model. Return and
-// Apply save the model's file; Cancel puts the points and the phase back as they were at
-// opening.
+// point that Add or Copy creates joins the point map of a single-phase model; Delete takes
+// a point and its map entries out. Return and Apply save the model's file; Cancel puts
+// the points and the phase back as they were at opening or at the last Apply.
 class CPointDialog : public CDialog {
   public:
     CPointDialog();
@@ -27,6 +27,8 @@ class CPointDialog : public CDialog {
     afx_msg void OnAdd();
     afx_msg void OnCopy();
     afx_msg void OnModify();
+    afx_msg void OnDelete();
+    afx_msg LRESULT OnDeleteRow(WPARAM, LPARAM);
     afx_msg void OnApply();
 
     DECLARE_MESSAGE_MAP()

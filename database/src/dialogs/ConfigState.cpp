@@ -93,6 +93,74 @@ void restore_table_backup() {
     model_count = g_model_count_backup;
 }
 
+void keep_saved_contents(const ModelRecord& model) {
+    const TableLock lock;
+    char name[NAME_SIZE];
+    copy_name(name, model.name);
+    for (int slot = 0; slot < bounded_count(g_model_count_backup, MAX_MODELS); ++slot) {
+        ModelRecord& kept = g_table_backup[slot];
+        char kept_name[NAME_SIZE];
+        copy_name(kept_name, kept.name);
+        if (equal_ignoring_case(kept_name, name)) {
+            kept.number_of_phases = model.number_of_phases;
+            kept.phase = model.phase;
+            kept.number_of_points = model.number_of_points;
+            std::memcpy(kept.points, model.points, sizeof kept.points);
+        }
+    }
+}
+
+void remove_model(int slot) {
+    const TableLock lock;
+    const int count = bounded_count(model_count, MAX_MODELS);
+    if (slot < 0 || slot >= count) {
+        return;
+    }
+    std::memmove(&model_table[slot], &model_table[slot + 1],
+                 sizeof(ModelRecord) * static_cast<std::size_t>(count - slot - 1));
+    ModelRecord& last = model_table[count - 1];
+    mark_free(last.name);
+    free_model_contents(last);
+    model_count = count - 1;
+}
+
+void remove_point(ModelRecord& model, int slot) {
+    const TableLock lock;
+    if (slot < 0 || slot >= MAX_POINTS) {
+        return;
+    }
+    const std::int32_t number = model.points[slot].number;
+    std::memmove(&model.points[slot], &model.points[slot + 1],
+                 sizeof(PointRecord) * static_cast<std::size_t>(MAX_POINTS - slot - 1));
+    mark_free(model.points[MAX_POINTS - 1].name);
+    const int points = bounded_count(model.number_of_points, MAX_POINTS);
+    model.number_of_points = points > 0 ? points - 1 : 0;
+    if (find_point(model, number) != nullptr ||
+        bounded_count(model.number_of_phases, MAX_PHASES) == 0) {
+        return;
+    }
+    PhaseInfo& phase = model.phase;
+    for (int k = bounded_count(phase.number_of_points, MAX_PHASE_POINTS) - 1; k >= 0; --k) {
+        if (phase.point_numbers[k] == number) {
+            remove_map_entry(phase, k);
+        }
+    }
+}
+
+void remove_map_entry(PhaseInfo& phase, int index) {
+    const int entries = bounded_count(phase.number_of_points, MAX_PHASE_POINTS);
+    if (index < 0 || index >= entries) {
+        return;
+    }
+    for (int k = index; k + 1 < entries; ++k) {
+        phase.point_numbers[k] = phase.point_numbers[k + 1];
+    }
+    for (int k = entries - 1; k < MAX_PHASE_POINTS; ++k) {
+        phase.point_numbers[k] = 0;
+    }
+    phase.number_of_points = entries - 1;
+}
+
 void copy_process_types(DBShare& share) {
     BlockLock lock(share.lock);
     // The used entries go to the front in table order, wherever the host left gaps; the

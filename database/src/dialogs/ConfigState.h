@@ -18,9 +18,24 @@ extern int current_model;
 extern int current_phase;
 extern int current_point;
 
-// The whole table and model_count as the model list dialog found them when it opened.
+// The whole table and model_count as the model list dialog found them when it opened,
+// or as its last Apply saved them.
 void take_table_backup();
 void restore_table_backup();
+// The phase and points of the model as one of its files' saves wrote them, into the
+// backup's model of the same name (ASCII letter case ignored), so that a later Cancel
+// of the model list puts back what the file holds.
+void keep_saved_contents(const ModelRecord& model);
+
+// Takes the model in the slot out of the table: the models after it move up one slot,
+// so that the used slots stay 0 to model_count - 1.
+void remove_model(int slot);
+// Takes the point in the slot out of the model: the points after it move up one slot.
+// When no other point of the model bears its number, its entries leave the point map.
+void remove_point(ModelRecord& model, int slot);
+// Takes entry `index` out of the point map: the entries after it move forward one
+// place, the places from the new end on are 0.
+void remove_map_entry(PhaseInfo& phase, int index);
 
 // The host's process-type table as copied when the model list dialog opened: its used
 // entries (id not -3) first, in table order, and process_type_count of them; the dialogs

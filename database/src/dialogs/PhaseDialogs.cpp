@@ -1,5 +1,6 @@
 #include "PhaseDialogs.h"
 
+#include "ConfigSave.h"
 #include "ConfigState.h"
 #include "ConfigTemplates.h"
 #include "DialogSupport.h"
@@ -145,12 +146,31 @@ void CPhaseDialog::OnPointMap() {
 }
 
 void CPhaseDialog::OnApply() {
-    write_model_parameters(current_model_record().number, CONFIG_FOLDER);
+    SaveFailures failures;
+    {
+        // What Apply saved is what a later Cancel puts back, here and in the model list.
+        const TableLock lock;
+        failures = save_model(current_model);
+        const ModelRecord& model = current_model_record();
+        g_phase_backup = model.phase;
+        m_phase_count_at_opening = model.number_of_phases;
+        keep_saved_contents(model);
+    }
+    tell_save_failures(failures);
 }
 
 void CPhaseDialog::OnOK() {
-    write_model_parameters(current_model_record().number, CONFIG_FOLDER);
-    EndDialog(IDOK);
+    SaveFailures failures;
+    {
+        const TableLock lock;
+        failures = save_model(current_model);
+        if (!failures.any()) {
+            keep_saved_contents(current_model_record());
+        }
+    }
+    if (tell_save_failures(failures)) {
+        EndDialog(IDOK);
+    }
 }
 
 void CPhaseDialog::OnCancel() {

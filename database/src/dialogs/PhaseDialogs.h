@@ -8,7 +8,8 @@
 
 // The phase list of the model at current_model (a model holds at most one phase,
 // numbered 0), with adding and modifying it and opening its point map. Return and Apply
-// save this model's file; Cancel puts the phase back as it was at opening.
+// save this model's file; Cancel puts the phase back as it was at opening or at the last
+// Apply.
 class CPhaseDialog : public CDialog {
   public:
     CPhaseDialog();

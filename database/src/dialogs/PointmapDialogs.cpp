@@ -128,13 +128,7 @@ void CModifyPointmapDialog::OnDelete() {
     if (AfxMessageBox(question, MB_YESNO) == IDYES) {
         {
             const TableLock lock;
-            for (int k = row; k + 1 < entries; ++k) {
-                phase.point_numbers[k] = phase.point_numbers[k + 1];
-            }
-            for (int k = entries - 1; k < MAX_PHASE_POINTS; ++k) {
-                phase.point_numbers[k] = 0;
-            }
-            phase.number_of_points = entries - 1;
+            remove_map_entry(phase, row);
         }
         fill();
     }

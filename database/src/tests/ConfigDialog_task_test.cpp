@@ -178,7 +178,7 @@ TEST_F(TaskAndRunTest, QueriesDuringEditsAndSavesSeeWholeRecords) {
     mfctest::click(ID_APPLY);
     mfctest::click(ID_CANCEL);
     overlap();
-    // Apply saves everything; Cancel puts the table back as the run found it.
+    // Apply saves everything; Cancel then puts back what Apply saved.
     mfctest::click(ID_APPLY);
     overlap();
     mfctest::inspect([&](mfctest::DialogView&) {
@@ -205,10 +205,12 @@ TEST_F(TaskAndRunTest, QueriesDuringEditsAndSavesSeeWholeRecords) {
         EXPECT_EQ(points.count(name), 1u) << name;
     }
     EXPECT_EQ(pointNames.count("P30"), 1u);
-    // Cancel of the model list: the table as it was when the run opened.
+    // Cancel of the model list: the table as the last Apply saved it.
     ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = NONE_OR_ALL; }), 0);
-    ASSERT_EQ(share->entry_count, 4);
-    EXPECT_STREQ(share->models[3].name, "Bracket");
+    ASSERT_EQ(share->entry_count, 6);
+    EXPECT_STREQ(share->models[3].name, "Bracket2");
+    EXPECT_STREQ(share->models[4].name, "Bracket2_1");
+    EXPECT_STREQ(share->models[5].name, "Gear");
     EXPECT_TRUE(cellhost::fileExists(host.path("config/Bracket2.mod")));
     EXPECT_TRUE(cellhost::fileExists(host.path("config/Gear.mod")));
 }

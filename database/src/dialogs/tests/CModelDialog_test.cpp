@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "DialogFixture.h"
@@ -127,8 +128,9 @@ TEST_F(ModelListTest, AddedModelHoldsTheFieldsAndOnePhase) {
     click(ID_APPLY);
     click(ID_CANCEL);
     run();
-    // Apply wrote it; Cancel restored memory only.
-    EXPECT_EQ(model_count, 4);
+    // Apply wrote it and renewed the backup: Cancel keeps it.
+    EXPECT_EQ(model_count, 5);
+    EXPECT_GE(slotOf("Gear"), 0);
     const std::string file = readConfig("Gear.mod");
     EXPECT_NE(file.find("Phase0"), std::string::npos);
     EXPECT_NE(readConfig("models.dat").find("Gear"), std::string::npos);
@@ -298,4 +300,141 @@ TEST_F(ModelListTest, AModelWithTheLongestNameReadsBack) {
     EXPECT_EQ(model_table[slot].number_of_phases, 1);
     EXPECT_STREQ(model_table[slot].phase.name, "Phase0");
     EXPECT_EQ(messageTexts().back(), "Model '" + name + "' has no points.");
+}
+
+TEST_F(ModelListTest, CancelAfterApplyPutsBackWhatApplySaved) {
+    loadConfig();
+    clickRow(ID_LIST, 3);
+    click(ID_MODIFY);
+    selectString(ID_OUTPUT, "TCPIP: FENNIC");
+    click(ID_OK);
+    click(ID_APPLY);
+    clickRow(ID_LIST, 3);
+    click(ID_MODIFY);
+    setText(ID_MODEL_NUMBER, "44");
+    click(ID_OK);
+    clickRow(ID_LIST, 0);
+    click(ID_COPY);  // DefaultScan_1, not saved
+    click(ID_CANCEL);
+    run();
+    // Memory as Apply saved it, which the index holds: the later edits are gone.
+    ASSERT_EQ(model_count, 4);
+    EXPECT_EQ(model_table[3].output, OUTPUT_TCPIP_FENNIC);
+    EXPECT_EQ(model_table[3].number, 3);
+    EXPECT_NE(readConfig("models.dat").find("3\tBracket             \tb000\t1000\te100"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(path(CONFIG_FOLDER, "DefaultScan_1.mod")));
+}
+
+TEST_F(ModelListTest, DeleteAsksAndTakesTheModelOutOfTheTable) {
+    loadConfig();
+    writeConfig("Gear.mod", dbtest::two_point_model());
+    ASSERT_EQ(read_model_index(CONFIG_FOLDER), 0);
+    ASSERT_EQ(read_model_files(CONFIG_FOLDER), 0);
+    const int gear = slotOf("Gear");
+    const int bracket = slotOf("Bracket");
+    ASSERT_EQ(model_count, 5);
+    clickRow(ID_LIST, bracket);
+    click(ID_DELETE);
+    answerMessageBox(IDNO, "Delete 'Bracket'?");
+    check([](DialogView& view) { EXPECT_EQ(view.rows(ID_LIST).size(), 5u); });
+    clickRow(ID_LIST, bracket);
+    pressDelete(ID_LIST);  // the Delete key asks as well
+    answerMessageBox(IDYES, "Delete 'Bracket'?");
+    check([&](DialogView& view) {
+        const auto names = column(view, 0);
+        EXPECT_EQ(names.size(), 4u);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "Bracket"), 0);
+        EXPECT_EQ(model_count, 4);
+        // The file stays until a save.
+        EXPECT_TRUE(std::filesystem::exists(path(CONFIG_FOLDER, "Bracket.mod")));
+        // The row that followed is selected, or none after the last row.
+        EXPECT_EQ(view.selectedRows(ID_LIST),
+                  bracket < 4 ? std::vector<int>({bracket}) : std::vector<int>());
+    });
+    click(ID_CANCEL);
+    run();
+    EXPECT_EQ(messageBoxes().at(0).type, static_cast<UINT>(MB_YESNO));
+    // Cancel brings it back, at its slot, with its points.
+    ASSERT_EQ(model_count, 5);
+    EXPECT_EQ(slotOf("Bracket"), bracket);
+    EXPECT_EQ(slotOf("Gear"), gear);
+    EXPECT_EQ(model_table[bracket].number_of_points, 2);
+    EXPECT_TRUE(std::filesystem::exists(path(CONFIG_FOLDER, "Bracket.mod")));
+}
+
+TEST_F(ModelListTest, ApplyAfterDeleteSetsTheFileAside) {
+    loadConfig();
+    const std::string bracket = readConfig("Bracket.mod");
+    writeConfig("Bracket.mod.bak", "an older backup");
+    clickRow(ID_LIST, 3);
+    click(ID_DELETE);
+    answerMessageBox(IDYES);
+    click(ID_APPLY);
+    click(ID_CANCEL);  // after Apply: the model stays deleted
+    run();
+    EXPECT_EQ(model_count, 3);
+    EXPECT_FALSE(std::filesystem::exists(path(CONFIG_FOLDER, "Bracket.mod")));
+    EXPECT_EQ(readConfig("Bracket.mod.bak"), bracket);
+    EXPECT_EQ(readConfig("models.dat").find("Bracket"), std::string::npos);
+    EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(ModelListTest, DeleteThenAddOfTheSameNameKeepsTheFile) {
+    loadConfig();
+    clickRow(ID_LIST, 3);
+    click(ID_DELETE);
+    answerMessageBox(IDYES);
+    click(ID_ADD);
+    setText(ID_MODEL_NAME, "BRACKET");  // the file Bracket.mod is this model's now
+    setText(ID_MODEL_NUMBER, "3");
+    click(ID_OK);
+    click(ID_APPLY);
+    click(ID_CANCEL);
+    run();
+    EXPECT_FALSE(std::filesystem::exists(path(CONFIG_FOLDER, "Bracket.mod.bak")));
+    EXPECT_NE(readConfig("Bracket.mod").find("Phase0"), std::string::npos);
+}
+
+TEST_F(ModelListTest, AFileThatCannotBeSetAsideIsNamed) {
+    loadConfig();
+    // A folder in the backup's place, with a file in it: the rename fails.
+    std::filesystem::create_directory(path(CONFIG_FOLDER, "Bracket.mod.bak"));
+    writeConfig("Bracket.mod.bak/x", "x");
+    clickRow(ID_LIST, 3);
+    click(ID_DELETE);
+    answerMessageBox(IDYES);
+    click(ID_OK);
+    answerMessageBox(IDOK,
+                     "The files of these deleted models could not be set aside:\n'Bracket'\nThe "
+                     "error log says why. Your changes are kept.");
+    check([](DialogView& view) { EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_MODEL_LIST)); });
+    click(ID_CANCEL);
+    run();
+    EXPECT_TRUE(std::filesystem::exists(path(CONFIG_FOLDER, "Bracket.mod")));
+    const Texts reported = texts();
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[0], "File I/O error (Unable to rename file " +
+                               path(CONFIG_FOLDER, "Bracket.mod") + ")");
+}
+
+TEST_F(ModelListTest, TheBuiltInModelsCannotBeDeleted) {
+    loadConfig();
+    copy_string(model_table[2].name, "SHINYBLACK");  // in any letter case
+    for (int row : {0, 1, 2}) {
+        clickRow(ID_LIST, row);
+        click(ID_DELETE);
+    }
+    click(ID_DELETE);  // the row stays
+    clickBelowRows(ID_LIST);
+    click(ID_DELETE);
+    click(ID_CANCEL);
+    run();
+    const std::string why = "' is one of the three built-in models, which the cell needs: it "
+                            "cannot be deleted.";
+    EXPECT_EQ(messageTexts(), Texts({"'DefaultScan" + why, "'Calibration" + why,
+                                     "'SHINYBLACK" + why, "'SHINYBLACK" + why,
+                                     "No item selected"}));
+    EXPECT_EQ(messageBoxes().at(0).type, MB_ICONEXCLAMATION | MB_OK);
+    EXPECT_EQ(model_count, 4);
 }

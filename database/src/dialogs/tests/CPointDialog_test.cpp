@@ -81,8 +81,10 @@ TEST_F(PointListTest, AddJoinsThePhaseAndReturnSavesTheModel) {
     click(ID_CANCEL);
     run();
     EXPECT_TRUE(messageTexts().empty());
-    // Memory is back; the file holds the point, its sensor and its place in the phase.
-    EXPECT_EQ(model_table[3].number_of_points, 2);
+    // The model list's Cancel keeps what Return saved: memory holds what the file holds,
+    // the point, its sensor and its place in the phase.
+    EXPECT_EQ(model_table[3].number_of_points, 3);
+    EXPECT_EQ(map(), std::vector<std::int32_t>({20, 10, 30}));
     ASSERT_EQ(read_model_files(CONFIG_FOLDER), 0);
     const ModelRecord& model = model_table[3];
     ASSERT_EQ(model.number_of_points, 3);
@@ -356,4 +358,85 @@ TEST_F(PointListTest, APointWithTheLongestNameReadsBack) {
     EXPECT_EQ(model.points[2].name, name);
     EXPECT_EQ(model.points[2].number, 30);
     EXPECT_STREQ(model.points[2].sensors[0].id, "12");
+}
+
+TEST_F(PointListTest, DeleteTakesThePointAndItsMapEntriesOut) {
+    ModelRecord& model = model_table[3];
+    usePoint(model, 2, 30, "P30");
+    model.phase.number_of_points = 4;  // the map runs 20, 10, 30, 10
+    model.phase.point_numbers[2] = 30;
+    model.phase.point_numbers[3] = 10;
+    openPoints();
+    clickRow(ID_LIST, 0);
+    click(ID_DELETE);
+    answerMessageBox(IDNO, "Delete 'P10'?");
+    check([](DialogView& view) { EXPECT_EQ(view.rows(ID_LIST).size(), 3u); });
+    clickRow(ID_LIST, 0);
+    pressDelete(ID_LIST);
+    answerMessageBox(IDYES, "Delete 'P10'?");
+    check([](DialogView& view) {
+        EXPECT_EQ(column(view, 0), Texts({"P20", "P30"}));
+        EXPECT_EQ(view.selectedRows(ID_LIST), std::vector<int>({0}));
+        EXPECT_EQ(model_table[3].number_of_points, 2);
+        EXPECT_EQ(map(), std::vector<std::int32_t>({20, 30}));
+        EXPECT_EQ(model_table[3].phase.point_numbers[2], 0);
+    });
+    clickRow(ID_LIST, 1);
+    click(ID_DELETE);
+    answerMessageBox(IDYES, "Delete 'P30'?");
+    check([](DialogView& view) {
+        EXPECT_EQ(column(view, 0), Texts({"P20"}));
+        EXPECT_TRUE(view.selectedRows(ID_LIST).empty());  // it was the last row
+        EXPECT_EQ(map(), std::vector<std::int32_t>({20}));
+    });
+    click(ID_DELETE);
+    click(ID_OK);  // Return writes the model without them
+    click(ID_CANCEL);
+    run();
+    EXPECT_EQ(messageTexts().back(), "No item selected");
+    ASSERT_EQ(read_model_files(CONFIG_FOLDER), 0);
+    EXPECT_EQ(model_table[3].number_of_points, 1);
+    EXPECT_STREQ(model_table[3].points[0].name, "P20");
+    EXPECT_TRUE(is_free_name(model_table[3].points[1].name));
+    EXPECT_EQ(map(), std::vector<std::int32_t>({20}));
+}
+
+TEST_F(PointListTest, CancelBringsADeletedPointBack) {
+    openPoints();
+    clickRow(ID_LIST, 1);
+    click(ID_DELETE);
+    answerMessageBox(IDYES, "Delete 'P20'?");
+    click(ID_CANCEL);
+    check([](DialogView& view) {
+        EXPECT_EQ(view.rows(ID_LIST)[3][5], "2");  // the model list's "# Points"
+        EXPECT_EQ(map(), std::vector<std::int32_t>({20, 10}));
+        EXPECT_STREQ(model_table[3].points[1].name, "P20");
+    });
+    clickRow(ID_LIST, 3);
+    click(ID_POINT);
+    clickRow(ID_LIST, 1);
+    click(ID_DELETE);
+    answerMessageBox(IDYES);
+    click(ID_OK);  // the point list's Return saves the model
+    click(ID_CANCEL);  // the model list's Cancel keeps what was saved
+    run();
+    EXPECT_EQ(model_table[3].number_of_points, 1);
+    EXPECT_EQ(map(), std::vector<std::int32_t>({10}));
+    EXPECT_EQ(readConfig("Bracket.mod").find("P20"), std::string::npos);
+}
+
+TEST_F(PointListTest, DeleteOfOneOfTwoPointsOfANumberKeepsItsMapEntries) {
+    ModelRecord& model = model_table[3];
+    usePoint(model, 2, 10, "P10b");  // a second point numbered 10, as a file may hold
+    openPoints();
+    clickRow(ID_LIST, 0);
+    click(ID_DELETE);
+    answerMessageBox(IDYES);
+    check([](DialogView& view) {
+        EXPECT_EQ(column(view, 0), Texts({"P20", "P10b"}));
+        EXPECT_EQ(map(), std::vector<std::int32_t>({20, 10}));  // P10b still bears 10
+    });
+    click(ID_CANCEL);
+    click(ID_CANCEL);
+    run();
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "TableFixture.h"
 
@@ -186,4 +187,39 @@ TEST_F(ConfigStateTest, ProcessTypesAreTheUsedEntriesWhereverTheGapsAre) {
         }
         EXPECT_STREQ(process_type_name(NONE_OR_ALL), "UNKNOWN");
     }
+}
+
+TEST_F(ConfigStateTest, RemoveModelKeepsTheOthersInOrderAndFreesTheLastSlot) {
+    freeTable();
+    useModel(0, 0, "A");
+    ModelRecord& b = useModel(1, 5, "B");
+    usePoint(b, 0, 1, "P");
+    useModel(2, 7, "C");
+    useModel(3, 9, "D");
+    remove_model(1);
+    ASSERT_EQ(model_count, 3);
+    EXPECT_STREQ(model_table[0].name, "A");
+    EXPECT_STREQ(model_table[1].name, "C");
+    EXPECT_EQ(model_table[1].number, 7);
+    EXPECT_STREQ(model_table[2].name, "D");
+    EXPECT_TRUE(is_free_name(model_table[3].name));
+    EXPECT_TRUE(is_free_name(model_table[3].points[0].name));
+    EXPECT_EQ(find_model(5), nullptr);
+    remove_model(2);  // the last one
+    remove_model(5);  // no model there: nothing
+    EXPECT_EQ(model_count, 2);
+    EXPECT_STREQ(model_table[1].name, "C");
+}
+
+TEST_F(ConfigStateTest, RemoveMapEntryClosesTheGap) {
+    PhaseInfo phase{};
+    phase.number_of_points = 4;
+    const std::int32_t numbers[] = {5, 6, 7, 8};
+    std::memcpy(phase.point_numbers, numbers, sizeof numbers);
+    remove_map_entry(phase, 1);
+    EXPECT_EQ(phase.number_of_points, 3);
+    EXPECT_EQ(std::vector<std::int32_t>(phase.point_numbers, phase.point_numbers + 4),
+              std::vector<std::int32_t>({5, 7, 8, 0}));
+    remove_map_entry(phase, 3);  // past the end: nothing
+    EXPECT_EQ(phase.number_of_points, 3);
 }

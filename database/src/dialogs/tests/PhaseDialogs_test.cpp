@@ -70,8 +70,12 @@ TEST_F(PhaseDialogTest, AddToAModelWithoutAPhase) {
     click(ID_OK);  // Return writes this model's file
     click(ID_CANCEL);
     run();
-    EXPECT_EQ(model_table[0].number_of_phases, 0);  // the model list's Cancel
-    // The built-in model files are kept read-only; the table state is what counts here.
+    // The model list's Cancel keeps what the file holds.
+    EXPECT_EQ(model_table[0].number_of_phases, 1);
+    EXPECT_STREQ(model_table[0].phase.name, "P1");
+    ASSERT_EQ(read_model_files(CONFIG_FOLDER), 0);
+    EXPECT_EQ(model_table[0].number_of_phases, 1);
+    EXPECT_STREQ(model_table[0].phase.name, "P1");
 }
 
 TEST_F(PhaseDialogTest, AddChecksItsFields) {
@@ -136,7 +140,7 @@ TEST_F(PhaseDialogTest, ModifyRenamesAndRefusesANumberOtherThan0) {
               Texts({"Phase name cannot contain spaces", "Phase number in use or out of bounds"}));
 }
 
-TEST_F(PhaseDialogTest, ReturnWritesTheModelAndTheModelListCancelRestoresMemory) {
+TEST_F(PhaseDialogTest, ReturnWritesTheModelAndTheModelListCancelKeepsIt) {
     model_table[3].phase.number = 0;
     openPhases(3);
     clickRow(ID_LIST, 0);
@@ -148,7 +152,7 @@ TEST_F(PhaseDialogTest, ReturnWritesTheModelAndTheModelListCancelRestoresMemory)
     click(ID_CANCEL);
     run();
     EXPECT_NE(readConfig("Bracket.mod").find("Renamed"), std::string::npos);
-    EXPECT_STREQ(model_table[3].phase.name, "Run");
+    EXPECT_STREQ(model_table[3].phase.name, "Renamed");  // as the file holds it
 }
 
 TEST_F(PhaseDialogTest, CancelPutsThePhaseBack) {
@@ -159,14 +163,20 @@ TEST_F(PhaseDialogTest, CancelPutsThePhaseBack) {
     setText(ID_PHASE_NAME, "Renamed");
     click(ID_OK);
     click(ID_APPLY);
+    clickRow(ID_LIST, 0);
+    click(ID_MODIFY);
+    setText(ID_PHASE_NAME, "Later");
+    click(ID_OK);
     click(ID_CANCEL);
     check([](DialogView& view) {
         EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_MODEL_LIST));
-        EXPECT_STREQ(model_table[3].phase.name, "Run");
+        // Back to what Apply wrote, not to the phase at opening.
+        EXPECT_STREQ(model_table[3].phase.name, "Renamed");
     });
     click(ID_CANCEL);
     run();
     EXPECT_NE(readConfig("Bracket.mod").find("Renamed"), std::string::npos);  // Apply wrote it
+    EXPECT_STREQ(model_table[3].phase.name, "Renamed");
 }
 
 TEST_F(PhaseDialogTest, NamesFollowTheNameRule) {

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ModelRecords.h"
+
+// The saves of the configuration's list dialogs to "config", and what a user is told of
+// one that failed. Each save runs under the table lock as one step; the files it could
+// not write are reported through the error channel by the operations it calls and named
+// here, so that the dialog can tell the user and keep what was typed.
+
+struct SaveFailures {
+    bool index = false;                      // models.dat
+    std::vector<std::string> models;         // model files not written
+    std::vector<std::string> set_aside;      // files of deleted models not set aside
+    bool any() const { return index || !models.empty() || !set_aside.empty(); }
+};
+
+// Writes models.dat and the file of every model in slot order, then sets aside, with
+// the folder's backup step, the file of each model deleted since the last save that no
+// model of the table now names (ASCII letter case ignored). The names of the models
+// without points go to `without_points`.
+SaveFailures save_all_models(std::vector<std::string>& without_points);
+
+// Writes the file of the model in the slot.
+SaveFailures save_model(int slot);
+
+// A model deleted in the model list, whose file the next save of every model sets aside.
+void note_deleted_model(const char (&name)[NAME_SIZE]);
+// Forgets the deleted models: the table they were deleted from is given up.
+void forget_deleted_models();
+
+// True when nothing failed; else shows one message box that names every file the save
+// could not write, and returns false.
+bool tell_save_failures(const SaveFailures& failures);

@@ -1,0 +1,143 @@
+// Saves of the three list dialogs that cannot write a file: the user is told which, the
+// error channel reports it, and Return keeps the dialog open with every edit, so that a
+// second Return, once the file can be written, saves them.
+#include "ConfigSave.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "DialogFixture.h"
+
+namespace {
+
+using namespace mfctest;
+using dbtest::Texts;
+
+class SaveFailureTest : public dbtest::DialogTest {
+  protected:
+    void setReadOnly(const std::string& file, bool readOnly) {
+        SetFileAttributesA(path(CONFIG_FOLDER, file).c_str(),
+                           readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+    }
+};
+
+const std::string BRACKET_NOT_SAVED =
+    "These models could not be saved:\n'Bracket'\nThe error log says why. Your changes are kept.";
+
+// How a list dialog is reached from the model list, and the edit made in it.
+struct ListCase {
+    const char* name;
+    UINT templateId;
+    void (*openAndEdit)();
+};
+
+void renameBracket() {
+    clickRow(ID_LIST, 3);
+    click(ID_MODIFY);
+    setText(ID_MODEL_NAME, "Bracket");  // the name its file has
+    selectString(ID_OUTPUT, "TCPIP: FENNIC");
+    click(ID_OK);
+}
+void renameThePhase() {
+    clickRow(ID_LIST, 3);
+    click(ID_PHASE);
+    clickRow(ID_LIST, 0);
+    click(ID_MODIFY);
+    setText(ID_PHASE_NAME, "Edited");
+    click(ID_OK);
+}
+void renameAPoint() {
+    clickRow(ID_LIST, 3);
+    click(ID_POINT);
+    clickRow(ID_LIST, 1);
+    click(ID_MODIFY);
+    setText(ID_POINT_NAME, "Edited");
+    click(ID_OK);
+}
+
+const ListCase LISTS[] = {
+    {"model list", IDD_MODEL_LIST, renameBracket},
+    {"phase list", IDD_PHASE_LIST, renameThePhase},
+    {"point list", IDD_POINT_LIST, renameAPoint},
+};
+
+}  // namespace
+
+TEST_F(SaveFailureTest, AFileThatCannotBeWrittenIsNamedAndReturnStaysOpen) {
+    for (const ListCase& list : LISTS) {
+        for (int button : {ID_APPLY, ID_OK}) {
+            const std::string what =
+                std::string(list.name) + (button == ID_OK ? " Return" : " Apply");
+            SCOPED_TRACE(what);
+            reset();
+            loadConfig();
+            model_table[3].phase.number = 0;  // a number the phase dialog keeps
+            const std::size_t reported = texts().size();
+            setReadOnly("Bracket.mod", true);
+            const std::string before = readConfig("Bracket.mod");
+            list.openAndEdit();
+            click(button);
+            answerMessageBox(IDOK, BRACKET_NOT_SAVED);
+            check([&](DialogView& view) {
+                // Still open; the file as it was; the error channel told why.
+                EXPECT_EQ(view.templateId(), list.templateId) << what;
+                EXPECT_EQ(readConfig("Bracket.mod"), before) << what;
+                const Texts now = texts();
+                EXPECT_EQ(Texts(now.begin() + static_cast<std::ptrdiff_t>(reported), now.end()),
+                          Texts({"File I/O error (can't open " +
+                                 path(CONFIG_FOLDER, "Bracket.mod") + ")"}))
+                    << what;
+                setReadOnly("Bracket.mod", false);
+            });
+            click(ID_OK);  // Return, now that the file can be written, saves the edit
+            const auto saved = [&] {
+                if (list.templateId == IDD_MODEL_LIST) {
+                    EXPECT_NE(
+                        readConfig("models.dat").find("Bracket             \tb000\t1000\te100"),
+                        std::string::npos);
+                } else {
+                    EXPECT_NE(readConfig("Bracket.mod").find("Edited"), std::string::npos);
+                }
+            };
+            if (list.templateId != IDD_MODEL_LIST) {
+                check([&](DialogView&) { saved(); });
+                click(ID_CANCEL);  // the model list
+            }
+            run();
+            if (list.templateId == IDD_MODEL_LIST) {
+                saved();
+            }
+            EXPECT_EQ(messageBoxes().at(0).type, MB_ICONSTOP | MB_OK) << what;
+            EXPECT_EQ(messageTexts().at(0), BRACKET_NOT_SAVED) << what;
+        }
+    }
+}
+
+TEST_F(SaveFailureTest, TheIndexAndEachModelAreNamedInOneBox) {
+    loadConfig();
+    click(ID_ADD);
+    setText(ID_MODEL_NAME, "Gear");
+    setText(ID_MODEL_NUMBER, "12");
+    click(ID_OK);
+    check([&](DialogView&) {
+        setReadOnly("models.dat", true);
+        setReadOnly("Bracket.mod", true);
+        cellhost::writeFile(path(CONFIG_FOLDER, "Gear.mod"), "kept");
+        setReadOnly("Gear.mod", true);
+    });
+    click(ID_OK);
+    answerMessageBox(IDOK,
+                     "These models could not be saved:\n'Bracket'\n'Gear'\nThe model index "
+                     "models.dat could not be saved.\nThe error log says why. Your changes are "
+                     "kept.");
+    check([](DialogView& view) {
+        EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_MODEL_LIST));
+        EXPECT_EQ(view.rows(ID_LIST).size(), 5u);
+    });
+    click(ID_CANCEL);
+    run();
+    EXPECT_EQ(messageBoxes().size(), 1u);  // no "has no points" while the save failed
+    EXPECT_EQ(readConfig("Gear.mod"), "kept");
+}
