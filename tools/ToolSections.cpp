@@ -17,7 +17,6 @@
 #include "ScanPoint.h"
 #include "ScanPointSlab.h"
 #include "ScanSet.h"
-#include "ToolRun.h"
 #include "TransBinType3Reader.h"
 
 namespace KORV {

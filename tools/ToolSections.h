@@ -19,10 +19,9 @@
 
 #include "FeatCommon.h"
 #include "ScanFileSections.h"
+#include "ToolProfile.h"
 
 namespace KORV {
-
-struct ToolProfile;
 
 struct SectionOutcome {
     // The measured feature; null when the section failed.

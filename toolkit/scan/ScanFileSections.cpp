@@ -1,12 +1,48 @@
 #include "ScanFileSections.h"
 
+#include <algorithm>
+
 #include "TKExceptions.h"
 
 namespace KORV {
 
-ScanFileSections::ScanFileSections(const std::string& fileName) : map_(fileName) {
+namespace {
+
+// The section headers, read through a window of the file: the headers of
+// sections that lie close together take one read.
+class HeaderWindow {
+  public:
+    explicit HeaderWindow(const ScanFileInput& file) : file_(file) {}
+
+    // The header bytes at `at` (at + 84 <= the size at the open), or null when
+    // the file no longer holds them.
+    const unsigned char* at(std::size_t at) {
+        using ScanFileLayout::kSectionHeaderSize;
+        if (at < start_ || at - start_ + kSectionHeaderSize > length_) {
+            length_ = std::min(kWindowBytes, file_.size() - at);
+            start_ = at;
+            if (!file_.readAt(at, bytes_, length_)) {
+                length_ = 0;
+                return nullptr;
+            }
+        }
+        return bytes_ + (at - start_);
+    }
+
+  private:
+    static constexpr std::size_t kWindowBytes = 16384;
+    const ScanFileInput& file_;
+    std::size_t start_ = 0;
+    std::size_t length_ = 0;
+    unsigned char bytes_[kWindowBytes];
+};
+
+}  // namespace
+
+ScanFileSections::ScanFileSections(const std::string& fileName) : file_(fileName) {
     using namespace ScanFileLayout;
-    const std::size_t size = map_.size();
+    const std::size_t size = file_.size();
+    HeaderWindow window(file_);
     if (size < kFileHeaderSize) {
         fault_ = Fault::kHeader;
         return;
@@ -17,7 +53,12 @@ ScanFileSections::ScanFileSections(const std::string& fileName) : map_(fileName)
             fault_ = Fault::kSection;  // a partial section header
             return;
         }
-        const ScanFileSectionHeader header = decodeSectionHeader(map_.data() + at);
+        const unsigned char* const bytes = window.at(at);
+        if (bytes == nullptr) {
+            fault_ = Fault::kSection;  // cut short since it was opened
+            return;
+        }
+        const ScanFileSectionHeader header = decodeSectionHeader(bytes);
         at += kSectionHeaderSize;
         if (header.numLines < 1) {
             continue;  // no line data follows
@@ -38,6 +79,21 @@ ScanFileSections::ScanFileSections(const std::string& fileName) : map_(fileName)
         const std::size_t dataBytes = static_cast<std::size_t>(lineBytes * numLines);
         sections_.push_back(Section{header, at, dataBytes});
         at += dataBytes;
+    }
+}
+
+void ScanFileSections::readLines(const Section& section, std::size_t first, std::size_t count,
+                                 unsigned char* into) const {
+    const std::size_t lineBytes =
+        static_cast<std::size_t>(section.header.pointsPerLine) * ScanFileLayout::kPointRecordSize;
+    if (!file_.readAt(section.dataOffset + first * lineBytes, into, count * lineBytes)) {
+        throw ETransReadScanSectionFailed();
+    }
+}
+
+void ScanFileSections::checkUnchanged() const {
+    if (!file_.unchanged()) {
+        throw ETransReadScanSectionFailed();
     }
 }
 

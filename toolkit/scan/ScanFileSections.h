@@ -6,22 +6,24 @@
 #include <vector>
 
 #include "ScanFileFormat.h"
-#include "ScanFileMap.h"
+#include "ScanFileInput.h"
 
 namespace KORV {
 
-// The sections of a mapped scan file, found and checked in file order before
-// any of them is decoded: each accepted section (one line or more) with its
-// header and where its line data lies. Every size taken from a header is
-// checked against the bytes the file holds, so a section listed here can be
-// decoded without reading past the end, by any thread.
+// The sections of a scan file, found and checked in file order before any of
+// them is decoded: each accepted section (one line or more) with its header
+// and where its line data lies. Every size taken from a header is checked
+// against the bytes the file holds, so a section listed here can be read
+// without reading past the end, by any thread. A file that changes while it
+// is read (cut short, written to) fails the section being read: readLines()
+// and checkUnchanged() raise ETransReadScanSectionFailed.
 //
 // The walk stops at the first fault; fault() tells which, and throwFault()
 // raises the reader's exception for it:
 //   kHeader   fewer than 256 bytes (ETransReadHeaderFailed);
 //   kSection  1 to 83 bytes where a section header starts, a negative
-//             pointsPerLine, or line data running past the end of the file
-//             (ETransReadScanSectionFailed).
+//             pointsPerLine, line data running past the end of the file, or
+//             a header that the file no longer holds (ETransReadScanSectionFailed).
 class ScanFileSections {
   public:
     struct Section {
@@ -32,11 +34,11 @@ class ScanFileSections {
 
     enum class Fault { kNone, kHeader, kSection };
 
-    // Maps the file (ETransFileOpenFailed) and walks its sections; a fault of
+    // Opens the file (ETransFileOpenFailed) and walks its sections; a fault of
     // the file's content is kept, not raised.
     explicit ScanFileSections(const std::string& fileName);
 
-    const ScanFileMap& file() const { return map_; }
+    const ScanFileInput& file() const { return file_; }
     const std::vector<Section>& sections() const { return sections_; }
 
     Fault fault() const { return fault_; }
@@ -47,20 +49,18 @@ class ScanFileSections {
     // Raises the exception of fault(); does nothing without a fault.
     void throwFault() const;
 
-    // The records of one line of a section: pointsPerLine * 16 bytes.
-    const unsigned char* lineData(const Section& section, std::size_t line) const {
-        return map_.data() + section.dataOffset +
-               line * static_cast<std::size_t>(section.header.pointsPerLine) *
-                   ScanFileLayout::kPointRecordSize;
-    }
+    // Reads `count` lines of `section` from line `first` on into `into`
+    // (count * pointsPerLine * 16 bytes). Throws ETransReadScanSectionFailed
+    // when the file no longer holds them.
+    void readLines(const Section& section, std::size_t first, std::size_t count,
+                   unsigned char* into) const;
 
-    // Lets the pages of a section's line data leave memory once it is decoded.
-    void release(const Section& section) const {
-        map_.release(section.dataOffset, section.dataBytes);
-    }
+    // Throws ETransReadScanSectionFailed when the file's size or contents have
+    // changed since it was opened: what was read of it may not be what it holds.
+    void checkUnchanged() const;
 
   private:
-    ScanFileMap map_;
+    ScanFileInput file_;
     std::vector<Section> sections_;
     Fault fault_ = Fault::kNone;
     bool faultSectionAccepted_ = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -28,9 +30,10 @@ namespace KORV {
 // Failures: ETransFileOpenFailed (not a readable regular file),
 // ETransReadHeaderFailed (fewer than 256 bytes), ETransReadScanSectionFailed (a
 // partial section header, a negative pointsPerLine, or line data running past
-// the end of the file). The file is mapped and every section header checked
-// against the bytes the file holds before anything is allocated by them. On a
-// failure the sets of earlier sections stay where the read put them.
+// the end of the file, or a file whose size or contents change while it is
+// read). Every section header is checked against the bytes the file holds
+// before anything is allocated by them. On a failure the sets of earlier
+// sections stay where the read put them.
 //
 // The reader keeps no file open between calls; one reader serves any number
 // of reads.
@@ -73,11 +76,12 @@ class _TransBinType3Reader : public _TransReader<T> {
             });
     }
 
-    // One new scan set holding the surface of one section of `file`, decoded
-    // from the mapped bytes; the tools decode the sections of a file this way,
-    // each on whichever thread measures it. The pages of the section's line
-    // data are let go afterwards. Each line is handed to visit(line) as soon as
-    // it is decoded, in file order (the order of the set's frames).
+    // One new scan set holding the surface of one section of `file`; the tools
+    // read the sections of a file this way, each on whichever thread measures
+    // it. Each line is handed to visit(line) as soon as it is decoded, in file
+    // order (the order of the set's frames). A file that has changed since it
+    // was opened fails the section (ETransReadScanSectionFailed), also after
+    // its last line was handed out.
     template <class Visit = IgnoreLine>
     static std::unique_ptr<_ScanSet<T>> readSection(const ScanFileSections& file,
                                                     const ScanFileSections::Section& section,
@@ -92,6 +96,8 @@ class _TransBinType3Reader : public _TransReader<T> {
   private:
     // Value given to a frame's synchronisation object once its line is attached.
     static constexpr int kLineFromScanFile = 3;
+    // Bytes of line blocks taken by one read, at least one line.
+    static constexpr std::size_t kReadBytes = 65536;
 
     // Reads every section; calls accepted(header) for each section with lines,
     // then done(surface) with its completed surface. The file is checked whole
@@ -112,7 +118,9 @@ class _TransBinType3Reader : public _TransReader<T> {
     }
 
     // The completed surface of one checked section: one frame per line, in
-    // file order (none when the lines hold no records).
+    // file order (none when the lines hold no records). The line blocks are
+    // read into one buffer of whole lines, reused for the whole section; the
+    // file is checked for a change once they are all read.
     template <class Visit>
     static std::unique_ptr<_ScanSurface<T>> decodeSection(const ScanFileSections& file,
                                                           const ScanFileSections::Section& section,
@@ -122,18 +130,30 @@ class _TransBinType3Reader : public _TransReader<T> {
         auto surface = std::make_unique<_ScanSurface<T>>(
             records == 0 ? 0u : unsigned(section.header.numLines));
         if (records != 0) {
+            const std::size_t lines = std::size_t(section.header.numLines);
+            const std::size_t lineBytes = std::size_t(records) * ScanFileLayout::kPointRecordSize;
+            const std::size_t linesPerRead =
+                std::min(lines, std::max<std::size_t>(1, kReadBytes / lineBytes));
+            std::vector<unsigned char> buffer;
+            try {
+                buffer.resize(linesPerRead * lineBytes);
+            } catch (const std::bad_alloc&) {
+                throw TKBadAllocation();
+            }
             // Room for every record, retained or not; the pages of what stays
             // unused are never touched.
             const ScanPointSlab::Handle slab(
-                std::size_t(section.header.numLines) *
-                _ScanLine<T>::template slabBytes<_ScanPoint<T>>(std::size_t(records)));
-            for (std::int32_t i = 0; i < section.header.numLines; ++i) {
-                addLine(*surface, file.lineData(section, std::size_t(i)), records, slab.get(),
-                        visit);
+                lines * _ScanLine<T>::template slabBytes<_ScanPoint<T>>(std::size_t(records)));
+            for (std::size_t first = 0; first < lines; first += linesPerRead) {
+                const std::size_t count = std::min(linesPerRead, lines - first);
+                file.readLines(section, first, count, buffer.data());
+                for (std::size_t i = 0; i < count; ++i) {
+                    addLine(*surface, buffer.data() + i * lineBytes, records, slab.get(), visit);
+                }
             }
         }
+        file.checkUnchanged();
         surface->completed = 1;
-        file.release(section);
         return surface;
     }
 

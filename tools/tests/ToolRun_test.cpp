@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "ScanFileBuilder.h"
+#include "SyntheticScans.h"
 #include "TKExceptions.h"
 #include "TemporaryFile.h"
 
@@ -60,9 +61,9 @@ std::string readFile(const std::string& path) {
 
 constexpr std::chrono::seconds kRunTimeout(60);
 
-// Runs `exe` with `args`; standard output and error go to files in `dir`.
-// The status is what a shell sees (so -1 reads 255).
-Outcome run(const std::string& exe, const std::vector<std::string>& args, const std::string& dir) {
+// Starts `exe` with `args`; standard output and error go to files in `dir`.
+// Returns the child, or -1 when it could not be started.
+pid_t start(const std::string& exe, const std::vector<std::string>& args, const std::string& dir) {
     const std::string outPath = dir + "/stdout.txt";
     const std::string errPath = dir + "/stderr.txt";
     posix_spawn_file_actions_t actions;
@@ -78,11 +79,20 @@ Outcome run(const std::string& exe, const std::vector<std::string>& args, const 
     }
     argv.push_back(nullptr);
     pid_t pid = 0;
-    Outcome outcome;
     const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << exe;
+        return -1;
+    }
+    return pid;
+}
+
+// Waits for the child that start() made. The status is what a shell sees (so
+// -1 reads 255); a signal that ended the child gives -100 - its number.
+Outcome finish(pid_t pid, const std::string& exe, const std::string& dir) {
+    Outcome outcome;
+    if (pid < 0) {
         return outcome;
     }
     // A tool that has not ended within the time-out is stopped and fails the test.
@@ -95,14 +105,20 @@ Outcome run(const std::string& exe, const std::vector<std::string>& args, const 
             ADD_FAILURE() << exe << " did not end within the time-out";
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -100 - WTERMSIG(wstatus);
+    const std::string outPath = dir + "/stdout.txt";
+    const std::string errPath = dir + "/stderr.txt";
     outcome.out = readFile(outPath);
     outcome.err = readFile(errPath);
     fs::remove(outPath);
     fs::remove(errPath);
     return outcome;
+}
+
+Outcome run(const std::string& exe, const std::vector<std::string>& args, const std::string& dir) {
+    return finish(start(exe, args, dir), exe, dir);
 }
 
 // A scan file and a log path in a directory of their own.
@@ -503,6 +519,57 @@ TEST(ToolRun, UnreadableScanFilesEndWithStatusOne) {
                 << c.name << " " << tool;
             EXPECT_TRUE(fs::exists(w.log)) << c.name;
             EXPECT_EQ(w.logText(), "") << c.name;
+        }
+    }
+}
+
+TEST(ToolRun, AScanFileCutWhileAToolReadsItFailsTheReadOrWasReadWhole) {
+    // Six tilted patches of 300 lines of 1000 records (29 MB), cut by another
+    // process (this one) at several moments after the tool started: inside
+    // the third section's lines, or 100 bytes short, in the last page. The
+    // tool either read the file before the cut (the report of the whole file)
+    // or fails the read; it is never ended by a signal, and never reports
+    // records the file no longer held.
+    ScanFileBuilder builder;
+    for (int s = 0; s < 6; ++s) {
+        korvtest::PlanePatch patch;
+        patch.z0 = 1000.0 * s;
+        patch.slopeX = 0.002 * s;
+        patch.numLines = 300;
+        patch.pointsPerLine = 1000;
+        patch.noise = 2.0;
+        patch.seed = 70 + s;
+        builder.section(korvtest::planeSection("cut", patch));
+    }
+    const std::string bytes = builder.bytes();
+    const std::size_t section = 84 + 300 * 1000 * 16;
+    const std::size_t cuts[] = {256 + 2 * section + 84 + 150 * 16000 + 8, bytes.size() - 100};
+    const std::string failed = "*** A toolkit exception was thrown. ***\n   Error: " +
+                               transWhat("ETransReadScanSectionFailed") + "\n";
+    const int delaysMs[] = {0, 2, 5, 10, 20, 40};
+    for (const std::string& tool : {kFlatcheck, kBallcheck}) {
+        Workspace w(bytes);
+        const Outcome whole = w.runTool(tool);
+        ASSERT_EQ(whole.status, 0) << tool;
+        const std::string wholeLog = w.logText();
+        for (const std::size_t cut : cuts) {
+            for (const int delay : delaysMs) {
+                SCOPED_TRACE(tool + " cut at " + std::to_string(cut) + " after " +
+                             std::to_string(delay) + " ms");
+                korvtest::writeFile(w.scan, bytes);
+                const pid_t pid = start(tool, {w.scan, w.log}, w.dir.path());
+                std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+                ASSERT_EQ(::truncate(w.scan.c_str(), off_t(cut)), 0);
+                const Outcome outcome = finish(pid, tool, w.dir.path());
+                if (outcome.status == 0) {
+                    EXPECT_EQ(outcome.out, whole.out);
+                    EXPECT_EQ(w.logText(), wholeLog);
+                } else {
+                    EXPECT_EQ(outcome.status, 1);
+                    EXPECT_EQ(outcome.out, failed);
+                    EXPECT_EQ(w.logText(), "");
+                }
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "ScanFileSections.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -51,10 +52,13 @@ TEST(ScanFileSections, ListsTheAcceptedSectionsInFileOrder) {
     EXPECT_EQ(two.dataBytes, 32u);
     // The second line of the first section starts with the record (0, 0, 0),
     // the first record of every line.
-    const unsigned char* second = sections.lineData(one, 1);
-    EXPECT_EQ(second - sections.file().data(), std::ptrdiff_t(256 + 84 + 48));
+    unsigned char second[48];
+    sections.readLines(one, 1, 1, second);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(second), 48),
+              bytes.substr(256 + 84 + 48, 48));
     EXPECT_EQ(KORV::decodeInt32(second + 16), 1);  // x of its second record
     EXPECT_EQ(KORV::decodeInt32(second + 16 + 4), 2);
+    EXPECT_NO_THROW(sections.checkUnchanged());
 }
 
 TEST(ScanFileSections, FaultsOfTheContentAreKeptNotRaised) {
@@ -97,7 +101,7 @@ TEST(ScanFileSections, FaultsOfTheContentAreKeptNotRaised) {
     }
 }
 
-TEST(ScanFileSections, FilesThatCannotBeMappedFailToOpen) {
+TEST(ScanFileSections, FilesThatCannotBeOpenedFailToOpen) {
     const korvtest::TemporaryDirectory dir;
     const std::string names[] = {"", dir.path(), dir.path() + "/missing.scan", "/dev/null"};
     for (const std::string& name : names) {
@@ -106,16 +110,23 @@ TEST(ScanFileSections, FilesThatCannotBeMappedFailToOpen) {
     }
 }
 
-TEST(ScanFileSections, ReleasedDataReadsTheSameAgain) {
+TEST(ScanFileSections, LinesTheFileNoLongerHoldsFailTheirSection) {
     ScanFileBuilder b;
-    std::vector<ScanFileLine> lines(600, line(100));  // about 940 kB: many pages
-    b.section("big", lines);
+    b.section("one", {line(4), line(4), line(4)});
     const std::string bytes = b.bytes();
     const TemporaryFile file(bytes);
     const ScanFileSections sections(file.path());
     ASSERT_EQ(sections.sections().size(), 1u);
-    sections.release(sections.sections()[0]);
-    const std::string again(reinterpret_cast<const char*>(sections.file().data()),
-                            sections.file().size());
-    EXPECT_EQ(again, bytes);
+    const auto& one = sections.sections()[0];
+    unsigned char lines[3 * 64];
+    sections.readLines(one, 0, 3, lines);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(lines), sizeof lines),
+              bytes.substr(256 + 84));
+    // Cut in the middle of the second line: the first still reads, the others
+    // do not, and the file no longer is what was opened.
+    ASSERT_EQ(::truncate(file.path().c_str(), off_t(256 + 84 + 64 + 10)), 0);
+    EXPECT_NO_THROW(sections.readLines(one, 0, 1, lines));
+    EXPECT_THROW(sections.readLines(one, 1, 1, lines), KORV::ETransReadScanSectionFailed);
+    EXPECT_THROW(sections.readLines(one, 0, 3, lines), KORV::ETransReadScanSectionFailed);
+    EXPECT_THROW(sections.checkUnchanged(), KORV::ETransReadScanSectionFailed);
 }

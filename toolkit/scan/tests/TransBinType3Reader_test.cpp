@@ -1,9 +1,15 @@
 #include "TransBinType3Reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <list>
 #include <memory>
 #include <new>
@@ -528,4 +534,113 @@ TEST(read, FailedAllocationLeaksNothing) {
         EXPECT_EQ(AllocationCounter::live(), before);
     }
     EXPECT_TRUE(succeeded);
+}
+
+namespace {
+
+// Runs `read` in a child process, so that a fault of the read ends only the
+// child: 0 when it raised ETransReadScanSectionFailed, 1 when it returned, 2
+// for another exception, 128 + the signal that ended it.
+int readInChild(const std::function<void()>& read) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 1;
+        try {
+            read();
+        } catch (const KORV::ETransReadScanSectionFailed&) {
+            code = 0;
+        } catch (...) {
+            code = 2;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Changes the file from another process, and waits until it is done.
+void fromAnotherProcess(const std::function<bool()>& change) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(change() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+
+TEST(readSection, AFileChangedByAnotherProcessWhileASectionIsReadFailsThatSection) {
+    // Three sections of 24 lines of 300 records (4800 bytes a line, many
+    // pages); the file changes while the fourth line of the second is handed
+    // out.
+    ScanFileBuilder builder;
+    for (int s = 0; s < 3; ++s) {
+        builder.section(ScanFileSection::grid("s", 24, 300, [s](int line, int point) {
+            return ScanFileRecord{point, line, 1000 * s + point % 7, 100};
+        }));
+    }
+    const std::string bytes = builder.bytes();
+    const std::size_t lineBytes = 300 * 16;
+    const std::size_t second = 256 + (84 + 24 * lineBytes) + 84;  // its line data
+    const std::size_t third = second + 24 * lineBytes;            // its header
+    struct Case {
+        const char* what;
+        std::function<bool(int fd)> change;
+    };
+    auto cutTo = [](std::size_t size) {
+        return [size](int fd) { return ::ftruncate(fd, off_t(size)) == 0; };
+    };
+    const Case cases[] = {
+        {"cut in a line block not yet read", cutTo(second + 20 * lineBytes + 7)},
+        {"cut in the lines already read", cutTo(second + 2 * lineBytes + 100)},
+        {"cut 100 bytes short, in the last page", cutTo(bytes.size() - 100)},
+        {"cut where the next section starts", cutTo(third)},
+        {"cut to its header", cutTo(256)},
+        {"cut to nothing", cutTo(0)},
+        {"written over in a later section",
+         [third](int fd) {
+             const std::string records(3 * 16, '\x7f');
+             return ::pwrite(fd, records.data(), records.size(), off_t(third + 84 + 160)) ==
+                    ssize_t(records.size());
+         }},
+        {"grown by an empty section",
+         [&bytes](int fd) {
+             const std::string header(84, '\0');
+             return ::pwrite(fd, header.data(), header.size(), off_t(bytes.size())) == 84;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryFile file(bytes);
+        // Last written an hour ago: a write now is seen whatever the clock's tick.
+        timespec old[2];
+        ::clock_gettime(CLOCK_REALTIME, &old[0]);
+        old[0].tv_sec -= 3600;
+        old[1] = old[0];
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.path().c_str(), old, 0), 0);
+
+        const KORV::ScanFileSections sections(file.path());
+        ASSERT_EQ(sections.sections().size(), 3u);
+        // The section before is read whole.
+        EXPECT_EQ(readInChild([&] { Reader::readSection(sections, sections.sections()[0]); }), 1);
+        const int outcome = readInChild([&] {
+            int handed = 0;
+            Reader::readSection(sections, sections.sections()[1],
+                                [&](const KORV::_ScanLine<double>&) {
+                                    if (++handed == 4) {
+                                        fromAnotherProcess([&] {
+                                            const int fd = ::open(file.path().c_str(), O_WRONLY);
+                                            return fd >= 0 && c.change(fd) && ::close(fd) == 0;
+                                        });
+                                    }
+                                });
+        });
+        EXPECT_EQ(outcome, 0) << "0: the section failed, 1: it was read, 2: another error, "
+                                 "128 + n: signal n";
+    }
 }
