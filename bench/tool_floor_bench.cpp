@@ -32,73 +32,13 @@
 #include <string>
 #include <vector>
 
-#include "ScanFileBuilder.h"
 #include "SyntheticScans.h"
 #include "TemporaryFile.h"
 
 namespace {
 
-using korvtest::ScanFileBuilder;
-
-constexpr int kSections = 8;
-constexpr int kLines = 500;
-constexpr int kPointsPerLine = 1000;
-constexpr double kRecords = double(kSections) * kLines * kPointsPerLine;
-
-// Sets 3 percent of the records, spread at random, below quality 100.
-void dropSome(korvtest::ScanFileSection& section, std::uint64_t seed) {
-    korvtest::NoiseSource pick(seed);
-    for (korvtest::ScanFileLine& line : section.lines) {
-        for (korvtest::ScanFileRecord& record : line) {
-            if (pick.next(0.5) + 0.5 < 0.03) {
-                record.quality = 50;
-            }
-        }
-    }
-}
-
-// Planes 2000 apart, each tilted a little differently, +-3 of noise.
-std::string makePlanes() {
-    ScanFileBuilder builder;
-    for (int s = 0; s < kSections; ++s) {
-        korvtest::PlanePatch patch;
-        patch.z0 = 2000.0 * s;
-        patch.slopeX = 0.004 * (s % 3);
-        patch.slopeY = -0.003 * (s % 2);
-        patch.numLines = kLines;
-        patch.pointsPerLine = kPointsPerLine;
-        patch.spacing = 20.0;
-        patch.noise = 3.0;
-        patch.seed = 300 + s;
-        korvtest::ScanFileSection section = korvtest::planeSection("plane", patch);
-        dropSome(section, 400 + s);
-        builder.section(std::move(section));
-    }
-    return builder.bytes();
-}
-
-// Caps of balls of radius 20000 seen from above, the whole grid on the ball,
-// +-2 of noise.
-std::string makeBalls() {
-    ScanFileBuilder builder;
-    for (int s = 0; s < kSections; ++s) {
-        korvtest::BallCap cap;
-        cap.centreX = 50000.0 * (s % 4);
-        cap.centreY = 60000.0 * (s / 4);
-        cap.centreZ = 100.0 * s;
-        cap.radius = 20000.0;
-        cap.numLines = kLines;
-        cap.pointsPerLine = kPointsPerLine;
-        cap.spacing = 30.0;
-        cap.coverage = 1.0;
-        cap.noise = 2.0;
-        cap.seed = 500 + s;
-        korvtest::ScanFileSection section = korvtest::ballSection("ball", cap);
-        dropSome(section, 600 + s);
-        builder.section(std::move(section));
-    }
-    return builder.bytes();
-}
+// Records in each file (SyntheticScans.h).
+constexpr double kRecords = 8.0 * 500 * 1000;
 
 void flushToDisk(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -122,8 +62,8 @@ const Files& files() {
         const std::string folder = keep != nullptr && *keep != '\0' ? keep : f.dir.path();
         f.planes = folder + "/planes.scan";
         f.balls = folder + "/balls.scan";
-        korvtest::writeFile(f.planes, makePlanes());
-        korvtest::writeFile(f.balls, makeBalls());
+        korvtest::writeFile(f.planes, korvtest::benchmarkPlaneFile());
+        korvtest::writeFile(f.balls, korvtest::benchmarkBallFile());
         // On the disk before the first run, so that no run shares the machine
         // with their write-back.
         flushToDisk(f.planes);

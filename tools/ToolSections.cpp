@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <sstream>
-#include <system_error>
 #include <thread>
 
 #include "FeatPatch.h"
@@ -17,6 +18,7 @@
 #include "ScanPoint.h"
 #include "ScanPointSlab.h"
 #include "ScanSet.h"
+#include "ToolThread.h"
 #include "TransBinType3Reader.h"
 
 namespace KORV {
@@ -51,9 +53,30 @@ unsigned availableCores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// Whether `error` is a failed allocation.
+bool ranOutOfMemory(const std::exception_ptr& error) {
+    if (error == nullptr) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Hands out the sections in order, keeping the bytes of the sections in flight
 // within the budget (a section is always let through when none is in flight),
 // and stops handing out after a failed section.
+//
+// A section that runs out of memory while others are in flight is not failed:
+// it is measured again alone, and from then on every section is measured
+// alone, with no released slab memory kept. So whether a run fits in the
+// memory it may have does not depend on which sections happened to be
+// measured at the same time: a section fails for want of memory only when it
+// does not fit on its own, as in a run on one core.
 class SectionQueue {
   public:
     SectionQueue(const ScanFileSections& file, std::vector<SectionOutcome>& outcomes)
@@ -62,31 +85,60 @@ class SectionQueue {
           budget_(kInFlightBytesPerRecord * fileRecords(file)),
           end_(file.sections().size()) {}
 
-    // The next section to work on, or false when there is none.
-    bool take(std::size_t& index) {
+    // The next section to work on, or false when there is none; `alone` tells
+    // whether no other section is measured meanwhile.
+    bool take(std::size_t& index, bool& alone) {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            if (next_ >= end_) {
+            while (!again_.empty() && again_.back() >= end_) {
+                again_.pop_back();
+            }
+            if (again_.empty() && next_ >= end_) {
                 return false;
             }
-            const double bytes = sectionBytes(file_.sections()[next_]);
-            if (inFlight_ == 0 || inFlight_ + bytes <= budget_) {
-                inFlight_ += bytes;
-                index = next_++;
-                return true;
+            if (oneByOne_) {
+                if (count_ == 0) {
+                    if (!again_.empty()) {
+                        index = again_.front();
+                        again_.erase(again_.begin());
+                    } else {
+                        index = next_++;
+                    }
+                    enter(index);
+                    alone = true;
+                    return true;
+                }
+            } else {
+                const double bytes = sectionBytes(file_.sections()[next_]);
+                if (count_ == 0 || inFlight_ + bytes <= budget_) {
+                    index = next_++;
+                    enter(index);
+                    alone = false;
+                    return true;
+                }
             }
             room_.wait(lock);
         }
     }
 
-    // Section `index` is done; a failed one ends the work after it.
-    void done(std::size_t index, bool failed) {
+    // Section `index` is done; a failed one ends the work after it, unless it
+    // ran out of memory beside others.
+    void done(std::size_t index, bool alone, bool failed, bool outOfMemory) {
+        bool nowOneByOne = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             inFlight_ -= sectionBytes(file_.sections()[index]);
-            if (failed) {
+            --count_;
+            if (failed && outOfMemory && !alone) {
+                again_.insert(std::upper_bound(again_.begin(), again_.end(), index), index);
+                nowOneByOne = !oneByOne_;
+                oneByOne_ = true;
+            } else if (failed) {
                 end_ = std::min(end_, index + 1);
             }
+        }
+        if (nowOneByOne) {
+            ScanPointSlab::keepAtMost(0);
         }
         room_.notify_all();
     }
@@ -97,6 +149,11 @@ class SectionQueue {
     std::vector<SectionOutcome>& outcomes() { return outcomes_; }
 
   private:
+    void enter(std::size_t index) {
+        inFlight_ += sectionBytes(file_.sections()[index]);
+        ++count_;
+    }
+
     const ScanFileSections& file_;
     std::vector<SectionOutcome>& outcomes_;
     const double budget_;
@@ -105,6 +162,9 @@ class SectionQueue {
     std::size_t next_ = 0;
     std::size_t end_;  // sections past the first failed one are not handed out
     double inFlight_ = 0;
+    std::size_t count_ = 0;           // sections in flight
+    bool oneByOne_ = false;           // since a section ran out of memory beside others
+    std::vector<std::size_t> again_;  // those sections, in order, to be measured alone
 };
 
 // Decodes, measures, shows and logs one section. A patch gets the moments of
@@ -148,15 +208,19 @@ void measureOne(const ScanFileSections& file, const ScanFileSections::Section& s
 void work(SectionQueue& queue, const ScanFileSections& file, const ToolProfile& tool,
           _FeatCommon<double>& feature) {
     std::size_t index = 0;
-    while (queue.take(index)) {
+    bool alone = false;
+    while (queue.take(index, alone)) {
         SectionOutcome& outcome = queue.outcomes()[index];
+        outcome = SectionOutcome();  // a section measured again starts afresh
         try {
             measureOne(file, file.sections()[index], tool, feature, outcome);
         } catch (...) {
             // Only the copies of the texts can fail here.
             outcome.error = std::current_exception();
         }
-        queue.done(index, outcome.readError != nullptr || outcome.error != nullptr);
+        const bool failed = outcome.readError != nullptr || outcome.error != nullptr;
+        const bool outOfMemory = ranOutOfMemory(outcome.readError) || ranOutOfMemory(outcome.error);
+        queue.done(index, alone, failed, outOfMemory);
     }
 }
 
@@ -199,20 +263,19 @@ std::vector<SectionOutcome> measureSections(const ScanFileSections& file, const 
     // The other workers' features and threads; a worker that cannot be made
     // leaves its share to the others.
     std::vector<std::unique_ptr<_FeatCommon<double>>> features;
-    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<ToolThread>> threads;
     for (unsigned w = 1; w < workers; ++w) {
         try {
             features.push_back(tool.makeFeature());
             _FeatCommon<double>& own = *features.back();
-            threads.emplace_back([&queue, &file, &tool, &own] { work(queue, file, tool, own); });
+            threads.push_back(std::make_unique<ToolThread>(
+                [&queue, &file, &tool, &own] { work(queue, file, tool, own); }));
         } catch (const std::exception&) {
             break;
         }
     }
     work(queue, file, tool, feature);
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    threads.clear();  // waits for every thread
     outcomes.resize(std::min(outcomes.size(), queue.end()));
     return outcomes;
 }

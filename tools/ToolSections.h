@@ -10,7 +10,10 @@
 // makeFeature), so every feature and every scan set is used by one thread at
 // a time. Workers take the sections in file order; a section that fails
 // (decoding or measuring) ends the loop after it: later sections that are not
-// started yet are not started.
+// started yet are not started. A section that runs out of memory while others
+// are measured is measured again alone, and the sections after it one at a
+// time: a run that fits in its memory one section at a time never fails for
+// the sections that happened to be measured together.
 
 #include <exception>
 #include <memory>

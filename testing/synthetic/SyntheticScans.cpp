@@ -1,6 +1,7 @@
 #include "SyntheticScans.h"
 
 #include <cmath>
+#include <utility>
 
 namespace korvtest {
 
@@ -66,6 +67,66 @@ std::vector<ScanFileRecord> retainedRecords(const ScanFileSection& section) {
         }
     }
     return records;
+}
+
+namespace {
+
+// Sets 3 percent of the records, spread at random, below quality 100.
+void dropSome(ScanFileSection& section, std::uint64_t seed) {
+    NoiseSource pick(seed);
+    for (ScanFileLine& line : section.lines) {
+        for (ScanFileRecord& record : line) {
+            if (pick.next(0.5) + 0.5 < 0.03) {
+                record.quality = 50;
+            }
+        }
+    }
+}
+
+constexpr int kBenchmarkSections = 8;
+constexpr int kBenchmarkLines = 500;
+constexpr int kBenchmarkPoints = 1000;
+
+}  // namespace
+
+std::string benchmarkPlaneFile() {
+    ScanFileBuilder builder;
+    for (int s = 0; s < kBenchmarkSections; ++s) {
+        PlanePatch patch;
+        patch.z0 = 2000.0 * s;
+        patch.slopeX = 0.004 * (s % 3);
+        patch.slopeY = -0.003 * (s % 2);
+        patch.numLines = kBenchmarkLines;
+        patch.pointsPerLine = kBenchmarkPoints;
+        patch.spacing = 20.0;
+        patch.noise = 3.0;
+        patch.seed = 300 + s;
+        ScanFileSection section = planeSection("plane", patch);
+        dropSome(section, 400 + s);
+        builder.section(std::move(section));
+    }
+    return builder.bytes();
+}
+
+std::string benchmarkBallFile() {
+    ScanFileBuilder builder;
+    for (int s = 0; s < kBenchmarkSections; ++s) {
+        BallCap cap;
+        cap.centreX = 50000.0 * (s % 4);
+        cap.centreY = 60000.0 * (s / 4);
+        cap.centreZ = 100.0 * s;
+        cap.radius = 20000.0;
+        cap.numLines = kBenchmarkLines;
+        cap.pointsPerLine = kBenchmarkPoints;
+        cap.spacing = 30.0;
+        cap.coverage = 1.0;
+        cap.noise = 2.0;
+        cap.seed = 500 + s;
+        ScanFileSection section = ballSection("ball", cap);
+        dropSome(section, 600 + s);
+        builder.section(std::move(section));
+    }
+    return builder.bytes();
 }
 
 }  // namespace korvtest

@@ -69,4 +69,12 @@ ScanFileSection ballSection(const std::string& name, const BallCap& cap);
 // file order.
 std::vector<ScanFileRecord> retainedRecords(const ScanFileSection& section);
 
+// The two files of the tool benchmarks, 8 sections of 500 lines of 1000
+// records each (4 million records, 64 MB), 3 percent of the records, spread
+// at random, below quality 100: planes 2000 apart, each tilted a little
+// differently, with +-3 of noise; caps of balls of radius 20000 seen from
+// above, the whole grid on the ball, with +-2 of noise.
+std::string benchmarkPlaneFile();
+std::string benchmarkBallFile();
+
 }  // namespace korvtest

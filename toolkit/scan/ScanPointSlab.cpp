@@ -87,6 +87,20 @@ class MappingCache {
         return keptBytes_;
     }
 
+    // Gives back every kept mapping; the bound stays. False when none was kept.
+    bool giveBackAll() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (count_ == 0) {
+            return false;
+        }
+        for (std::size_t i = 0; i < count_; ++i) {
+            ::munmap(kept_[i].base, kept_[i].bytes);
+        }
+        count_ = 0;
+        keptBytes_ = 0;
+        return true;
+    }
+
   private:
     struct Mapping {
         void* base;
@@ -124,8 +138,12 @@ ScanPointSlab* ScanPointSlab::create(std::size_t bytes) noexcept {
         return new (kept) ScanPointSlab(kept, keptBytes, sizeof(ScanPointSlab), keptBytes);
     }
     const std::size_t mapped = rounded + kHugePage;
-    void* const raw =
-        ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Kept memory never stands in the way of a slab that needs more room
+    // than it offers: under a limit of the address space it goes first.
+    if (raw == MAP_FAILED && cache().giveBackAll()) {
+        raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    }
     if (raw == MAP_FAILED) {
         return nullptr;
     }

@@ -2,14 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FeatPatch.h"
 #include "ScanFileBuilder.h"
 #include "ScanFileSections.h"
 #include "ScanPointSlab.h"
+#include "ScanSet.h"
 #include "SyntheticScans.h"
 #include "TKExceptions.h"
 #include "TemporaryFile.h"
@@ -27,7 +34,7 @@ std::unique_ptr<KORV::_FeatCommon<double>> makePatch() {
 }
 
 const KORV::ToolProfile kPatchTool = {
-    "Usage: patches", "   first", "   second", "   [Patch] -\n",
+    "Usage: patches", "   first",      "   second",           "   [Patch] -\n",
     makePatch,        KORV::showPatch, KORV::writeFlatReport,
 };
 
@@ -128,4 +135,111 @@ TEST(measureSections, KeepsNoMoreReleasedSlabMemoryThanTheSectionsInFlightMayHol
     const double budget = KORV::kInFlightBytesPerRecord * 5 * 30 * 40 + 2 * 2 * double(2 << 20);
     EXPECT_LE(double(KORV::ScanPointSlab::keptBytes()), budget);
     KORV::ScanPointSlab::keepAtMost(KORV::ScanPointSlab::kDefaultKeptBytes);
+}
+
+namespace {
+
+// Sections measured at the same moment, and how many measures ran short of
+// memory because of it.
+std::atomic<int> gMeasuring{0};
+std::atomic<int> gCrowded{0};
+// The section whose measure always runs short of memory, even alone; -1 for none.
+std::atomic<int> gNeverFits{-1};
+
+// Measures a patch as _FeatPatch does, but runs short of memory whenever
+// another section is measured at the same moment (as a section that fits in
+// the address space only alone), and always for section gNeverFits (the
+// patches of patches() lie at z = 100 k).
+class CrowdedPatch : public KORV::_FeatCommon<double> {
+  public:
+    CrowdedPatch() : _FeatCommon<double>("<CrowdedPatchKey/>") {}
+    _FeatCommon* measure(const KORV::_ScanSet<double>& set) override {
+        struct Inside {
+            Inside() { ++gMeasuring; }
+            ~Inside() { --gMeasuring; }
+        } inside;
+        const double z = set.surfaces[0]->frames[0]->scanLine->points[0]->position[2];
+        if (std::lround(z / 100.0) == gNeverFits.load()) {
+            throw std::bad_alloc();
+        }
+        // Long enough for the other workers to start theirs.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (gMeasuring.load() > 1) {
+            ++gCrowded;
+            throw std::bad_alloc();
+        }
+        return patch_.measure(set);
+    }
+    void write(std::ostream&) const override {}
+    void read(std::istream&) override {}
+
+  private:
+    KORV::_FeatPatch<double> patch_;
+};
+
+std::unique_ptr<KORV::_FeatCommon<double>> makeCrowdedPatch() {
+    return std::make_unique<CrowdedPatch>();
+}
+
+const KORV::ToolProfile kCrowdedTool = {
+    "Usage: crowded", "   first",      "   second",           "   [Patch] -\n",
+    makeCrowdedPatch, KORV::showPatch, KORV::writeFlatReport,
+};
+
+std::vector<SectionOutcome> measureCrowded(const std::string& path, unsigned workers) {
+    const ScanFileSections file(path);
+    std::unique_ptr<KORV::_FeatCommon<double>> feature = makeCrowdedPatch();
+    return KORV::measureSections(file, kCrowdedTool, *feature, workers);
+}
+
+bool isAllocationFailure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+TEST(measureSections, ASectionShortOfMemoryBesideOthersIsMeasuredAgainAlone) {
+    const korvtest::TemporaryFile file(patches(6).bytes());
+    gNeverFits = -1;
+    const std::vector<SectionOutcome> one = measureCrowded(file.path(), 1);
+    ASSERT_EQ(one.size(), 6u);
+    for (const SectionOutcome& outcome : one) {
+        ASSERT_NE(outcome.result, nullptr);
+    }
+    ASSERT_EQ(gCrowded.load(), 0);
+    const std::vector<SectionOutcome> many = measureCrowded(file.path(), 4);
+    EXPECT_GT(gCrowded.load(), 0) << "no section was measured beside another";
+    ASSERT_EQ(many.size(), one.size());
+    for (std::size_t k = 0; k < one.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(many[k].error, nullptr);
+        EXPECT_EQ(many[k].readError, nullptr);
+        EXPECT_NE(many[k].result, nullptr);
+        EXPECT_EQ(many[k].console, one[k].console);
+        EXPECT_EQ(many[k].log, one[k].log);
+    }
+}
+
+TEST(measureSections, ASectionShortOfMemoryAloneFailsAsOnOneWorker) {
+    const korvtest::TemporaryFile file(patches(6).bytes());
+    gNeverFits = 3;
+    for (unsigned workers : {1u, 4u}) {
+        SCOPED_TRACE(workers);
+        const std::vector<SectionOutcome> outcomes = measureCrowded(file.path(), workers);
+        ASSERT_EQ(outcomes.size(), 4u);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_NE(outcomes[k].result, nullptr);
+            EXPECT_EQ(outcomes[k].error, nullptr);
+        }
+        EXPECT_EQ(outcomes[3].result, nullptr);
+        ASSERT_NE(outcomes[3].error, nullptr);
+        EXPECT_TRUE(isAllocationFailure(outcomes[3].error));
+    }
+    gNeverFits = -1;
 }

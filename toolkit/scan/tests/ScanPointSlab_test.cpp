@@ -1,8 +1,12 @@
 #include "ScanPointSlab.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -208,4 +212,40 @@ TEST_F(KeptSlabs, ALineOnReusedMemorySeesOnlyItsOwnPoints) {
         EXPECT_EQ(p->position[1], 2.0);
         EXPECT_EQ(p->extensions, nullptr);
     }
+}
+
+TEST_F(KeptSlabs, KeptMemoryMakesRoomForALargerSlabUnderAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow "
+                    "memory: no limit of the address space can be tested here";
+#endif
+    // In a child process: 64 MB kept, then a limit that leaves 40 MB beyond
+    // what the process holds. A slab of 70 MB does not fit in the kept one;
+    // it fits only if the kept memory goes first.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ScanPointSlab::keepAtMost(ScanPointSlab::kDefaultKeptBytes);
+        { const ScanPointSlab::Handle kept(std::size_t(63) << 20); }
+        if (ScanPointSlab::keptBytes() < (std::size_t(63) << 20)) {
+            ::_exit(2);
+        }
+        long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) {
+            ::_exit(3);
+        }
+        std::fclose(statm);
+        const rlim_t held = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE));
+        const rlimit limit{held + (rlim_t(40) << 20), held + (rlim_t(40) << 20)};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+            ::_exit(4);
+        }
+        const ScanPointSlab::Handle larger(std::size_t(70) << 20);
+        ::_exit(larger.get() != nullptr && ScanPointSlab::keptBytes() == 0 ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no slab, 2 to 4: the set-up failed";
 }
