@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 namespace KORV {
 
@@ -23,10 +22,12 @@ bool ToolLog::Buffer::open(const std::string& path) {
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
+        failed(errno);
         return false;
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        failed(errno);
         ::close(fd);
         return false;
     }
@@ -40,14 +41,14 @@ bool ToolLog::Buffer::open(const std::string& path) {
         auto empty = [this, fd] {
             while (::ftruncate(fd, 0) != 0) {
                 if (errno != EINTR) {
-                    emptyingFailed_ = true;
+                    emptyingError_ = errno;
                     return;
                 }
             }
         };
         try {
-            emptying_ = std::thread(empty);
-        } catch (const std::system_error&) {
+            emptying_ = std::make_unique<ToolThread>(empty);
+        } catch (const std::exception&) {
             empty();
         }
     }
@@ -55,15 +56,20 @@ bool ToolLog::Buffer::open(const std::string& path) {
 }
 
 bool ToolLog::Buffer::emptied() {
-    if (emptying_.joinable()) {
-        emptying_.join();
-    }
-    if (emptyingFailed_ && fd_ >= 0) {
+    emptying_.reset();  // waits for the thread
+    if (emptyingError_ != 0 && fd_ >= 0) {
         // The old contents stay: nothing may be written over them.
+        failed(emptyingError_);
         ::close(fd_);
         fd_ = -1;
     }
-    return !emptyingFailed_;
+    return emptyingError_ == 0;
+}
+
+void ToolLog::Buffer::failed(int number) {
+    if (error_ == 0) {
+        error_ = number != 0 ? number : EIO;
+    }
 }
 
 bool ToolLog::Buffer::drain() {
@@ -82,6 +88,7 @@ bool ToolLog::Buffer::drain() {
             continue;
         }
         if (written <= 0) {
+            failed(written < 0 ? errno : EIO);
             return false;
         }
         data += written;
@@ -112,7 +119,11 @@ bool ToolLog::Buffer::close() {
     const bool drained = drain();
     const int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0 && drained;
+    if (::close(fd) != 0) {
+        failed(errno);
+        return false;
+    }
+    return drained;
 }
 
 ToolLog::ToolLog(const std::string& path) : std::ostream(nullptr) {

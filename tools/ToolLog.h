@@ -3,17 +3,20 @@
 // The log file of a tool run: created or emptied, and opened without blocking,
 // so that a path that cannot be opened at once (a FIFO without a reader, say)
 // is a log that cannot be opened and the run goes on without it. Writes to an
-// unopened log, and writes that fail, are lost quietly.
+// unopened log, and writes that fail, are lost; error() keeps the reason of
+// the first failure, for the run to tell.
 //
 // An old log is emptied on a thread of its own while the run goes on: the
 // file system may first wait for the old contents to reach the disk. The
 // first write, close() and the destructor wait for it; a log that cannot be
 // emptied is a log that cannot be opened.
 
+#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
-#include <thread>
+
+#include "ToolThread.h"
 
 namespace KORV {
 
@@ -27,6 +30,9 @@ class ToolLog : public std::ostream {
     bool is_open() const { return buffer_.isOpen(); }
     // Writes what is buffered and closes the file; false when that failed.
     bool close();
+    // The error number of the first failure to open, empty, write or close
+    // the log; 0 while none failed.
+    int error() const { return buffer_.error(); }
 
   private:
     // A write-through buffer over a file descriptor.
@@ -40,6 +46,7 @@ class ToolLog : public std::ostream {
         bool open(const std::string& path);
         bool isOpen() const { return fd_ >= 0; }
         bool close();
+        int error() const { return error_; }
 
       protected:
         int_type overflow(int_type c) override;
@@ -49,10 +56,13 @@ class ToolLog : public std::ostream {
         bool drain();
         // Waits until the old contents are gone; false when they could not be.
         bool emptied();
+        // Keeps `number` unless an earlier failure is kept.
+        void failed(int number);
 
         int fd_ = -1;
-        std::thread emptying_;
-        bool emptyingFailed_ = false;  // written by emptying_ until it is joined
+        int error_ = 0;
+        std::unique_ptr<ToolThread> emptying_;
+        int emptyingError_ = 0;  // written by emptying_ until it is joined
         char data_[4096];
     };
 

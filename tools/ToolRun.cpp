@@ -78,28 +78,10 @@ int reportOuterFailure(std::ostream& console, const char* line, const char* what
     return 1;
 }
 
-}  // namespace
-
-int runTool(const ToolProfile& tool, int argc, const char* const* argv, std::ostream& console,
-            std::ostream& errors) {
-    if (argc < 3) {
-        errors << tool.usageLine << std::endl;
-        return -1;
-    }
-    const std::string scanFileName = argv[1];
-    const std::string logFileName = argv[2];
-    if (sameFile(scanFileName, logFileName)) {
-        errors << kSameFileLine << std::endl;
-        return -1;
-    }
-
-    // What one section frees is what the next needs: the heap keeps it
-    // instead of handing it back to the system and faulting it in again.
-    mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
-
-    // A log that cannot be opened at once is not reported: the run goes on
-    // without it.
-    ToolLog log(logFileName);
+// Everything of a run from the read of the scan file on; returns the exit
+// status.
+int measureFile(const ToolProfile& tool, const std::string& scanFileName, ToolLog& log,
+                std::ostream& console) {
     try {
         // The whole file is checked before anything is built or written.
         const ScanFileSections file(scanFileName);
@@ -142,7 +124,6 @@ int runTool(const ToolProfile& tool, int argc, const char* const* argv, std::ost
 
         outcomes.clear();
         results.clear();
-        log.close();
         return 0;
     } catch (const EFeatException& e) {
         return reportOuterFailure(console, "*** A feature exception was thrown. ***", e.what());
@@ -157,6 +138,44 @@ int runTool(const ToolProfile& tool, int argc, const char* const* argv, std::ost
         console << "*** An unknown exception was thrown. ***" << std::endl;
         return 1;
     }
+}
+
+}  // namespace
+
+int runTool(const ToolProfile& tool, int argc, const char* const* argv, std::ostream& console,
+            std::ostream& errors) {
+    if (argc < 3) {
+        errors << tool.usageLine << std::endl;
+        return -1;
+    }
+    const std::string scanFileName = argv[1];
+    const std::string logFileName = argv[2];
+    if (sameFile(scanFileName, logFileName)) {
+        errors << kSameFileLine << std::endl;
+        return -1;
+    }
+
+    // What one section frees is what the next needs: the heap keeps it
+    // instead of handing it back to the system and faulting it in again.
+    mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
+    // One heap for all threads: a heap of its own would reserve 64 MB of
+    // address space for every thread that allocates (twice that while it is
+    // made), however little it holds, at moments that depend on scheduling.
+    // The sections' points lie in slabs of their own, not on the heap.
+    mallopt(M_ARENA_MAX, 1);
+
+    // A log that cannot be opened or written does not change the run: the
+    // console output and the exit status stay, and one line on the error
+    // stream says which log was lost and why.
+    ToolLog log(logFileName);
+    const int status = measureFile(tool, scanFileName, log, console);
+    log.close();
+    if (log.error() != 0) {
+        errors << "Error: the log file \"" << logFileName
+               << "\" could not be written: " << std::generic_category().message(log.error())
+               << std::endl;
+    }
+    return status;
 }
 
 }  // namespace KORV

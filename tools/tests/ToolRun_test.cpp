@@ -4,22 +4,28 @@
 #include "ToolRun.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -119,6 +125,80 @@ Outcome finish(pid_t pid, const std::string& exe, const std::string& dir) {
 
 Outcome run(const std::string& exe, const std::vector<std::string>& args, const std::string& dir) {
     return finish(start(exe, args, dir), exe, dir);
+}
+
+// How a child is set up before the tool starts in it.
+struct ChildSetup {
+    // Limit of its address space in bytes (setrlimit RLIMIT_AS); none when 0.
+    rlim_t addressSpace = 0;
+    // Only on the first core this process may run on.
+    bool pinned = false;
+    // Runs as this user and its group when set (the test then runs as root).
+    std::optional<uid_t> user;
+};
+
+// Starts `exe` with `args` in a child set up by `setup`; standard output and
+// error go to files in `dir`, as with start().
+pid_t startWith(const ChildSetup& setup, const std::string& exe,
+                const std::vector<std::string>& args, const std::string& dir) {
+    const std::string outPath = dir + "/stdout.txt";
+    const std::string errPath = dir + "/stderr.txt";
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(exe.c_str()));
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    cpu_set_t first;
+    CPU_ZERO(&first);
+    if (setup.pinned) {
+        cpu_set_t mine;
+        CPU_ZERO(&mine);
+        if (sched_getaffinity(0, sizeof mine, &mine) != 0) {
+            ADD_FAILURE() << "cannot read the cores of this process";
+            return -1;
+        }
+        for (int core = 0; core < CPU_SETSIZE; ++core) {
+            if (CPU_ISSET(core, &mine)) {
+                CPU_SET(core, &first);
+                break;
+            }
+        }
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot start " << exe;
+        return -1;
+    }
+    if (pid == 0) {
+        // Only calls that are safe after a fork, up to the exec.
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+            _exit(126);
+        }
+        if (setup.pinned && sched_setaffinity(0, sizeof first, &first) != 0) {
+            _exit(126);
+        }
+        if (setup.user &&
+            (setgroups(0, nullptr) != 0 || setgid(*setup.user) != 0 || setuid(*setup.user) != 0)) {
+            _exit(126);
+        }
+        if (setup.addressSpace != 0) {
+            const rlimit limit{setup.addressSpace, setup.addressSpace};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) {
+                _exit(126);
+            }
+        }
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+Outcome runWith(const ChildSetup& setup, const std::string& exe,
+                const std::vector<std::string>& args, const std::string& dir) {
+    return finish(startWith(setup, exe, args, dir), exe, dir);
 }
 
 // A scan file and a log path in a directory of their own.
@@ -417,13 +497,66 @@ TEST(ToolRun, ExistingLogIsEmptiedFirst) {
     EXPECT_EQ(w.logText(), g.log);
 }
 
-TEST(ToolRun, LogThatCannotBeCreatedLosesOnlyTheLog) {
+// The line on the error stream of a log that could not be written.
+std::string logLost(const std::string& log, int error) {
+    return "Error: the log file \"" + log + "\" could not be written: " + std::strerror(error) +
+           "\n";
+}
+
+TEST(ToolRun, ALogThatCannotBeOpenedOrWrittenKeepsTheRunAndSaysWhy) {
     const Golden g = goldens()[3];
     Workspace w(g.scan);
-    const std::string log = w.dir.path() + "/no-such-folder/measure.log";
-    const Outcome outcome = run(g.tool, {w.scan, log}, w.dir.path());
+    const std::string missing = w.dir.path() + "/no-such-folder/measure.log";
+    const std::string openFailed =
+        "*** A toolkit exception was thrown. ***\n   Error: " + transWhat("ETransFileOpenFailed") +
+        "\n";
+    struct Case {
+        const char* what;
+        std::string log;
+        std::string scan;
+        int status;
+        std::string out;
+        int error;
+    };
+    const Case cases[] = {
+        {"a full device", "/dev/full", w.scan, 0, g.out, ENOSPC},
+        {"a folder", w.dir.path(), w.scan, 0, g.out, EISDIR},
+        {"in a missing folder", missing, w.scan, 0, g.out, ENOENT},
+        {"in a missing folder, the scan file missing too", missing, w.dir.path() + "/missing.scan",
+         1, openFailed, ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = run(g.tool, {c.scan, c.log}, w.dir.path());
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.out, c.out);
+        EXPECT_EQ(outcome.err, logLost(c.log, c.error));
+    }
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST(ToolRun, ALogInAReadOnlyFolderKeepsTheRunAndSaysWhy) {
+    const Golden g = goldens()[0];
+    Workspace w(g.scan);
+    const std::string folder = w.dir.path() + "/read-only";
+    ASSERT_EQ(mkdir(folder.c_str(), 0555), 0);
+    const std::string log = folder + "/measure.log";
+    ChildSetup setup;
+    if (geteuid() == 0) {
+        // Root writes into a read-only folder all the same: the tool runs as
+        // the unprivileged user "nobody", who may read the scan file.
+        setup.user = 65534;
+        ASSERT_EQ(chmod(w.dir.path().c_str(), 0755), 0);
+        ASSERT_EQ(chmod(w.scan.c_str(), 0644), 0);
+    }
+    const Outcome outcome = runWith(setup, g.tool, {w.scan, log}, w.dir.path());
+    if (setup.user && outcome.status == 126) {
+        GTEST_SKIP() << "running as root, and the tool cannot be run as another user, for "
+                        "whom a read-only folder would be read-only";
+    }
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, g.out);
+    EXPECT_EQ(outcome.err, logLost(log, EACCES));
     EXPECT_FALSE(fs::exists(log));
 }
 
@@ -437,10 +570,11 @@ TEST(ToolRun, ALogThatCannotBeEmptiedKeepsItsContentsAndGetsNothing) {
     ASSERT_EQ(fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK), 0);
     const Golden g = goldens()[0];
     Workspace w(g.scan);
-    const Outcome outcome =
-        run(g.tool, {w.scan, "/proc/self/fd/" + std::to_string(fd)}, w.dir.path());
+    const std::string log = "/proc/self/fd/" + std::to_string(fd);
+    const Outcome outcome = run(g.tool, {w.scan, log}, w.dir.path());
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, g.out);
+    EXPECT_EQ(outcome.err, logLost(log, EPERM));
     std::string after(old.size() + 100, '\0');
     const ssize_t read = pread(fd, &after[0], after.size(), 0);
     close(fd);
@@ -570,6 +704,69 @@ TEST(ToolRun, AScanFileCutWhileAToolReadsItFailsTheReadOrWasReadWhole) {
                     EXPECT_EQ(w.logText(), "");
                 }
             }
+        }
+    }
+}
+
+// Whether `out` is what a run prints that the standard clause ended for want
+// of memory: the beginning of the whole run's output, up to a line end, then
+// the clause's two lines.
+bool endsShortOfMemory(const std::string& out, const std::string& whole) {
+    const std::string failure =
+        "*** A standard exception was thrown. ***\n   Error: bad allocation\n";
+    if (out.size() < failure.size() ||
+        out.compare(out.size() - failure.size(), failure.size(), failure) != 0) {
+        return false;
+    }
+    const std::string before = out.substr(0, out.size() - failure.size());
+    return whole.compare(0, before.size(), before) == 0 &&
+           (before.empty() || before.back() == '\n');
+}
+
+TEST(ToolRun, UnderAnAddressSpaceLimitEveryRunEndsTheSameWay) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow "
+                    "memory: no limit of the address space can be tested here";
+#endif
+    // The 4-million-record file of the tool benchmarks (64 MB).
+    Workspace w(korvtest::benchmarkPlaneFile());
+    const Outcome whole = w.runTool(kFlatcheck);
+    ASSERT_EQ(whole.status, 0);
+    auto runUnder = [&](rlim_t kilobytes, bool pinned) {
+        fs::remove(w.log);  // the same start for every run: no old log to empty
+        ChildSetup setup;
+        setup.addressSpace = kilobytes * 1024;
+        setup.pinned = pinned;
+        return runWith(setup, kFlatcheck, {w.scan, w.log}, w.dir.path());
+    };
+    // Within 400000 KB (ulimit -v 400000) the file is measured whole, every
+    // time, on every core and on one.
+    for (const bool pinned : {false, true}) {
+        for (int i = 0; i < (pinned ? 3 : 8); ++i) {
+            SCOPED_TRACE(std::string(pinned ? "pinned, run " : "all cores, run ") +
+                         std::to_string(i));
+            const Outcome outcome = runUnder(400000, pinned);
+            EXPECT_EQ(outcome.status, 0);
+            EXPECT_EQ(outcome.out, whole.out);
+            EXPECT_EQ(outcome.err, "");
+        }
+    }
+    // Under tighter limits every run on all cores ends as the first did: the
+    // whole run, or the features that fitted and the standard clause's
+    // allocation failure.
+    for (const rlim_t kilobytes : {50000, 65000, 200000, 300000}) {
+        SCOPED_TRACE(std::to_string(kilobytes) + " KB");
+        const Outcome first = runUnder(kilobytes, false);
+        if (first.status == 0) {
+            EXPECT_EQ(first.out, whole.out);
+        } else {
+            EXPECT_EQ(first.status, 1);
+            EXPECT_TRUE(endsShortOfMemory(first.out, whole.out)) << first.out;
+        }
+        for (int i = 0; i < 3; ++i) {
+            const Outcome again = runUnder(kilobytes, false);
+            EXPECT_EQ(again.status, first.status);
+            EXPECT_EQ(again.out, first.out);
         }
     }
 }
