@@ -8,8 +8,10 @@
 // The one request/reply protocol of the cell. A requester writes its instruction and
 // arguments under the peer's block lock, sets the peer's request event, waits for the
 // reply event and reads the answer word under the lock. The answer word is reset
-// under the same lock as the request, so an answer left by an earlier exchange is never
-// read as this one's. Each block header names its answer word with `answer_word`.
+// under the same lock as the request, and a reply event left set by an extra answer
+// is cleared before the request is sent, so neither an answer nor a reply of an
+// earlier exchange is ever taken as this one's. Each block header names its answer
+// word with `answer_word`.
 
 // Reports a failure from `source` at `line` and gives the report's code. Each user of
 // the protocol has its own (the run-time libraries their error reporter).
@@ -25,7 +27,7 @@ struct Failures {
 
 // How an exchange ended.
 struct Reply {
-    enum class Status { Answered, SetFailed, WaitFailed };
+    enum class Status { Answered, Refused, SetFailed, WaitFailed };
     Status status = Status::Answered;
     std::int32_t answer = 0;  // the answer word, once answered
     std::int32_t error = 0;   // the report's code after a reported failure, else 0
@@ -62,7 +64,7 @@ struct Peer {
             answer_word(*locked) = 0;
             write(*locked);
         }
-        if (SetEvent(request) == FALSE) {
+        if (!send()) {
             return failed(Reply::Status::SetFailed, on.source, on.set, line);
         }
         if (WaitForSingleObject(reply, milliseconds) != WAIT_OBJECT_0) {
@@ -93,6 +95,47 @@ struct Peer {
             }
         }
         return first;
+    }
+
+    // A request that shares its reply event with other requests (the sensor queue).
+    // `write` puts the request into the block under the lock and gives null, or the
+    // message of a refusal, which is reported once the lock is left; a refused request
+    // is not sent and the answer word stays as it was. Without a reply event the
+    // request is not awaited. Otherwise, after each signal of the reply event,
+    // `answered` looks at the block under the lock and gives this request's answer
+    // once it has one (a std::optional); until then the wait goes on, each wait up to
+    // `milliseconds`.
+    template <class Write, class Answered>
+    Reply ask_shared(DWORD milliseconds, Write&& write, Answered&& answered, const Failures& on,
+                     int line = __builtin_LINE()) const {
+        const char* refusal = nullptr;
+        {
+            Locked<Block> locked(block);
+            refusal = write(*locked);
+            if (refusal == nullptr) {
+                answer_word(*locked) = 0;
+            }
+        }
+        if (refusal != nullptr) {
+            return failed(Reply::Status::Refused, on.source, refusal, line);
+        }
+        if (!send()) {
+            return failed(Reply::Status::SetFailed, on.source, on.set, line);
+        }
+        Reply answer;
+        if (reply == nullptr) {
+            return answer;
+        }
+        for (;;) {
+            if (WaitForSingleObject(reply, milliseconds) != WAIT_OBJECT_0) {
+                return failed(Reply::Status::WaitFailed, on.source, on.wait, line);
+            }
+            const auto given = answered(static_cast<const Block&>(*Locked<Block>(block)));
+            if (given) {
+                answer.answer = *given;
+                return answer;
+            }
+        }
     }
 
     // A notice or an answer: runs `write` under the lock and sets the request event,
@@ -144,6 +187,16 @@ struct Peer {
     }
 
   private:
+    // Clears a reply that an extra answer left set, then sets the request event; false
+    // when the set failed. A reply set from here on answers this request.
+    bool send() const {
+        // A failed clear needs no report of its own: the wait on the same event fails.
+        if (reply != nullptr) {
+            ResetEvent(reply);
+        }
+        return SetEvent(request) != FALSE;
+    }
+
     Reply failed(Reply::Status status, const char* source, const char* message, int line) const {
         Reply reply_;
         reply_.status = status;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +56,51 @@ struct Channel {
 };
 
 const Failures FAILURES{"peer", "can't set MNtoTS", "error waiting on TStoMN"};
+
+// How a peer answers one request: with `result`, `delay` after it woke, and once more
+// (its reply event set twice) when `twice`.
+struct Answer {
+    std::int32_t result;
+    std::chrono::milliseconds delay;
+    bool twice;
+};
+
+// A peer as a real task is: a thread that blocks on its request event and reads the
+// block only after it wakes. It answers the requests with `answers` in turn and keeps
+// the instructions it read.
+class PlainPeer {
+  public:
+    PlainPeer(Channel& c, std::vector<Answer> answers)
+        : thread_([this, &c, answers = std::move(answers)] {
+              for (const Answer& a : answers) {
+                  if (WaitForSingleObject(c.peer.request, 5000) != WAIT_OBJECT_0) {
+                      return;
+                  }
+                  std::this_thread::sleep_for(a.delay);
+                  {
+                      Locked<TestBlock> block(c.block);
+                      seen_.push_back(block->instruction);
+                      block->result = a.result;
+                  }
+                  SetEvent(c.peer.reply);
+                  if (a.twice) {
+                      SetEvent(c.peer.reply);
+                  }
+              }
+          }) {}
+    ~PlainPeer() { join(); }
+    void join() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    // The instructions read; valid once joined.
+    const std::vector<std::int32_t>& seen() const { return seen_; }
+
+  private:
+    std::vector<std::int32_t> seen_;
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -220,4 +266,122 @@ TEST(Peer, NoticeWhoseSetFailsUnreportedIsLeftToTheCaller) {
     EXPECT_TRUE(reports.empty());
     EXPECT_EQ(c.peer.read([](const TestBlock& block) { return block.instruction; }), 0xC70);
     EXPECT_EQ(WaitForSingleObject(c.peer.request, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
+
+TEST(Peer, ReplyLeftSetByAnExtraAnswerNeverAnswersTheNextRequest) {
+    using Ask = Reply (*)(const Peer<TestBlock>&, std::int32_t);
+    struct Case {
+        const char* name;
+        Ask ask;
+    };
+    const Case cases[] = {
+        {"ask",
+         [](const Peer<TestBlock>& peer, std::int32_t code) {
+             return peer.ask([code](TestBlock& block) { block.instruction = code; }, FAILURES);
+         }},
+        {"ask_shared",
+         [](const Peer<TestBlock>& peer, std::int32_t code) {
+             return peer.ask_shared(
+                 5000,
+                 [code](TestBlock& block) -> const char* {
+                     block.instruction = code;
+                     return nullptr;
+                 },
+                 [](const TestBlock& block) { return std::optional<std::int32_t>(block.result); },
+                 FAILURES);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Channel c;
+        // The first request is answered twice; the second is refused, a little later.
+        PlainPeer peer(c, {{0, std::chrono::milliseconds(0), true},
+                           {3007, std::chrono::milliseconds(20), false}});
+        const Reply first = k.ask(c.peer, 0xA20);
+        EXPECT_TRUE(first);
+        EXPECT_EQ(first.answer, 0);
+        // Both sets of the first answer are in before the next request.
+        while (win32ctl::counts("TStoMN").sets < 2) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const Reply second = k.ask(c.peer, 0xA21);
+        peer.join();
+        EXPECT_TRUE(second);
+        EXPECT_EQ(second.answer, 3007);
+        EXPECT_EQ(peer.seen(), (std::vector<std::int32_t>{0xA20, 0xA21}));
+        EXPECT_TRUE(reports.empty());
+    }
+}
+
+TEST(Peer, AskSharedWaitsUntilTheAnswerIsItsOwn) {
+    Channel c;
+    c.block->result = 3009;  // left by an earlier exchange
+    std::atomic<int> looks{0};
+    std::thread task([&c] {
+        ASSERT_EQ(WaitForSingleObject(c.peer.request, 5000), WAIT_OBJECT_0);
+        SetEvent(c.peer.reply);  // another request's reply: ours is not done yet
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Locked<TestBlock>(c.block)->argument = 1;  // done, and the answer word untouched
+        SetEvent(c.peer.reply);
+    });
+    const Reply reply = c.peer.ask_shared(
+        5000,
+        [](TestBlock& block) -> const char* {
+            block.instruction = 0x640;
+            block.argument = 0;
+            return nullptr;
+        },
+        [&looks](const TestBlock& block) {
+            ++looks;
+            return block.argument != 0 ? std::optional<std::int32_t>(block.result) : std::nullopt;
+        },
+        FAILURES);
+    task.join();
+    EXPECT_TRUE(reply);
+    EXPECT_EQ(reply.answer, 0);  // the word was reset with the request
+    EXPECT_EQ(looks.load(), 2);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST(Peer, AskSharedRefusalIsReportedOutsideTheLockAtTheCallersLine) {
+    Channel c;
+    c.block->result = 3009;
+    static TestBlock* block;
+    static bool lockFree;
+    block = c.block;
+    lockFree = false;
+    c.peer.report = [](const char* source, int line, const char* message) {
+        // Another thread, since the lock lets its holder in again.
+        std::thread([] {
+            lockFree = TryEnterCriticalSection(&block->lock) != FALSE;
+            if (lockFree) {
+                LeaveCriticalSection(&block->lock);
+            }
+        }).join();
+        return record(source, line, message);
+    };
+    const int line = __LINE__ + 1;
+    const Reply reply = c.peer.ask_shared(
+        5000, [](TestBlock&) -> const char* { return "queue overrun"; },
+        [](const TestBlock&) { return std::optional<std::int32_t>(0); }, FAILURES);
+    EXPECT_TRUE(lockFree);
+    EXPECT_EQ(reply.status, Reply::Status::Refused);
+    EXPECT_EQ(reply.error, 3005);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].source, "peer");
+    EXPECT_EQ(reports[0].line, line);
+    EXPECT_EQ(reports[0].message, "queue overrun");
+    EXPECT_EQ(c.block->result, 3009);  // nothing was sent
+    EXPECT_EQ(win32ctl::counts("MNtoTS").sets, 0);
+}
+
+TEST(Peer, AskSharedWithoutReplyEventReturnsOnceSent) {
+    Channel c;
+    c.peer.reply = nullptr;
+    const Reply reply = c.peer.ask_shared(
+        5000, [](TestBlock&) -> const char* { return nullptr; },
+        [](const TestBlock&) { return std::optional<std::int32_t>(7); }, FAILURES);
+    EXPECT_TRUE(reply);
+    EXPECT_EQ(reply.answer, 0);
+    EXPECT_EQ(WaitForSingleObject(c.peer.request, 0), WAIT_OBJECT_0);
 }
