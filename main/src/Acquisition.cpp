@@ -109,8 +109,9 @@ ContinuousRun::Next ContinuousRun::start(ErrorCode& result) {
     c.al.write([](ALShare& al) { al.continuous_done = 0; });
 
     SensorSettings settings;
-    const ErrorCode started = queue_sensor_instruction(c.sr, c.mn_to_sr, SR_CONTINUOUS_START,
-                                                       c.sr_to_mn, 0, start_word, point_, INFINITE);
+    const ErrorCode started =
+        queue_sensor_instruction(c.sr, c.mn_to_sr, SR_CONTINUOUS_START, c.sr_to_mn, 0, start_word,
+                                 point_, INFINITE, PROCESS_SOURCE);
     if (started == 0) {
         Locked<SRShare> sr(c.sr);
         settings.interrupt_delay = sr->interrupt_delay;
@@ -324,7 +325,7 @@ ErrorCode single_frame_acquisition(std::int32_t acquisitionMode, std::int32_t mo
         }
     }
     if (acquired && queue_sensor_instruction(c.sr, c.mn_to_sr, SR_SINGLE_SCAN, c.sr_to_mn, 0, 0, 0,
-                                             INFINITE) != 0) {
+                                             INFINITE, PROCESS_SOURCE) != 0) {
         fail(__LINE__, "did not successfully receive sensor scan");
     }
     if (with_locator) {

@@ -65,6 +65,7 @@ HANDLE open_semaphore(const char* name);
 
 // Opens a mapping for writing and maps a writable view of one whole block; a mapping
 // smaller than the block cannot be mapped. Returns false with `source` reporting
-// "can't open file mapping" or "can't map view of file".
+// "can't open file mapping" or "can't map view of file" at the caller's line.
 template <class Block>
-bool open_block(const char* name, HANDLE& mapping, Block*& view, const char* source);
+bool open_block(const char* name, HANDLE& mapping, Block*& view, const char* source,
+                int line = __builtin_LINE());

@@ -62,8 +62,8 @@ ErrorCode start_sensor() {
     if (!open_block(SRSHARE_BLOCK_NAME, c.sr_mapping, c.sr, MAIN_SOURCE)) {
         return MAIN_ERROR;
     }
-    if (queue_sensor_instruction(c.sr, c.mn_to_sr, PING, c.sr_to_mn, 0, 0, 0, ALIVE_TIMEOUT_MS) !=
-        0) {
+    if (queue_sensor_instruction(c.sr, c.mn_to_sr, PING, c.sr_to_mn, 0, 0, 0, ALIVE_TIMEOUT_MS,
+                                 MAIN_SOURCE) != 0) {
         return fail(__LINE__, "sensor thread not responding");
     }
     return no_error();
@@ -229,8 +229,8 @@ void stop_tasks() {
     if (locator.answer != 0) {
         fail(__LINE__, "could not successfully kill the Locator task");
     }
-    if (queue_sensor_instruction(c.sr, c.mn_to_sr, SR_TERMINATE, c.sr_to_mn, 0, 0, 0, INFINITE) !=
-        0) {
+    if (queue_sensor_instruction(c.sr, c.mn_to_sr, SR_TERMINATE, c.sr_to_mn, 0, 0, 0, INFINITE,
+                                 MAIN_SOURCE) != 0) {
         fail(__LINE__, "could not successfully kill the sensor task");
     }
     const Reply database =

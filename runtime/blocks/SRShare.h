@@ -73,3 +73,10 @@ static_assert(offsetof(SRShare, read_index) == 0x1391458, "SRShare layout");
 static_assert(offsetof(SRShare, write_index) == 0x139145c, "SRShare layout");
 static_assert(offsetof(SRShare, queue) == 0x1391460, "SRShare layout");
 static_assert(sizeof(SRShare) == 0x1391520, "SRShare layout");
+
+// The word that answers an instruction (Peer.h): the sensor's status, which every
+// request resets, so that a status left by an earlier refusal is never read as the
+// answer to a start.
+inline std::int32_t& answer_word(SRShare& block) {
+    return block.status;
+}

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "CellHost.h"
 #include "CellTask.h"
+#include "InstructionQueue.h"
 #include "win32_control.h"
 
 namespace {
@@ -46,7 +48,9 @@ TEST(queue_sensor_instruction, FillsTheSlotAndReturnsAtOnceWithoutReplyEvent) {
     f.block->read_index = 3;
     f.block->queue.slots[7].result = 99;
     f.block->queue.slots[7].done = 1;
-    EXPECT_EQ(queue_sensor_instruction(f.block, f.request, SR_SINGLE_SCAN, nullptr, 1, 2, 3, 0), 0);
+    EXPECT_EQ(
+        queue_sensor_instruction(f.block, f.request, SR_SINGLE_SCAN, nullptr, 1, 2, 3, 0, "main"),
+        0);
     const SensorInstruction& entry = f.block->queue.slots[7];
     EXPECT_EQ(entry.instruction, SR_SINGLE_SCAN);
     EXPECT_EQ(entry.result, 0);
@@ -61,12 +65,14 @@ TEST(queue_sensor_instruction, FillsTheSlotAndReturnsAtOnceWithoutReplyEvent) {
 TEST(queue_sensor_instruction, FullQueueIsAnOverrunAndStaysUnchanged) {
     QueueFixture f;
     for (int k = 0; k < 7; ++k) {
-        ASSERT_EQ(queue_sensor_instruction(f.block, f.request, PING, nullptr, k, 0, 0, 0), 0);
+        ASSERT_EQ(queue_sensor_instruction(f.block, f.request, PING, nullptr, k, 0, 0, 0, "main"),
+                  0);
     }
     const SensorInstructionQueue before = f.block->queue;
     EXPECT_EQ(f.block->write_index, 7);
-    EXPECT_EQ(queue_sensor_instruction(f.block, f.request, SR_TERMINATE, nullptr, 0, 0, 0, 0),
-              3005);
+    EXPECT_EQ(
+        queue_sensor_instruction(f.block, f.request, SR_TERMINATE, nullptr, 0, 0, 0, 0, "main"),
+        3005);
     EXPECT_NE(f.lastError().find("ERROR - Main error (sensor instruction queue overrun)"),
               std::string::npos);
     EXPECT_EQ(f.block->write_index, 7);
@@ -80,7 +86,8 @@ TEST(queue_sensor_instruction, IndexesOutOfRangeAreRefused) {
         QueueFixture f;
         f.block->write_index = index[0];
         f.block->read_index = index[1];
-        EXPECT_EQ(queue_sensor_instruction(f.block, f.request, SR_SINGLE_SCAN, nullptr, 0, 0, 0, 0),
+        EXPECT_EQ(queue_sensor_instruction(f.block, f.request, SR_SINGLE_SCAN, nullptr, 0, 0, 0, 0,
+                                           "main"),
                   3005);
         EXPECT_NE(f.lastError().find("(sensor instruction queue index out of range)"),
                   std::string::npos);
@@ -98,7 +105,8 @@ TEST(queue_sensor_instruction, WaitsAgainWhenTheSignalWasForAnotherEntry) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         complete(f, 2, 77);
     });
-    EXPECT_EQ(queue_sensor_instruction(f.block, f.request, SR_SINGLE_SCAN, f.reply, 0, 0, 0, 2000),
+    EXPECT_EQ(queue_sensor_instruction(f.block, f.request, SR_SINGLE_SCAN, f.reply, 0, 0, 0, 2000,
+                                       "main"),
               77);
     sensor.join();
     EXPECT_EQ(win32ctl::counts(SR_TO_MN).satisfied, 2);
@@ -106,18 +114,95 @@ TEST(queue_sensor_instruction, WaitsAgainWhenTheSignalWasForAnotherEntry) {
 
 TEST(queue_sensor_instruction, TimedOutOrFailedWaitIs3005WithoutAReport) {
     QueueFixture f;
-    EXPECT_EQ(queue_sensor_instruction(f.block, f.request, SR_SINGLE_SCAN, f.reply, 0, 0, 0, 20),
-              3005);
+    EXPECT_EQ(
+        queue_sensor_instruction(f.block, f.request, SR_SINGLE_SCAN, f.reply, 0, 0, 0, 20, "main"),
+        3005);
     win32ctl::failNext(win32ctl::Operation::Wait, SR_TO_MN);
-    EXPECT_EQ(queue_sensor_instruction(f.block, f.request, SR_SINGLE_SCAN, f.reply, 0, 0, 0, 20),
-              3005);
+    EXPECT_EQ(
+        queue_sensor_instruction(f.block, f.request, SR_SINGLE_SCAN, f.reply, 0, 0, 0, 20, "main"),
+        3005);
     EXPECT_EQ(f.lastError(), "");
 }
 
 TEST(queue_sensor_instruction, FailedSetIsReported) {
     QueueFixture f;
     win32ctl::failNext(win32ctl::Operation::Set, MN_TO_SR);
-    EXPECT_EQ(queue_sensor_instruction(f.block, f.request, SR_SINGLE_SCAN, f.reply, 0, 0, 0, 20),
-              3005);
+    EXPECT_EQ(
+        queue_sensor_instruction(f.block, f.request, SR_SINGLE_SCAN, f.reply, 0, 0, 0, 20, "main"),
+        3005);
     EXPECT_NE(f.lastError().find("(unable to set sensor instruction)"), std::string::npos);
+}
+
+TEST(queue_sensor_instruction, StatusLeftByAnEarlierRefusalIsResetWithTheRequest) {
+    QueueFixture f;
+    f.block->status = 3009;  // an earlier start that the sensor refused
+    // The sensor as a real task is: it blocks on its event, takes the entries after it
+    // wakes, and writes no status for a start that succeeded.
+    std::thread sensor([&f] {
+        ASSERT_EQ(WaitForSingleObject(f.request, 5000), WAIT_OBJECT_0);
+        {
+            Locked<SRShare> block(f.block);
+            complete_entries(*block, [](const SensorInstruction&) { return 0; });
+        }
+        SetEvent(f.reply);
+    });
+    EXPECT_EQ(queue_sensor_instruction(f.block, f.request, SR_CONTINUOUS_START, f.reply, 0, 5, 1,
+                                       INFINITE, "process"),
+              0);
+    sensor.join();
+    EXPECT_EQ(Locked<SRShare>(f.block)->status, 0);
+}
+
+TEST(queue_sensor_instruction, ReportsOnceTheLockIsLeftAtTheCallersLineAndSource) {
+    struct Case {
+        const char* name;
+        std::int32_t writeIndex;
+        std::int32_t readIndex;
+        bool setFails;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"full queue", 3, 4, false, "sensor instruction queue overrun"},
+        {"write index out of range", 8, 0, false, "sensor instruction queue index out of range"},
+        {"request event fails", 0, 0, true, "unable to set sensor instruction"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QueueFixture f;
+        f.block->write_index = k.writeIndex;
+        f.block->read_index = k.readIndex;
+        if (k.setFails) {
+            win32ctl::failNext(win32ctl::Operation::Set, MN_TO_SR);
+        }
+        ERShare& er = f.host.erShare();
+        bool sensorLockFree = false;
+        int line = 0;
+        {
+            // The report waits for the ERShare lock, held here; meanwhile the sensor
+            // block must be free for the sensor task.
+            EnterCriticalSection(&er.lock);
+            std::thread caller([&f, &line] {
+                line = __LINE__ + 1;
+                queue_sensor_instruction(f.block, f.request, SR_SINGLE_SCAN, nullptr, 0, 0, 0, 0,
+                                         "process");
+            });
+            // The caller is in its report once it waits for the ERShare lock.
+            while (__atomic_load_n(&er.lock.LockWord, __ATOMIC_ACQUIRE) < 2) {
+                std::this_thread::yield();
+            }
+            std::thread([&f, &sensorLockFree] {
+                sensorLockFree = TryEnterCriticalSection(&f.block->lock) != FALSE;
+                if (sensorLockFree) {
+                    LeaveCriticalSection(&f.block->lock);
+                }
+            }).join();
+            LeaveCriticalSection(&er.lock);
+            caller.join();
+        }
+        EXPECT_TRUE(sensorLockFree);
+        char expected[160];
+        std::snprintf(expected, sizeof expected, "process:%4d ERROR - Main error (%s)", line,
+                      k.detail);
+        EXPECT_NE(f.lastError().find(expected), std::string::npos) << f.lastError();
+    }
 }
