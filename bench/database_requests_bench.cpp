@@ -90,7 +90,7 @@ void BM_BareRequestReply(benchmark::State& state) {
     win32ctl::createEvent("BenchRequest");
     win32ctl::createEvent("BenchReply");
     {
-        peerkit::Responder peer(block, "BenchRequest", "BenchReply");
+        peerkit::Responder<DBShare> peer(block, "BenchRequest", "BenchReply");
         peerkit::Requestor<DBShare> requestor(block, "BenchRequest", "BenchReply");
         for (auto _ : state) {
             requestor.request([] {});

@@ -136,7 +136,7 @@ unsigned int ConfigHost::terminate() {
 std::vector<std::string> ConfigHost::errorLines() const {
     std::vector<std::string> lines;
     {
-        ERShareLock lock(*er_);
+        const Locked<ERShare> lock(er_);
         lines = ring_lines(er_->error_ring, er_->error_count);
     }
     for (std::string& line : lines) {

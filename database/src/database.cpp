@@ -81,7 +81,7 @@ ErrorCode open_task_objects() {
         return report_error(DATABASE_ERROR, __FILE__, __LINE__, "can't map DBShare");
     }
     {
-        BlockLock lock(g_db_share->lock);
+        Locked<DBShare> lock(g_db_share);
         set_root_folder(g_db_share->root_folder);
     }
     g_al_mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, ALSHARE_BLOCK_NAME);
@@ -107,7 +107,7 @@ ErrorCode open_task_objects() {
 // Runs `operation` on the block with the lock held and stores its result as the status.
 template <class Operation>
 void run_locked(Operation operation) {
-    BlockLock lock(g_db_share->lock);
+    Locked<DBShare> lock(g_db_share);
     g_db_share->status = operation(*g_db_share);
 }
 
@@ -115,13 +115,13 @@ void run_initialization(ErrorCode (*initialize)(), const char* failure) {
     if (initialize() == 0) {
         return;
     }
-    BlockLock lock(g_db_share->lock);
+    Locked<DBShare> lock(g_db_share);
     g_db_share->status = report_error(DATABASE_ERROR, __FILE__, __LINE__, "%s", failure);
 }
 
 void assign_sensor(const char* folder) {
     {
-        BlockLock lock(g_db_share->lock);
+        Locked<DBShare> lock(g_db_share);
         update_sensor_ids(g_db_share->new_number);
     }
     // Every model is saved, whatever the assignment or an earlier save gave.
@@ -281,35 +281,37 @@ bool run_command(std::int32_t command) {
     }
 }
 
+ErrorCode report_failure(const char* source, int line, const char* message) {
+    return report_error(DATABASE_ERROR, source, line, "%s", message);
+}
+
 // Serves requests until DB_TERMINATE; returns the code of a failure that ends the task.
 ErrorCode serve_requests() {
     static constexpr const char* REPLY_FAILURES[REQUESTOR_COUNT] = {
         "can't set hDBReturn", "can't set hDBtoMN", "can't set hDBtoAL", "can't set hDBtoSR"};
-    HANDLE requests[REQUESTOR_COUNT];
+    // Each requestor's channel over the one block: the task answers on the reply
+    // event and waits for the request event.
+    Peer<DBShare> requestors[REQUESTOR_COUNT];
     for (int r = 0; r < REQUESTOR_COUNT; ++r) {
-        requests[r] = g_events[REQUEST_EVENTS[r]];
+        requestors[r] = Peer<DBShare>{g_db_share, g_events[REPLY_EVENTS[r]],
+                                      g_events[REQUEST_EVENTS[r]], &report_failure};
     }
     while (g_running == 1) {
-        const DWORD result = WaitForMultipleObjects(REQUESTOR_COUNT, requests, FALSE, INFINITE);
-        if (result == WAIT_FAILED) {
+        const int requestor = await_any(requestors);
+        if (requestor == WAIT_ERROR) {
             return report_error(LOCATOR_ERROR, __FILE__, __LINE__, "error waiting on event");
         }
-        const DWORD requestor = result - WAIT_OBJECT_0;
-        if (requestor >= static_cast<DWORD>(REQUESTOR_COUNT)) {
+        if (requestor == NO_PEER) {
             report_error(DATABASE_ERROR, __FILE__, __LINE__, "unknown requestor to database");
             continue;
         }
-        std::int32_t command = 0;
-        {
-            BlockLock lock(g_db_share->lock);
-            command = g_db_share->command;
-        }
+        const Peer<DBShare>& peer = requestors[requestor];
+        const std::int32_t command = peer.read([](const DBShare& db) { return db.command; });
         if (!run_command(command)) {
             continue;
         }
-        if (!SetEvent(g_events[REPLY_EVENTS[requestor]])) {
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__, "%s",
-                                REPLY_FAILURES[requestor]);
+        if (const ErrorCode error = peer.signal(__FILE__, REPLY_FAILURES[requestor], __LINE__)) {
+            return error;
         }
     }
     return no_error();
@@ -326,8 +328,8 @@ ErrorCode notify_models_changed(bool await_reply) {
     // A notice without an answer word: the results of the set and of the wait are not
     // used. A notice that could not be sent gets no acknowledgement to wait for.
     const Peer<ALShare> algorithm{g_al_share, g_events[AL_EVENT], g_events[AL_RETURN], nullptr};
-    const std::int32_t sent = algorithm.notify(
-        [](ALShare& al) { al.instruction = MODELS_CHANGED; }, __FILE__, nullptr);
+    const std::int32_t sent =
+        algorithm.notify([](ALShare& al) { al.instruction = MODELS_CHANGED; }, __FILE__, nullptr);
     if (await_reply && sent == 0) {
         algorithm.await();
     }

@@ -6,7 +6,8 @@
 static_assert(sizeof(CRITICAL_SECTION) == 24, "a block reserves 24 bytes for its lock");
 
 // A locked view of a block: holds the block's lock for its scope and gives access to
-// the block.
+// the block. The one lock type of every block. The lock is recursive: an operation that
+// holds it may call another that takes it again.
 template <class Block>
 class Locked {
   public:
@@ -20,16 +21,4 @@ class Locked {
 
   private:
     Block* block_;
-};
-
-// Holds a block's lock for a scope, for code that knows the block only by its lock.
-class BlockLock {
-  public:
-    explicit BlockLock(CRITICAL_SECTION& lock) : lock_(lock) { EnterCriticalSection(&lock_); }
-    ~BlockLock() { LeaveCriticalSection(&lock_); }
-    BlockLock(const BlockLock&) = delete;
-    BlockLock& operator=(const BlockLock&) = delete;
-
-  private:
-    CRITICAL_SECTION& lock_;
 };

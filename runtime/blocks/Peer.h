@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Locked.h"
@@ -41,6 +42,11 @@ constexpr std::int32_t NOT_SENT = -1;
 
 // One side of a peer's channel: the peer's block, the event this side sets and the
 // event the peer sets. Failures are reported with `report` at the caller's line.
+//
+// Both sides use it. The requester asks (`ask`, `notify`); the side that serves
+// waits for the requester's event (`await`, or `await_any` over several
+// requesters), reads the instruction (`read`) and answers (`answer`, `notify`,
+// `signal`), its own event in `request` and the requester's in `reply`.
 template <class Block>
 struct Peer {
     Block* block = nullptr;
@@ -206,3 +212,32 @@ struct Peer {
         return reply_;
     }
 };
+
+// What await_any gives when no peer's event released the wait.
+constexpr int NO_PEER = -1;     // the wait timed out, or named no peer
+constexpr int WAIT_ERROR = -2;  // the wait failed
+
+// Waits for the event of the first of `count` peers to set its own (their `reply`),
+// the lowest index first when several are set; gives that index, NO_PEER or WAIT_ERROR.
+template <class Block>
+int await_any(const Peer<Block>* peers, std::size_t count, DWORD milliseconds = INFINITE) {
+    HANDLE events[MAXIMUM_WAIT_OBJECTS];
+    if (count == 0 || count > MAXIMUM_WAIT_OBJECTS) {
+        return WAIT_ERROR;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        events[k] = peers[k].reply;
+    }
+    const DWORD result =
+        WaitForMultipleObjects(static_cast<DWORD>(count), events, FALSE, milliseconds);
+    if (result == WAIT_FAILED) {
+        return WAIT_ERROR;
+    }
+    const DWORD index = result - WAIT_OBJECT_0;
+    return index < count ? static_cast<int>(index) : NO_PEER;
+}
+
+template <class Block, std::size_t N>
+int await_any(const Peer<Block> (&peers)[N], DWORD milliseconds = INFINITE) {
+    return await_any(&peers[0], N, milliseconds);
+}

@@ -31,13 +31,6 @@ class ERShareView {
     ERShare* block_;
 };
 
-// Holds the block's lock for a scope. The lock is recursive, so an operation that holds
-// it may call another that takes it again.
-class ERShareLock : public BlockLock {
-  public:
-    explicit ERShareLock(ERShare& block) : BlockLock(block.lock) {}
-};
-
 // Stores `length` characters of `text` and a terminator in the ring by the ring rule:
 // into the slot whose index is the count, then the count grows unless it is at 99. A
 // count outside 0..99 written by someone else is taken as the nearest valid value.

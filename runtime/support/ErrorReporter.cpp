@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "FormatPrefix.h"
-#include "LocalClock.h"
 #include "MessageChannel.h"
 #include "TextBuffer.h"
 
@@ -70,6 +69,5 @@ void stamp_message(const char* format, ...) {
     formatted.vformat(format, args);
     va_end(args);
 
-    const StampText stamp = stamp_text(current_local_time());
-    write_message("#0", "%s %s %s", stamp.time, stamp.date, report);
+    write_stamped_error(report);
 }

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "ERShareView.h"
-#include "ErrorReporter.h"
 #include "ExceptionText.h"
 #include "FileReplacement.h"
 
@@ -214,11 +213,9 @@ std::int32_t clamp_size(long long size) {
 
 }  // namespace
 
-void flush_log() {
+std::string flush_log() {
     ERShareView block;
-    if (block) {
-        flush_log(*block);
-    }
+    return block ? flush_log(*block) : std::string();
 }
 
 bool trim_log_file(std::string& errorText) {
@@ -230,52 +227,48 @@ bool trim_log_file(std::string& errorText) {
     return trim_log_file(*block, errorText);
 }
 
-void flush_log(ERShare& block) {
+std::string flush_log(ERShare& block) {
+    const Locked<ERShare> lock(&block);
     std::string failure;
-    {
-        ERShareLock lock(block);
-        char path[ERSHARE_PATH_SIZE];
-        if (!log_path(block, path)) {
-            return;
-        }
-        FileDescriptor file(::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-        if (file.get() < 0 || block.log_size_limit <= 0) {
-            return;
-        }
-        const int count = ring_count(block.log_count);
-        std::size_t lengths[ERSHARE_RING_SLOTS];
-        for (int k = 0; k < count; ++k) {
-            lengths[k] = strnlen(block.log_ring[k], ERSHARE_LINE_SIZE - 1);
-        }
-        // A trim that fails is reported when the size first goes past the limit, not
-        // again on every flush while it stays there.
-        const bool over_before = block.log_size > block.log_size_limit;
-        const std::int32_t size_before = block.log_size;
-        std::size_t partial = 0;
-        int done = write_slots(file.get(), block, count, lengths, partial);
-        if (!file.close()) {
-            // What the writes reached the file may have lost: the lines wait, as after a
-            // failed write.
-            done = 0;
-            partial = 0;
-            block.log_size = size_before;
-        }
-        keep_unwritten(block, count, done, partial, lengths);
+    char path[ERSHARE_PATH_SIZE];
+    if (!log_path(block, path)) {
+        return failure;
+    }
+    FileDescriptor file(::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    if (file.get() < 0 || block.log_size_limit <= 0) {
+        return failure;
+    }
+    const int count = ring_count(block.log_count);
+    std::size_t lengths[ERSHARE_RING_SLOTS];
+    for (int k = 0; k < count; ++k) {
+        lengths[k] = strnlen(block.log_ring[k], ERSHARE_LINE_SIZE - 1);
+    }
+    // A trim that fails is given back when the size first goes past the limit, not
+    // again on every flush while it stays there.
+    const bool over_before = block.log_size > block.log_size_limit;
+    const std::int32_t size_before = block.log_size;
+    std::size_t partial = 0;
+    int done = write_slots(file.get(), block, count, lengths, partial);
+    if (!file.close()) {
+        // What the writes reached the file may have lost: the lines wait, as after a
+        // failed write.
+        done = 0;
+        partial = 0;
+        block.log_size = size_before;
+    }
+    keep_unwritten(block, count, done, partial, lengths);
 
-        if (block.log_size > block.log_size_limit) {
-            std::string error;
-            if (!trim_log_file(block, error) && !over_before) {
-                failure = error.empty() ? "Error: Unable to trim log file." : error;
-            }
+    if (block.log_size > block.log_size_limit) {
+        std::string error;
+        if (!trim_log_file(block, error) && !over_before) {
+            failure = error.empty() ? "Error: Unable to trim log file." : error;
         }
     }
-    if (!failure.empty()) {
-        stamp_message("%s", failure.c_str());
-    }
+    return failure;
 }
 
 bool trim_log_file(ERShare& block, std::string& errorText) {
-    ERShareLock lock(block);
+    const Locked<ERShare> lock(&block);
     const std::int32_t limit = block.log_size_limit;
     if (limit <= 0) {
         block.log_size = 0;

@@ -9,9 +9,11 @@ struct ERShare;
 // file that opens, or a positive limit, the lines keep waiting for the next flush. A slot
 // is cleared only once its line has been written whole and the file closed without an
 // error. Holds the block's lock throughout, so lines reach the file in the order they
-// were logged. A trim that fails is reported as an error line once, when the size goes
-// past the limit; while it stays there, every flush tries again without a report.
-void flush_log();
+// were logged. A trim that fails gives its description back once, when the size goes
+// past the limit; while it stays there, every flush tries again and gives back nothing.
+// The log reports nothing itself: the channel, which writes to it, reports that
+// description (MessageChannel.h).
+std::string flush_log();
 
 // Cuts the log file to its newer half, starting after the first line feed of that half,
 // and sets the running size to what the file keeps. A file already below the limit is
@@ -24,5 +26,5 @@ void flush_log();
 bool trim_log_file(std::string& errorText);
 
 // The same two on a block that the caller has open, and may hold locked.
-void flush_log(ERShare& block);
+std::string flush_log(ERShare& block);
 bool trim_log_file(ERShare& block, std::string& errorText);

@@ -3,7 +3,10 @@
 #include <cstdarg>
 #include <cstring>
 
+#include <string>
+
 #include "ERShareView.h"
+#include "LocalClock.h"
 #include "LogFile.h"
 #include "TextBuffer.h"
 
@@ -49,6 +52,14 @@ void write_message(const char* origin, const char* format, ...) {
     }
 }
 
+void write_stamped_error(const char* report) {
+    if (report == nullptr) {
+        return;
+    }
+    const StampText stamp = stamp_text(current_local_time());
+    write_message("#0", "%s %s %s", stamp.time, stamp.date, report);
+}
+
 void post_error(const char* line) {
     if (line == nullptr) {
         return;
@@ -82,7 +93,7 @@ void append_log_line(const char* line) {
 void post_error(ERShare& block, const char* line) {
     std::int32_t window = 0;
     {
-        ERShareLock lock(block);
+        const Locked<ERShare> lock(&block);
         copy_line(block.last_error, line);
         store_in_ring(block.error_ring, block.error_count, line,
                       strnlen(line, ERSHARE_LINE_SIZE - 1));
@@ -99,7 +110,7 @@ void post_error(ERShare& block, const char* line) {
 void post_status(ERShare& block, const char* line) {
     std::int32_t window = 0;
     {
-        ERShareLock lock(block);
+        const Locked<ERShare> lock(&block);
         copy_line(block.last_status, line);
         window = block.host_window;
     }
@@ -127,8 +138,11 @@ void append_log_line(ERShare& block, const char* line) {
     text.truncate(ERSHARE_LINE_SIZE - 1 - end_length);
     text.append(end_text, end_length);
     {
-        ERShareLock lock(block);
+        const Locked<ERShare> lock(&block);
         store_in_ring(block.log_ring, block.log_count, stored, text.length());
     }
-    flush_log(block);
+    const std::string failure = flush_log(block);
+    if (!failure.empty()) {
+        write_stamped_error(failure.c_str());
+    }
 }

@@ -19,6 +19,11 @@ struct ERShare;
 void write_message(const char* origin, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// Stamps `report` with the local time and date ("HH:MM:SS MM/DD/YY " and the report)
+// and writes it as an error line, as write_message with the origin "#0" does. A null
+// `report` does nothing. The error reporter's lines and the log's own failure come here.
+void write_stamped_error(const char* report);
+
 // Stores an error line and posts 0x590 to the host window, or logs the line when no
 // window is set.
 void post_error(const char* line);
@@ -28,7 +33,8 @@ void post_error(const char* line);
 void post_status(const char* line);
 
 // Puts a line into the log ring, adding CR LF when it does not end in a line feed, then
-// writes the waiting lines out (flush_log).
+// writes the waiting lines out (flush_log); a trim of the log that failed is written as
+// a stamped error line, once the block's lock is left.
 void append_log_line(const char* line);
 
 // The same three on a block that the caller has open (not locked), so that one line

@@ -5,7 +5,8 @@
 #include <stdexcept>
 
 #include "CellTask.h"
-#include "Locked.h"
+#include "Handles.h"
+#include "PeerKit.h"
 
 namespace cellpeers {
 
@@ -54,13 +55,16 @@ void fill_point(PointInfo& entry, const TestPoint& point) {
 
 }  // namespace
 
-FakeDatabase::FakeDatabase(DBShare* block, Journal& journal) : block_(block), journal_(journal) {
-    requests_[0] = OpenEvent(EVENT_ALL_ACCESS, FALSE, DB_EVENT);
-    requests_[1] = OpenEvent(EVENT_ALL_ACCESS, FALSE, MN_TO_DB);
-    replies_[0] = OpenEvent(EVENT_ALL_ACCESS, FALSE, DB_RETURN);
-    replies_[1] = OpenEvent(EVENT_ALL_ACCESS, FALSE, DB_TO_MN);
-    for (HANDLE handle : {requests_[0], requests_[1], replies_[0], replies_[1]}) {
-        if (handle == nullptr) {
+FakeDatabase::FakeDatabase(DBShare* block, Journal& journal) : journal_(journal) {
+    const char* const events[2][2] = {{DB_RETURN, DB_EVENT}, {DB_TO_MN, MN_TO_DB}};
+    for (int r = 0; r < 2; ++r) {
+        requestors_[r] = Peer<DBShare>{block, OpenEvent(EVENT_ALL_ACCESS, FALSE, events[r][0]),
+                                       OpenEvent(EVENT_ALL_ACCESS, FALSE, events[r][1]),
+                                       &peerkit::report_failure};
+    }
+    for (const Peer<DBShare>& requestor : requestors_) {
+        if (requestor.request == nullptr || requestor.reply == nullptr) {
+            close_events();
             throw std::logic_error("cellpeers: the database task's events do not exist");
         }
     }
@@ -68,8 +72,13 @@ FakeDatabase::FakeDatabase(DBShare* block, Journal& journal) : block_(block), jo
 
 FakeDatabase::~FakeDatabase() {
     stop();
-    for (HANDLE handle : {requests_[0], requests_[1], replies_[0], replies_[1]}) {
-        CloseHandle(handle);
+    close_events();
+}
+
+void FakeDatabase::close_events() {
+    for (Peer<DBShare>& requestor : requestors_) {
+        close_handle(requestor.request);
+        close_handle(requestor.reply);
     }
 }
 
@@ -95,29 +104,28 @@ const TestModel* FakeDatabase::find(std::int32_t number) const {
 
 void FakeDatabase::serve() {
     while (!stopping_) {
-        const DWORD signalled = WaitForMultipleObjects(2, requests_, FALSE, 20);
-        if (signalled != WAIT_OBJECT_0 && signalled != WAIT_OBJECT_0 + 1) {
-            if (signalled == WAIT_FAILED) {
-                return;
-            }
+        const int requestor = await_any(requestors_, 20);
+        if (requestor == WAIT_ERROR) {
+            return;
+        }
+        if (requestor == NO_PEER) {
             continue;
         }
-        const int requestor = static_cast<int>(signalled - WAIT_OBJECT_0);
+        const Peer<DBShare>& peer = requestors_[requestor];
         std::int32_t command = 0;
-        {
-            Locked<DBShare> db(block_);
-            command = db->command;
+        peer.write([&](DBShare& db) {
+            command = db.command;
             journal_.add(Entry{"DB",
                                command,
-                               {db->point_query_mode, db->model_number, db->phase_number,
-                                db->point_number, requestor}});
-            run(command, *db);
-        }
+                               {db.point_query_mode, db.model_number, db.phase_number,
+                                db.point_number, requestor}});
+            run(command, db);
+        });
         if (command == DB_ALIVE && aliveDelay.count() > 0) {
             std::this_thread::sleep_for(aliveDelay);
         }
         if (answers) {
-            SetEvent(replies_[requestor]);
+            peer.signal("FakeDatabase", "can't set the reply event");
         }
         if (command == DB_TERMINATE) {
             terminated_ = true;

@@ -11,6 +11,7 @@
 
 #include "DBShare.h"
 #include "Journal.h"
+#include "Peer.h"
 #include "win32.h"
 
 namespace cellpeers {
@@ -56,14 +57,15 @@ class FakeDatabase {
     bool terminated() const { return terminated_; }
 
   private:
+    void close_events();
     void serve();
     void run(std::int32_t command, DBShare& db);
     const TestModel* find(std::int32_t number) const;
 
-    DBShare* block_;
     Journal& journal_;
-    HANDLE requests_[2];
-    HANDLE replies_[2];
+    // The general requestor and the main task, served through the cell's protocol:
+    // each its own event pair over the one block.
+    Peer<DBShare> requestors_[2];
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> terminated_{false};

@@ -4,7 +4,10 @@
 
 #include "ALShare.h"
 #include "CellTask.h"
+#include "Handles.h"
+#include "InstructionQueue.h"
 #include "Locked.h"
+#include "PeerKit.h"
 #include "ScriptedPeer.h"
 #include "win32_control.h"
 
@@ -13,19 +16,24 @@ namespace cellpeers {
 FakeSensor::FakeSensor(SRShare* block, Journal& journal)
     : block_(block),
       journal_(journal),
-      request_(OpenEvent(EVENT_ALL_ACCESS, FALSE, MN_TO_SR)),
-      reply_(OpenEvent(EVENT_ALL_ACCESS, FALSE, SR_TO_MN)),
+      sensor_{block, OpenEvent(EVENT_ALL_ACCESS, FALSE, SR_TO_MN),
+              OpenEvent(EVENT_ALL_ACCESS, FALSE, MN_TO_SR), &peerkit::report_failure},
       frame_(OpenEvent(EVENT_ALL_ACCESS, FALSE, FRAME_NOTIFICATION)) {
-    if (request_ == nullptr || reply_ == nullptr || frame_ == nullptr) {
+    if (sensor_.request == nullptr || sensor_.reply == nullptr || frame_ == nullptr) {
+        close_events();
         throw std::logic_error("cellpeers: the sensor task's events do not exist");
     }
 }
 
 FakeSensor::~FakeSensor() {
     stop();
-    CloseHandle(request_);
-    CloseHandle(reply_);
-    CloseHandle(frame_);
+    close_events();
+}
+
+void FakeSensor::close_events() {
+    close_handle(sensor_.request);
+    close_handle(sensor_.reply);
+    close_handle(frame_);
 }
 
 void FakeSensor::start() {
@@ -41,45 +49,44 @@ void FakeSensor::stop() {
 
 void FakeSensor::serve() {
     while (!stopping_) {
-        const DWORD signalled = WaitForSingleObject(request_, 20);
-        if (signalled == WAIT_FAILED) {
+        const int woke = await_any(&sensor_, 1, 20);
+        if (woke == WAIT_ERROR) {
             return;
         }
-        if (signalled != WAIT_OBJECT_0 || !completes) {
+        if (woke == NO_PEER || !completes) {
             continue;
         }
         bool streaming = false;
         bool terminate = false;
         bool ping = false;
-        {
-            Locked<SRShare> locked(block_);
-            while (block_->read_index != block_->write_index && block_->read_index >= 0 &&
-                   block_->read_index < SENSOR_QUEUE_SLOTS) {
-                SensorInstruction& entry = block_->queue.slots[block_->read_index];
+        sensor_.write([&](SRShare& block) {
+            complete_entries(block, [&](const SensorInstruction& entry) {
                 journal_.add(Entry{"SR",
                                    entry.instruction,
                                    {entry.argument_1, entry.argument_2, entry.argument_3}});
                 const auto result = resultOf.find(entry.instruction);
-                entry.result = result == resultOf.end() ? 0 : result->second;
+                const std::int32_t answer = result == resultOf.end() ? 0 : result->second;
                 if (entry.instruction == SR_CONTINUOUS_START) {
-                    block_->status = statusAfterStart;
-                    block_->stop_word = 0;
-                    block_->interrupt_delay = interruptDelay;
-                    block_->locator_byte_1 = locatorByte1;
-                    block_->locator_byte_2 = locatorByte2;
-                    block_->locator_word = locatorWord;
-                    streaming = entry.result == 0 && statusAfterStart == 0;
+                    // A start that succeeded leaves the status as the request left it.
+                    if (statusAfterStart != 0) {
+                        block.status = statusAfterStart;
+                    }
+                    block.stop_word = 0;
+                    block.interrupt_delay = interruptDelay;
+                    block.locator_byte_1 = locatorByte1;
+                    block.locator_byte_2 = locatorByte2;
+                    block.locator_word = locatorWord;
+                    streaming = answer == 0 && statusAfterStart == 0;
                 }
                 terminate = terminate || entry.instruction == SR_TERMINATE;
                 ping = ping || entry.instruction == PING;
-                entry.done = 1;
-                block_->read_index = (block_->read_index + 1) % SENSOR_QUEUE_SLOTS;
-            }
-        }
+                return answer;
+            });
+        });
         if (ping && pingDelay.count() > 0) {
             std::this_thread::sleep_for(pingDelay);
         }
-        SetEvent(reply_);
+        sensor_.signal("FakeSensor", "can't set SRtoMN");
         if (streaming) {
             stream();
         }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Journal.h"
+#include "Peer.h"
 #include "SRShare.h"
 #include "win32.h"
 
@@ -47,13 +48,13 @@ class FakeSensor {
     std::chrono::nanoseconds streamTime() const { return stream_time_; }
 
   private:
+    void close_events();
     void serve();
     void stream();
 
     SRShare* block_;
     Journal& journal_;
-    HANDLE request_;
-    HANDLE reply_;
+    Peer<SRShare> sensor_;  // sets SRtoMN, waits for MNtoSR
     HANDLE frame_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};

@@ -44,35 +44,4 @@ bool TaskThread::waitFinished(milliseconds wait) {
     return true;
 }
 
-Responder::Responder(void* block, const std::string& requestEvent, const std::string& replyEvent,
-                     std::function<void()> handler)
-    : block_(block),
-      request_(open_event(requestEvent)),
-      reply_(open_event(replyEvent)),
-      handler_(std::move(handler)),
-      thread_([this] { run(); }) {}
-
-Responder::~Responder() {
-    stop_.store(true);
-    thread_.join();
-    CloseHandle(request_);
-    CloseHandle(reply_);
-}
-
-void Responder::run() {
-    while (!stop_.load()) {
-        const DWORD result = WaitForSingleObject(request_, 10);
-        if (result == WAIT_OBJECT_0) {
-            if (handler_) {
-                BlockLock lock(block_);
-                handler_();
-            }
-            ++answered_;
-            SetEvent(reply_);
-        } else if (result != WAIT_TIMEOUT) {
-            return;  // the layer was reset under the responder
-        }
-    }
-}
-
 }  // namespace peerkit

@@ -22,12 +22,6 @@ namespace peerkit {
 using std::chrono::milliseconds;
 constexpr milliseconds DEFAULT_WAIT{10000};
 
-// Holds the lock at the start of a shared block, known by its address, for a scope.
-class BlockLock : public ::BlockLock {
-  public:
-    explicit BlockLock(void* block) : ::BlockLock(*static_cast<CRITICAL_SECTION*>(block)) {}
-};
-
 // A task entry point, started on a thread of its own as the host starts it.
 class TaskThread {
   public:
@@ -113,13 +107,32 @@ class Requestor {
     Peer<Block> peer_;
 };
 
-// A peer task that answers requests: each time the request event is set it runs the
-// handler under the block's lock and then sets the reply event.
+// A peer task that answers requests, over the cell's one protocol (Peer.h): each time
+// the request event is set it runs the handler on the block under its lock and then
+// sets the reply event.
+template <class Block>
 class Responder {
   public:
-    Responder(void* block, const std::string& requestEvent, const std::string& replyEvent,
-              std::function<void()> handler = {});
-    ~Responder();
+    Responder(Block* block, const std::string& requestEvent, const std::string& replyEvent,
+              std::function<void(Block&)> handler = {})
+        : handler_(std::move(handler)) {
+        peer_.block = block;
+        peer_.report = &report_failure;
+        peer_.reply = open_event(requestEvent);
+        try {
+            peer_.request = open_event(replyEvent);
+        } catch (...) {
+            CloseHandle(peer_.reply);
+            throw;
+        }
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Responder() {
+        stop_.store(true);
+        thread_.join();
+        CloseHandle(peer_.request);
+        CloseHandle(peer_.reply);
+    }
     Responder(const Responder&) = delete;
     Responder& operator=(const Responder&) = delete;
 
@@ -127,12 +140,27 @@ class Responder {
     int answered() const { return answered_.load(); }
 
   private:
-    void run();
-
-    void* block_;
-    HANDLE request_;
-    HANDLE reply_;
-    std::function<void()> handler_;
+    void run() {
+        while (!stop_.load()) {
+            const int woke = await_any(&peer_, 1, 10);
+            if (woke == WAIT_ERROR) {
+                return;  // the layer was reset under the responder
+            }
+            if (woke == NO_PEER) {
+                continue;
+            }
+            peer_.notify(
+                [this](Block& block) {
+                    if (handler_) {
+                        handler_(block);
+                    }
+                },
+                "peerkit", "can't set the reply event");
+            ++answered_;
+        }
+    }
+    Peer<Block> peer_;
+    std::function<void(Block&)> handler_;
     std::atomic<bool> stop_{false};
     std::atomic<int> answered_{0};
     std::thread thread_;

@@ -162,7 +162,7 @@ void remove_map_entry(PhaseInfo& phase, int index) {
 }
 
 void copy_process_types(DBShare& share) {
-    BlockLock lock(share.lock);
+    const Locked<DBShare> lock(&share);
     // The used entries go to the front in table order, wherever the host left gaps; the
     // places after them are empty entries.
     process_type_count = 0;

@@ -247,7 +247,7 @@ class ConfigRunTest : public TaskTest {
     }
 
     std::int32_t alInstruction() const {
-        peerkit::BlockLock lock(al);
+        const Locked<ALShare> lock(al);
         return al->instruction;
     }
 };
@@ -304,7 +304,7 @@ TEST_F(ConfigRunTest, ShowConfigCommandEndingEmptySendsNothing) {
 }
 
 TEST_F(ConfigRunTest, AddBeforeTheFirstInitialisationMakesTheModel) {
-    start();  // the table as the library loaded it: no DB_INITIALIZE
+    start();         // the table as the library loaded it: no DB_INITIALIZE
     send(DB_ALIVE);  // the task has opened its objects
     addModelAndReturn();
     mfctest::answerMessageBox(IDOK, "Model 'Gear' has no points.");

@@ -385,3 +385,37 @@ TEST(Peer, AskSharedWithoutReplyEventReturnsOnceSent) {
     EXPECT_EQ(reply.answer, 0);
     EXPECT_EQ(WaitForSingleObject(c.peer.request, 0), WAIT_OBJECT_0);
 }
+
+TEST(await_any, GivesThePeerWhoseEventWasSetTheLowestFirst) {
+    Channel c;
+    // Three requesters of one block, as the database task serves them.
+    const char* names[3][2] = {{"R0toTS", "TStoR0"}, {"R1toTS", "TStoR1"}, {"R2toTS", "TStoR2"}};
+    Peer<TestBlock> requesters[3];
+    for (int k = 0; k < 3; ++k) {
+        requesters[k] = Peer<TestBlock>{c.block, win32ctl::createEvent(names[k][1]),
+                                        win32ctl::createEvent(names[k][0]), &record};
+    }
+    SetEvent(requesters[2].reply);
+    SetEvent(requesters[1].reply);
+    EXPECT_EQ(await_any(requesters, 0), 1);
+    EXPECT_EQ(await_any(requesters, 0), 2);
+    EXPECT_EQ(await_any(requesters, 0), NO_PEER);
+    win32ctl::failNext(win32ctl::Operation::Wait, "R0toTS");
+    EXPECT_EQ(await_any(requesters, 0), WAIT_ERROR);
+}
+
+TEST(await_any, ServesARequesterThatBlocksOnItsReply) {
+    Channel c;
+    // The serving side of the channel: it sets TStoMN and waits for MNtoTS.
+    const Peer<TestBlock> server{c.block, c.peer.reply, c.peer.request, &record};
+    std::thread task([&server] {
+        ASSERT_EQ(await_any(&server, 1, 5000), 0);
+        const std::int32_t argument = server.read([](const TestBlock& b) { return b.argument; });
+        server.answer(argument + 1, "server", "can't set TStoMN");
+    });
+    const Reply reply = c.peer.ask([](TestBlock& block) { block.argument = 41; }, FAILURES);
+    task.join();
+    EXPECT_TRUE(reply);
+    EXPECT_EQ(reply.answer, 42);
+    EXPECT_TRUE(reports.empty());
+}
