@@ -1,5 +1,6 @@
 #include "ConfigHost.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -8,6 +9,8 @@
 #include "DatabaseApi.h"
 #include "ERShareView.h"
 #include "Handles.h"
+#include "ModelFileSensors.h"
+#include "NameRule.h"  // SENSOR_ID_RULE_TEXT
 #include "win32_control.h"
 
 namespace {
@@ -29,6 +32,37 @@ void copy_text(char (&field)[N], const std::string& text) {
     const std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
     std::memcpy(field, text.data(), n);
     field[n] = '\0';
+}
+
+// The values a model file's sensor line gives when it holds the id alone.
+constexpr std::int32_t DEFAULT_ID_VALUE_1 = 482;
+constexpr std::int32_t DEFAULT_ID_VALUE_2 = 682;
+
+// DB_SET_SENSOR_LIST with the id as the usable sensor (flag 1), or as no sensor.
+std::int32_t set_sensor(ConfigHost& host, const std::string& id, std::int32_t flag = 1) {
+    return host.send(DB_SET_SENSOR_LIST, [&](DBShare& share) {
+        SensorInfo& info = share.sensor_info;
+        copy_text(info.name, id);
+        info.flag = flag;
+        info.id_value_1 = DEFAULT_ID_VALUE_1;
+        info.id_value_2 = DEFAULT_ID_VALUE_2;
+    });
+}
+
+// What the database's last error line says after its operation's name.
+std::string last_report(const ConfigHost& host, const std::string& operation) {
+    const std::vector<std::string> lines = host.errorLines();
+    if (lines.empty()) {
+        return "refused";
+    }
+    // "... Parameter error (<operation>: <text>)"
+    const std::string& line = lines.back();
+    const std::size_t at = line.find("(" + operation + ": ");
+    if (at == std::string::npos || line.back() != ')') {
+        return line;
+    }
+    const std::size_t text = at + operation.size() + 3;
+    return line.substr(text, line.size() - 1 - text);
 }
 
 std::string without_line_end(std::string line) {
@@ -166,12 +200,55 @@ std::vector<ModelSummary> list_models(ConfigHost& host) {
     return models;
 }
 
-ConfigRun run_configuration(const std::string& root) {
+SensorChoice tell_sensors(ConfigHost& host, const std::vector<std::string>& named,
+                          const std::vector<std::string>& in_files) {
+    SensorChoice choice;
+    std::vector<std::string> candidates;
+    for (const std::string& id : named) {
+        if (std::find(candidates.begin(), candidates.end(), id) != candidates.end()) {
+            continue;
+        }
+        if (id.size() >= sizeof(SensorInfo::name)) {  // the field would cut it
+            choice.refused = "the sensor id of " + std::to_string(id.size()) +
+                             " characters is too long; " + SENSOR_ID_RULE_TEXT;
+            return choice;
+        }
+        if (set_sensor(host, id) != 0) {
+            choice.refused = last_report(host, "write_sensor_list");
+            return choice;
+        }
+        candidates.push_back(id);
+    }
+    for (const std::string& id : in_files) {
+        if (std::find(candidates.begin(), candidates.end(), id) == candidates.end()) {
+            candidates.push_back(id);
+        }
+    }
+    // The first that the database takes is the one it keeps; an id of the files that it
+    // refuses is left out (its report is among the run's error lines).
+    for (const std::string& id : candidates) {
+        if (!choice.id.empty()) {
+            choice.others.push_back(id);
+        } else if (set_sensor(host, id) == 0) {
+            choice.id = id;
+            choice.named = std::find(in_files.begin(), in_files.end(), id) == in_files.end();
+        }
+    }
+    if (choice.id.empty()) {
+        set_sensor(host, INVALID_NAME, 0);  // none: the sensor lists offer nothing
+    }
+    return choice;
+}
+
+ConfigRun run_configuration(const std::string& root, const std::vector<std::string>& named) {
     ConfigRun run;
     ConfigHost host(root);
     run.initialization = host.send(DB_INITIALIZE);
     run.before = list_models(host);
     if (run.initialization == 0) {
+        run.sensors = tell_sensors(host, named, sensor_ids_of_model_files(root + "config"));
+    }
+    if (run.initialization == 0 && run.sensors.refused.empty()) {
         ShowConfig();
         run.shown = true;
         run.after = list_models(host);

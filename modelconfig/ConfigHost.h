@@ -68,9 +68,26 @@ bool operator==(const ModelSummary& a, const ModelSummary& b);
 // The models of the table in slot order (DB_GET_MODELS of all models).
 std::vector<ModelSummary> list_models(ConfigHost& host);
 
+// The sensor the database is told before the dialogs open, whose id the sensor list
+// of a point offers to add. The database knows one sensor (one SensorInfo entry): the
+// first one named on the command line, else the first one the model files use.
+struct SensorChoice {
+    std::string id;                    // empty: the database knows no sensor
+    bool named = false;                // named on the command line, not found in the files
+    std::vector<std::string> others;   // named or in use, but not told: the database holds one
+    std::string refused;               // a named id the database refused, and why
+};
+
+// Tells the database its sensor: each id of `named` is checked by the database's own
+// rule (DB_SET_SENSOR_LIST refuses an id that a model file could not hold); then the
+// one chosen is stored. A refused named id stops the choice (`refused` says why).
+SensorChoice tell_sensors(ConfigHost& host, const std::vector<std::string>& named,
+                          const std::vector<std::string>& in_files);
+
 // What one configuration run did.
 struct ConfigRun {
     std::int32_t initialization = 0;   // DB_INITIALIZE's status; not 0: no dialog was shown
+    SensorChoice sensors;              // told after the initialisation
     bool shown = false;                // ShowConfig ran
     std::vector<ModelSummary> before;  // after the initialisation
     std::vector<ModelSummary> after;   // after the dialogs closed
@@ -78,7 +95,9 @@ struct ConfigRun {
     std::vector<std::string> errors;   // the error lines of the run
 };
 
-// The whole run on a checked root: host, DB_INITIALIZE, the model list, ShowConfig,
-// the model list again, DB_TERMINATE. A table that did not load whole is not offered
-// to the dialogs, whose saves would write the incomplete models over their files.
-ConfigRun run_configuration(const std::string& root);
+// The whole run on a checked root: host, DB_INITIALIZE, the model list, the sensors
+// (`named` and those the model files of the root use), ShowConfig, the model list
+// again, DB_TERMINATE. A table that did not load whole is not offered to the dialogs,
+// whose saves would write the incomplete models over their files; nor is one when a
+// named sensor was refused.
+ConfigRun run_configuration(const std::string& root, const std::vector<std::string>& named = {});

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTableWidget>
 
 #include <filesystem>
@@ -24,6 +26,62 @@ namespace fs = std::filesystem;
 int rows(QWidget& window) {
     auto* table = qobject_cast<QTableWidget*>(&drawn::control(window, ID_LIST));
     return table != nullptr ? table->rowCount() : -1;
+}
+
+// A point added in the drawn dialogs gets the sensor named for the run: the sensor list
+// offers it, and the point's file keeps it.
+TEST(run_configuration, APointGetsTheSensorNamedForTheRun) {
+    drawn::useOffscreenDisplay();
+    korvtest::TemporaryDirectory folder;
+    const fs::path config = fs::path(folder.path()) / "config";
+    fs::copy(fs::path(SAMPLE_MODELS) / "config", config);
+
+    drawn::Person person;
+    person
+        .at(IDD_MODEL_LIST,
+            [](QWidget& w) {
+                drawn::clickRow(w, ID_LIST, "Bracket");
+                drawn::click(w, ID_POINT);
+            })
+        .at(IDD_POINT_LIST, [](QWidget& w) { drawn::click(w, ID_ADD); })
+        .at(IDD_ADD_POINT,
+            [](QWidget& w) {
+                drawn::type(w, ID_POINT_NAME, "Probe");
+                drawn::type(w, ID_POINT_NUMBER, "9");
+                drawn::click(w, ID_SENSOR_LIST_BUTTON);
+            })
+        .at(IDD_SENSOR_LIST,
+            [](QWidget& w) {
+                auto* choice = qobject_cast<QComboBox*>(&drawn::control(w, ID_SENSOR_CHOICE));
+                ASSERT_NE(choice, nullptr);
+                ASSERT_EQ(choice->count(), 1);  // the database knows one sensor
+                EXPECT_EQ(choice->itemText(0).toStdString(), "7");
+                drawn::click(w, ID_ADD);
+                drawn::click(w, ID_OK);
+            })
+        .at(IDD_ADD_POINT,
+            [](QWidget& w) {
+                EXPECT_EQ(qobject_cast<QLineEdit*>(&drawn::control(w, ID_SENSOR_COUNT))
+                              ->text()
+                              .toStdString(),
+                          "1");
+                drawn::click(w, ID_OK);
+            })
+        .at(IDD_POINT_LIST, [](QWidget& w) { drawn::click(w, ID_OK); })  // Return: saved
+        .at(IDD_MODEL_LIST, [](QWidget& w) { QTest::keyClick(&w, Qt::Key_Escape); });
+    person.start();
+    const ConfigRun run = run_configuration(folder.path() + "/", {"7"});
+    EXPECT_EQ(person.left(), 0u);
+
+    EXPECT_EQ(run.sensors.id, "7");
+    EXPECT_TRUE(run.sensors.named);
+    EXPECT_EQ(run.sensors.others, std::vector<std::string>{"1"});  // what Bracket's points use
+    EXPECT_TRUE(run.shown);
+    EXPECT_EQ(run.errors, std::vector<std::string>{});
+    // The point list's Return wrote Bracket's file; the model list's Cancel writes nothing.
+    const std::string bracket = korvtest::readFile((config / "Bracket.mod").string());
+    EXPECT_NE(bracket.find("9\tProbe"), std::string::npos) << bracket;
+    EXPECT_NE(bracket.find("\r\n7\t-3\t-3\t"), std::string::npos) << bracket;
 }
 
 }  // namespace

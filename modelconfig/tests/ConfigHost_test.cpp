@@ -121,6 +121,18 @@ TEST(fill_process_types, GivesTheTwoTypesOfTheModelIndexThenEmptyEntries) {
     }
 }
 
+TEST_F(SampleRootTest, ARefusedSensorIdKeepsTheDialogsClosed) {
+    const std::map<std::string, std::string> shipped = korvtest::folderFiles(config());
+    const ConfigRun run = run_configuration(root(), {"7", "a b"});
+    EXPECT_EQ(run.initialization, 0);
+    EXPECT_NE(run.sensors.refused.find("the sensor id \"a b\" holds white space"),
+              std::string::npos)
+        << run.sensors.refused;
+    EXPECT_FALSE(run.shown);
+    EXPECT_EQ(run.task_result, 0u);
+    EXPECT_EQ(korvtest::folderFiles(config()), shipped);
+}
+
 TEST_F(SampleRootTest, WithoutADisplayTheDialogsEndAsCancelAndTheFolderStaysAsItWas) {
     const std::map<std::string, std::string> shipped = korvtest::folderFiles(config());
     const ConfigRun run = run_configuration(root());
@@ -131,6 +143,69 @@ TEST_F(SampleRootTest, WithoutADisplayTheDialogsEndAsCancelAndTheFolderStaysAsIt
     EXPECT_EQ(run.task_result, 0u);
     EXPECT_EQ(run.errors, std::vector<std::string>{});
     EXPECT_EQ(korvtest::folderFiles(config()), shipped);
+}
+
+// The sensor the database holds (DB_GET_SENSOR_LIST).
+std::string known_sensor(ConfigHost& host) {
+    EXPECT_EQ(host.send(DB_GET_SENSOR_LIST), 0);
+    Locked<DBShare> locked(&host.share());
+    return host.share().sensor_info.flag == 1 ? std::string(host.share().sensor_info.name)
+                                              : std::string();
+}
+
+TEST_F(SampleRootTest, TheDatabaseIsToldTheFirstNamedSensorElseTheOneTheFilesUse) {
+    using Ids = std::vector<std::string>;
+    const struct {
+        const char* name;
+        Ids named;
+        Ids in_files;
+        std::string id;  // told
+        bool named_only;
+        Ids others;
+    } cases[] = {
+        {"none named: the files' sensor", {}, {"1"}, "1", false, {}},
+        {"one named", {"7"}, {"1"}, "7", true, {"1"}},
+        {"several named, the first is told", {"7", "8", "7"}, {"1"}, "7", true, {"8", "1"}},
+        {"named and in the files", {"1"}, {"1", "9"}, "1", false, {"9"}},
+        {"nothing at all", {}, {}, "", false, {}},
+        {"an id of the files the database refuses is left out", {}, {"a b", "9"}, "9", false, {}},
+    };
+    for (const auto& c : cases) {
+        ConfigHost host(root());
+        ASSERT_EQ(host.send(DB_INITIALIZE), 0);
+        const SensorChoice choice = tell_sensors(host, c.named, c.in_files);
+        EXPECT_EQ(choice.refused, "") << c.name;
+        EXPECT_EQ(choice.id, c.id) << c.name;
+        EXPECT_EQ(choice.named, c.named_only) << c.name;
+        EXPECT_EQ(choice.others, c.others) << c.name;
+        EXPECT_EQ(known_sensor(host), c.id) << c.name;
+    }
+}
+
+TEST_F(SampleRootTest, ANamedSensorIdIsCheckedByTheDatabasesRule) {
+    const std::string rule = "; a sensor id is 1 to 259 characters without white space";
+    const struct {
+        std::vector<std::string> named;
+        std::string refused;
+    } cases[] = {
+        {{"a b"}, "the sensor id \"a b\" holds white space" + rule},
+        {{"7", "x\ty"}, "the sensor id \"x\\x09y\" holds white space" + rule},
+        {{""}, "the sensor id \"\" is empty" + rule},
+        {{std::string(260, '9')}, "the sensor id of 260 characters is too long" + rule},
+    };
+    for (const auto& c : cases) {
+        ConfigHost host(root());
+        ASSERT_EQ(host.send(DB_INITIALIZE), 0);
+        const SensorChoice choice = tell_sensors(host, c.named, {"1"});
+        EXPECT_EQ(choice.id, "") << c.refused;
+        EXPECT_NE(choice.refused.find(c.refused), std::string::npos) << choice.refused;
+    }
+    // The longest id the rule allows is taken whole.
+    ConfigHost host(root());
+    ASSERT_EQ(host.send(DB_INITIALIZE), 0);
+    const std::string longest(259, '9');
+    EXPECT_EQ(tell_sensors(host, {longest}, {}).id, longest);
+    EXPECT_EQ(known_sensor(host), longest);
 }
 
 }  // namespace

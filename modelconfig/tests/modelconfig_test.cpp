@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,12 +33,17 @@ struct Outcome {
     std::string err;
 };
 
-// Runs modelconfig with `arguments` and without a display.
+// Runs modelconfig with `arguments`, without a display unless `display` names one
+// ("QT_QPA_PLATFORM=offscreen": dialogs nobody answers, so only for runs that open none).
 class ProgramTest : public ::testing::Test {
   protected:
-    Outcome run(const std::vector<std::string>& arguments) const {
-        std::string command =
-            "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + quoted(MODELCONFIG);
+    Outcome run(const std::vector<std::string>& arguments, const std::string& display = "") const {
+        const std::string runtime = folder.path() + "/runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        std::string command = "timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
+                              "XDG_RUNTIME_DIR=" +
+                              quoted(runtime) + " " + display + " " + quoted(MODELCONFIG);
         for (const std::string& argument : arguments) {
             command += " " + quoted(argument);
         }
@@ -53,10 +59,14 @@ class ProgramTest : public ::testing::Test {
 };
 
 TEST_F(ProgramTest, WrongArgumentsShowTheUsage) {
-    const std::string usage = "usage: modelconfig ROOT   (the model files lie in ROOT/config)\n";
+    const std::string usage =
+        "usage: modelconfig [--sensor ID]... ROOT   (the model files lie in ROOT/config)\n";
     const std::vector<std::string> cases[] = {
-        {},          // no root
-        {"a", "b"},  // two roots
+        {},                      // no root
+        {"a", "b"},              // two roots
+        {"a", "--sensor"},       // a sensor option without its id
+        {"--sensor", "7"},       // a sensor, no root
+        {"--sensors", "7", "a"}, // an option modelconfig does not have
     };
     for (const auto& arguments : cases) {
         const Outcome outcome = run(arguments);
@@ -114,8 +124,9 @@ TEST_F(ProgramTest, ABrokenModelFileIsReportedAndNoDialogOpens) {
         broken << "version 2.00\r\n";
     }
     const std::map<std::string, std::string> before = korvtest::folderFiles(config);
-    const Outcome outcome = run({folder.path() + "/root"});
+    const Outcome outcome = run({folder.path() + "/root"}, "QT_QPA_PLATFORM=offscreen");
     EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, "modelconfig: the model files did not load: no dialog was shown\n");
     EXPECT_NE(outcome.out.find("The model files did not load (status 3006): the dialogs were "
                                "not opened.\n"),
               std::string::npos)
@@ -126,25 +137,46 @@ TEST_F(ProgramTest, ABrokenModelFileIsReportedAndNoDialogOpens) {
     EXPECT_EQ(korvtest::folderFiles(config), before);
 }
 
-TEST_F(ProgramTest, WithoutADisplayTheModelListEndsAsCancelAndTheRunIsReported) {
+// Without a display no dialog can be shown: one line says so and nothing runs.
+TEST_F(ProgramTest, WithoutADisplayNoDialogCanBeShownAndNothingRuns) {
     const fs::path config = fs::path(folder.path()) / "root" / "config";
     fs::create_directories(config);
     fs::copy(fs::path(SAMPLE_MODELS) / "config", config);
     const std::map<std::string, std::string> before = korvtest::folderFiles(config);
-    const Outcome outcome = run({folder.path() + "/root"});
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-    const std::string models =
-        "    0  DefaultScan           0 phases, 0 points\n"
-        "    1  Calibration           0 phases, 0 points\n"
-        "    2  ShinyBlack            0 phases, 0 points\n"
-        "    3  Bracket               1 phase, 3 points\n";
-    const std::string root = fs::path(folder.path()).lexically_normal().string() + "/root/";
-    EXPECT_EQ(outcome.out, "Model files: " + root +
-                               "config\n"
-                               "Models before: 4\n" +
-                               models + "Models after: 4\n" + models + "No errors.\n");
-    // The dialog framework says once that nobody could answer the model list.
-    EXPECT_NE(outcome.err.find("has nobody to answer it"), std::string::npos) << outcome.err;
+    const struct {
+        std::string display;
+        std::string err;  // its start; the whole is one line
+    } cases[] = {
+        {"", "modelconfig: no dialog can be shown: no display and no test driver\n"},
+        {"DISPLAY=:64999",  // no X server
+         "modelconfig: no dialog can be shown: the display could not be opened ("},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = run({folder.path() + "/root"}, c.display);
+        EXPECT_EQ(outcome.exitCode, 1) << c.display;
+        EXPECT_EQ(outcome.err.rfind(c.err, 0), 0u) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_EQ(outcome.err.back(), '\n') << outcome.err;
+        EXPECT_EQ(outcome.out, "") << c.display;
+        EXPECT_EQ(korvtest::folderFiles(config), before) << c.display;
+    }
+}
+
+// A sensor id the database refuses ends the run before the dialogs open.
+TEST_F(ProgramTest, ARefusedSensorIdIsToldAndNoDialogOpens) {
+    const fs::path config = fs::path(folder.path()) / "root" / "config";
+    fs::create_directories(config);
+    fs::copy(fs::path(SAMPLE_MODELS) / "config", config);
+    const std::map<std::string, std::string> before = korvtest::folderFiles(config);
+    const Outcome outcome = run({"--sensor", "7", "--sensor", "a b", folder.path() + "/root"},
+                                "QT_QPA_PLATFORM=offscreen");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err,
+              "modelconfig: --sensor: the sensor id \"a b\" holds white space; a sensor id is 1 "
+              "to 259 characters without white space\n");
+    EXPECT_NE(outcome.out.find("A sensor was refused: the dialogs were not opened.\n"),
+              std::string::npos)
+        << outcome.out;
     EXPECT_EQ(korvtest::folderFiles(config), before);
 }
 

@@ -7,6 +7,8 @@
 // run only on that thread.
 #pragma once
 
+#include <string>
+
 #include "mfc_dialog.h"
 
 class QWidget;
@@ -14,8 +16,9 @@ class QWidget;
 namespace mfcview {
 
 // Makes the view's application on this thread now, as the first dialog would; false
-// when the dialogs cannot be drawn here (no display, or the view is another thread's).
-KORV_MFC_API bool start();
+// when the dialogs cannot be drawn here (no display, one that cannot be opened, or the
+// view is another thread's), with the reason in *why when given.
+KORV_MFC_API bool start(std::string* why = nullptr);
 // Null when the dialog is not drawn (yet).
 KORV_MFC_API QWidget* windowOf(const CDialog& dialog);
 KORV_MFC_API QWidget* controlOf(const CDialog& dialog, int id);

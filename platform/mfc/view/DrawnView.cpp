@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 
@@ -36,6 +37,16 @@ std::string platforms() {
     return chosen.empty() ? chosen : chosen + ";minimal";
 }
 
+// Qt's messages while the application is made, kept: a display that cannot be opened
+// is told once, by the reason the view gives, not by Qt's lines besides.
+std::vector<std::string>& startMessages() {
+    static std::vector<std::string> messages;
+    return messages;
+}
+void keepStartMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    startMessages().push_back(text.toStdString());
+}
+
 struct Application {
     std::mutex lock;
     bool tried = false;
@@ -64,15 +75,28 @@ DrawnView* DrawnView::forThisThread(std::string& why) {
                 static int argc = 3;
                 static std::string platformArgument;
                 platformArgument = list;
-                static char name[] = "korv";
+                // The program's name: the title of the message boxes without one.
+                static std::string programName = program_invocation_short_name;
                 static char option[] = "-platform";
-                static char* argv[] = {name, option, platformArgument.data(), nullptr};
+                static char* argv[] = {programName.data(), option, platformArgument.data(),
+                                       nullptr};
+                const QtMessageHandler previous = qInstallMessageHandler(keepStartMessage);
                 new QApplication(argc, argv);  // kept for the process
+                qInstallMessageHandler(previous);
+            }
+            const bool opened = QGuiApplication::platformName() != "minimal";
+            for (const std::string& message : startMessages()) {
+                if (opened) {
+                    qWarning("%s", message.c_str());  // as Qt would have shown them
+                }
             }
             if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
                 a.failure = "the host's application object draws no widgets";
-            } else if (QGuiApplication::platformName() == "minimal") {
+            } else if (!opened) {
                 a.failure = "the display could not be opened";
+                if (!startMessages().empty()) {
+                    a.failure += " (" + startMessages().front() + ")";
+                }
             } else {
                 a.owner = std::this_thread::get_id();
                 a.view = new DrawnView();  // kept for the process
@@ -222,9 +246,13 @@ mfcmodal::ModalUser* drawnView(std::string& why) {
 
 namespace mfcview {
 
-bool start() {
-    std::string why;
-    return mfc_view::DrawnView::forThisThread(why) != nullptr;
+bool start(std::string* why) {
+    std::string reason;
+    const bool drawn = mfc_view::DrawnView::forThisThread(reason) != nullptr;
+    if (why != nullptr) {
+        *why = reason;
+    }
+    return drawn;
 }
 
 QWidget* windowOf(const CDialog& dialog) {

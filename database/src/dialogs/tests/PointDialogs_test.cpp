@@ -37,6 +37,31 @@ class PointDialogTest : public dbtest::DialogTest {
     }
 };
 
+TEST_F(PointDialogTest, AddWithoutAKnownSensorSaysHowToNameOne) {
+    knowSensor(INVALID_NAME);  // the database knows no sensor
+    update_sensor_info_count();
+    openPoints();
+    click(ID_ADD);
+    setText(ID_POINT_NAME, "P");
+    setText(ID_POINT_NUMBER, "5");
+    click(ID_SENSOR_LIST_BUTTON);
+    check([](DialogView& view) { EXPECT_EQ(view.items(ID_SENSOR_CHOICE), Texts{}); });
+    click(ID_ADD);  // nothing to add
+    click(ID_OK);
+    click(ID_OK);
+    check([](DialogView& view) {
+        EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_ADD_POINT));
+        EXPECT_EQ(view.text(ID_SENSOR_COUNT), "0");
+    });
+    closeAll(3);
+    run();
+    EXPECT_EQ(messageTexts(),
+              Texts({"Point must contain at least one sensor\n\nThe database knows no sensor "
+                     "to add: the cell's sensor task names it, or start modelconfig with "
+                     "--sensor ID."}));
+    EXPECT_EQ(messageBoxes().at(0).type, static_cast<UINT>(MB_ICONINFORMATION | MB_OK));
+}
+
 }  // namespace
 
 TEST_F(PointDialogTest, AddOpensWithItsDefaults) {
