@@ -1,6 +1,5 @@
 #include "ModelTable.h"
 
-#include <cctype>
 #include <cstring>
 
 ModelRecord model_table[MAX_MODELS];
@@ -83,17 +82,24 @@ void copy_text(char* target, std::size_t targetSize, const char* source, std::si
     std::memset(target + length, 0, targetSize - length);
 }
 
-bool equal_ignoring_case(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        const int ca = std::tolower(static_cast<unsigned char>(*a));
-        const int cb = std::tolower(static_cast<unsigned char>(*b));
-        if (ca != cb) {
+namespace {
+
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        if (ascii_lower(a[k]) != ascii_lower(b[k])) {
             return false;
         }
-        if (ca == 0) {
-            return true;
-        }
     }
+    return true;
 }
 
 void update_sensor_info_count() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "ModelRecords.h"
 
@@ -68,8 +69,13 @@ inline int bounded_count(std::int32_t count, int limit) {
     return count < 0 ? 0 : (count > limit ? limit : static_cast<int>(count));
 }
 
-// Case-insensitive equality of two C strings.
-bool equal_ignoring_case(const char* a, const char* b);
+// Equality of two names with the ASCII letters folded to one case, as the cell's
+// platform compares file names; never by the host's locale, under which "I" and "i" need
+// not be one letter (tr_TR).
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+inline bool equal_ignoring_case(const char* a, const char* b) {
+    return equal_ignoring_case(std::string_view(a), std::string_view(b));
+}
 
 // Updates sensor_info_count from the SensorInfo name: 1 unless it reads "INVALID" in
 // any case.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ErrorReporter.h"
+#include "ModelCollision.h"
 #include "ModelTable.h"
 #include "NameRule.h"
 #include "TableLock.h"
@@ -69,6 +70,10 @@ ErrorCode add_model(ModelInfo entry) {
     if (ErrorCode code = check_name(__FILE__, __LINE__, "add_model", NameKind::Model, entry.name)) {
         return code;
     }
+    if (ErrorCode code = check_model_collision(__FILE__, __LINE__, "add_model", entry.number,
+                                               {entry.name, field_length(entry.name)})) {
+        return code;
+    }
     ModelRecord* model = first_free_model();
     if (model == nullptr) {
         return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
@@ -102,6 +107,10 @@ ErrorCode copy_model(std::int32_t model_number, std::int32_t new_number, const c
     if (source == nullptr) {
         return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
                             "invalid model (#%d) sent to copy_model.", model_number);
+    }
+    if (ErrorCode code =
+            check_model_collision(__FILE__, __LINE__, "copy_model", new_number, new_name)) {
+        return code;
     }
     ModelRecord* model = first_free_model();
     if (model == nullptr) {

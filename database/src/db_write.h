@@ -11,9 +11,11 @@
 // names are copied cut to 259 characters.
 
 // Puts the entry into the first free model slot, with a free phase slot and free point
-// slots (number -3), and adds 1 to model_count.
+// slots (number -3), and adds 1 to model_count. A name or number that another model has
+// (ModelCollision.h) is refused with 3003.
 ErrorCode add_model(ModelInfo entry);
-// Copies the model into the first free slot under a new number and name.
+// Copies the model into the first free slot under a new number and name; a name or
+// number that another model has (ModelCollision.h) is refused with 3003.
 ErrorCode copy_model(std::int32_t model_number, std::int32_t new_number, const char* new_name);
 // Fills the model's free phase slot from the entry.
 ErrorCode add_phase(std::int32_t model_number, PhaseInfo entry);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "HostLocale.h"
 #include "TableFixture.h"
 
 namespace {
@@ -55,6 +56,17 @@ TEST(equal_ignoring_case, ComparesWholeStrings) {
     EXPECT_TRUE(equal_ignoring_case("Calibration", "cALIBRATION"));
     EXPECT_FALSE(equal_ignoring_case("Calibration", "Calibrations"));
     EXPECT_FALSE(equal_ignoring_case("", "a"));
+    EXPECT_FALSE(equal_ignoring_case(std::string_view("a\0b", 3), "a"));  // the whole view
+}
+
+// The letters are folded in ASCII, as the cell's platform compares file names, whatever
+// the host's locale: under tr_TR the C library's tolower keeps "I".
+TEST(equal_ignoring_case, FoldsAsciiWhateverTheHostLocale) {
+    const dbtest::HostTurkishLocale turkish;
+    EXPECT_TRUE(equal_ignoring_case("LINE1", "line1"));
+    EXPECT_TRUE(equal_ignoring_case("INVALID", "invalid"));
+    EXPECT_FALSE(equal_ignoring_case("\xc4\xb0", "i"));  // dotted capital I is no ASCII letter
+    EXPECT_FALSE(equal_ignoring_case("[", "{"));        // only letters fold
 }
 
 using ModelTableTest = TableTest;

@@ -29,7 +29,7 @@ const std::string LONGEST_POINT(MAX_NAME_LENGTH, 'p');
 
 // One table for every place that stores a name or makes it a path.
 const std::vector<NameCase> NAME_CASES = {
-    {"Bracket", nullptr, nullptr, true},
+    {"Gear", nullptr, nullptr, true},
     {"Door_2.left", nullptr, nullptr, true},
     {"INVALIDX", nullptr, nullptr, true},  // only the word itself marks a free slot
     {"...", nullptr, nullptr, true},

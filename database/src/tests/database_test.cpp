@@ -9,10 +9,11 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "CommaLocale.h"
+#include "HostLocale.h"
 #include "ConfigDialog.h"
 #include "TaskHost.h"
 #include "mfc_driver.h"
@@ -573,6 +574,110 @@ TEST_F(TaskTest, EditsThroughTheBlock) {
         << reported[0];
     EXPECT_EQ(reported[1], "Parameter error (all available phases are in use for model #3.)");
 }
+
+// One model, one file: a name that another model has in any ASCII letter case, or a
+// number that another model has, is refused by both commands that make a model, also
+// under a host locale whose letter case is not ASCII's (tr_TR: "i" is not the lower
+// case of "I"). What was saved stays as it was.
+class CollisionTest : public TaskTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CollisionTest, NameAndNumberCollisionsAreRefused) {
+    struct Case {
+        std::int32_t command;
+        std::int32_t number;  // of the new model
+        const char* name;
+        std::int32_t status;
+        const char* report;  // how the one report begins; null for none
+    };
+    const Case cases[] = {
+        {DB_ADD_MODEL, 50, "bracket", 3003,  // Bracket.mod in another case
+         "add_model: the model name \"bracket\" is taken by model #3 \"Bracket\": names that "
+         "differ only in letter case name one model file)"},
+        {DB_ADD_MODEL, 51, "BRACKET", 3003, "add_model: the model name \"BRACKET\" is taken"},
+        {DB_ADD_MODEL, 52, "line1", 3003,  // the letter I folded in ASCII, whatever the locale
+         "add_model: the model name \"line1\" is taken by model #4 \"LINE1\""},
+        {DB_ADD_MODEL, 53, "DEFAULTSCAN", 3003, "add_model: the model name \"DEFAULTSCAN\""},
+        {DB_ADD_MODEL, 3, "Hood", 3003,  // Bracket's number
+         "add_model: the model number 3 is taken by the model \"Bracket\": each model has a "
+         "number of its own)"},
+        {DB_ADD_MODEL, 0, "Hood", 3003, "add_model: the model number 0 is taken"},
+        {DB_ADD_MODEL, 4, "bracket", 3003,  // both at once, both named
+         "add_model: the model name \"bracket\" is taken by model #3 \"Bracket\": names that "
+         "differ only in letter case name one model file; the model number 4 is taken by the "
+         "model \"LINE1\""},
+        {DB_COPY_MODEL, 60, "Line1", 3003, "copy_model: the model name \"Line1\" is taken"},
+        {DB_COPY_MODEL, 2, "Fresh", 3003,
+         "copy_model: the model number 2 is taken by the model \"ShinyBlack\""},
+        {DB_ADD_MODEL, 12, "Hood", 0, nullptr},  // neither taken
+        {DB_ADD_MODEL, 13, "hood", 3003,         // one added just now counts
+         "add_model: the model name \"hood\" is taken by model #12 \"Hood\""},
+        {DB_COPY_MODEL, 14, "Bracket_1", 0, nullptr},  // neither taken
+        {DB_COPY_MODEL, 14, "Other", 3003, "copy_model: the model number 14 is taken"},
+    };
+    std::optional<dbtest::HostTurkishLocale> locale;
+    if (GetParam()) {
+        locale.emplace();  // set before the task's thread starts, as a host does
+    }
+    writeConfig();
+    writeModel("config", "LINE1.mod", dbtest::two_point_model());
+    start();
+    send(DB_INITIALIZE);
+    ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = NONE_OR_ALL; }), 0);
+    ASSERT_EQ(share->entry_count, 5);
+    ASSERT_STREQ(share->models[3].name, "Bracket");
+    ASSERT_STREQ(share->models[4].name, "LINE1");
+    std::int32_t models = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.number);
+        const std::size_t reported_before = texts().size();
+        const std::int32_t status = send(c.command, [&c](DBShare& s) {
+            if (c.command == DB_ADD_MODEL) {
+                s.models[0] = ModelInfo{};
+                s.models[0].number = c.number;
+                std::strcpy(s.models[0].name, c.name);
+                s.models[0].control_mode = CYCLE;
+                s.models[0].process_type = 0x1000;
+                s.models[0].output = OUTPUT_INTERNAL;
+            } else {
+                s.model_number = 3;
+                s.new_number = c.number;
+                std::memset(s.new_name, 0, sizeof s.new_name);
+                std::strcpy(s.new_name, c.name);
+            }
+        });
+        EXPECT_EQ(status, c.status);
+        const std::vector<std::string> reported = texts();
+        if (c.report == nullptr) {
+            EXPECT_EQ(reported.size(), reported_before);
+            ++models;
+        } else {
+            ASSERT_EQ(reported.size(), reported_before + 1);
+            const std::string prefix = std::string("Parameter error (") + c.report;
+            EXPECT_EQ(reported.back().rfind(prefix, 0), 0u) << reported.back();
+        }
+        ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = NONE_OR_ALL; }), 0);
+        EXPECT_EQ(share->entry_count, models);
+    }
+    // Every model saved: each file holds its own model, Bracket's and LINE1's as they
+    // were read.
+    const std::size_t reported_before = texts().size();
+    for (const std::int32_t number : {3, 4, 12, 14}) {
+        EXPECT_EQ(send(DB_SAVE_MODEL, [number](DBShare& s) { s.model_number = number; }), 0);
+    }
+    EXPECT_EQ(cellhost::readFile(host.path("config/Bracket.mod")), dbtest::two_point_model());
+    EXPECT_EQ(cellhost::readFile(host.path("config/LINE1.mod")), dbtest::two_point_model());
+    EXPECT_EQ(cellhost::readFile(host.path("config/Hood.mod")), dbtest::empty_model());
+    EXPECT_EQ(cellhost::readFile(host.path("config/Bracket_1.mod")), dbtest::two_point_model());
+    EXPECT_EQ(texts().size(), reported_before);
+    send(DB_TERMINATE);
+    task.reset();  // ended before the locale goes back
+}
+
+INSTANTIATE_TEST_SUITE_P(HostLocale, CollisionTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "TurkishHost" : "CHost";
+                         });
 
 // A name that the rule refuses never reaches the table or a file, so every later
 // initialisation still reads the whole database.

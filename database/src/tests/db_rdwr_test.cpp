@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "CommaLocale.h"
+#include "HostLocale.h"
 #include "ModelFileText.h"
 #include "NameRule.h"
 #include "TableFixture.h"

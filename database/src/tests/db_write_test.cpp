@@ -49,7 +49,7 @@ class EditTest : public TableTest {
 
 TEST_F(EditTest, AddModelTakesTheFirstFreeSlot) {
     useModel(0, 1, "First");
-    ASSERT_EQ(add_model(modelEntry(1, "Twin")), 0);  // numbers are not compared
+    ASSERT_EQ(add_model(modelEntry(2, "Twin")), 0);
     ModelRecord& model = model_table[1];
     EXPECT_STREQ(model.name, "Twin");
     EXPECT_EQ(model.control_mode, CYCLE);
@@ -61,7 +61,7 @@ TEST_F(EditTest, AddModelTakesTheFirstFreeSlot) {
     EXPECT_TRUE(is_free_name(model.phase.name));
     EXPECT_EQ(model.points[511].number, -3);
     EXPECT_TRUE(is_free_name(model.points[511].name));
-    EXPECT_STREQ(find_model(1)->name, "First");  // the lower slot wins
+    EXPECT_STREQ(find_model(2)->name, "Twin");
 }
 
 TEST_F(EditTest, AddModelToAFullTableChangesNothing) {
