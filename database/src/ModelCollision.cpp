@@ -16,35 +16,43 @@ void add_text(std::string& text, const std::string& part) {
 
 ModelCollision find_model_collision(std::int32_t number, std::string_view name,
                                     const ModelRecord* except) {
-    ModelCollision collision;
-    const ModelRecord* same_name = nullptr;
-    const ModelRecord* same_number = nullptr;
+    // The first other model with the name, and the first with the number.
+    struct Holder {
+        bool found = false;
+        std::int32_t number = 0;
+        std::string name;
+    };
+    Holder same_name;
+    Holder same_number;
+    const auto compare = [&](std::int32_t other_number, std::string_view other_name) {
+        if (!same_name.found && equal_ignoring_case(other_name, name)) {
+            same_name = {true, other_number, printable_name(other_name)};
+        }
+        if (!same_number.found && other_number == number) {
+            same_number = {true, other_number, printable_name(other_name)};
+        }
+    };
     for (const ModelRecord& model : model_table) {
-        if (&model == except || is_free_name(model.name)) {
-            continue;
-        }
-        const std::string_view other(model.name, field_length(model.name));
-        if (same_name == nullptr && equal_ignoring_case(other, name)) {
-            same_name = &model;
-        }
-        if (same_number == nullptr && model.number == number) {
-            same_number = &model;
+        if (&model != except && is_used_name(model.name)) {
+            compare(model.number, {model.name, field_length(model.name)});
         }
     }
-    if (same_name != nullptr) {
+    for (const IndexEntry& model : held_out_models) {
+        compare(model.number, {model.name, field_length(model.name)});
+    }
+    ModelCollision collision;
+    if (same_name.found) {
         collision.name_taken = true;
-        const std::string other = printable_name({same_name->name, field_length(same_name->name)});
-        add_text(collision.text,
-                 "the model name \"" + printable_name(name) + "\" is taken by model #" +
-                     std::to_string(same_name->number) + " \"" + other +
-                     "\": names that differ only in letter case name one model file");
+        add_text(collision.text, "the model name \"" + printable_name(name) +
+                                     "\" is taken by model #" + std::to_string(same_name.number) +
+                                     " \"" + same_name.name +
+                                     "\": names that differ only in letter case name one model "
+                                     "file");
     }
-    if (same_number != nullptr) {
+    if (same_number.found) {
         collision.number_taken = true;
-        const std::string other =
-            printable_name({same_number->name, field_length(same_number->name)});
         add_text(collision.text, "the model number " + std::to_string(number) +
-                                     " is taken by the model \"" + other +
+                                     " is taken by the model \"" + same_number.name +
                                      "\": each model has a number of its own");
     }
     return collision;

@@ -6,6 +6,8 @@ ModelRecord model_table[MAX_MODELS];
 int model_count = 0;
 SensorInfo sensor_info;
 int sensor_info_count = 0;
+std::vector<IndexEntry> held_out_models;
+std::string held_out_folder;
 
 bool is_free_name(const char (&name)[NAME_SIZE]) {
     return std::memcmp(name, INVALID_NAME, sizeof INVALID_NAME) == 0;
@@ -28,6 +30,8 @@ void free_table() {
         free_model_contents(model);
     }
     model_count = 0;
+    held_out_models.clear();
+    held_out_folder.clear();
 }
 
 namespace {

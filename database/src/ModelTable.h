@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "ModelRecords.h"
 
@@ -26,9 +28,25 @@ inline bool is_used_name(const char (&name)[NAME_SIZE]) {
 // Frees a slot: writes the name only.
 void mark_free(char (&name)[NAME_SIZE]);
 
+// What models.dat holds of a model: its line.
+struct IndexEntry {
+    std::int32_t number;
+    char name[NAME_SIZE];
+    std::int32_t control_mode;
+    std::int32_t process_type;
+    std::int32_t output;
+};
+
+// The models of the folder last initialised whose files did not read. They are left out
+// of the table, so that nothing can write over their files, but models.dat keeps their
+// lines, and their names and numbers stay taken (ModelCollision.h).
+extern std::vector<IndexEntry> held_out_models;
+extern std::string held_out_folder;
+
 // Frees the phase slot and every point slot of a model.
 void free_model_contents(ModelRecord& model);
-// Frees every model slot with its phase and point slots and sets model_count to 0.
+// Frees every model slot with its phase and point slots, sets model_count to 0 and
+// forgets the held-out models.
 void free_table();
 
 // The first used model slot with `number`, in slot order; null when there is none.

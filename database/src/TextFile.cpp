@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -11,14 +12,36 @@
 #include "FileReplacement.h"
 #include "win32.h"
 
-bool TextLineReader::open(const std::string& path) {
+bool TextLineReader::open(const std::string& path, std::size_t max_size) {
     text_.clear();
     next_ = 0;
+    line_ = {};
+    line_number_ = 0;
+    too_large_ = false;
+    control_line_ = 0;
+    control_byte_ = 0;
+    struct stat state;
+    if (::stat(path.c_str(), &state) == 0 &&
+        static_cast<std::uintmax_t>(state.st_size) > max_size) {
+        too_large_ = true;  // refused unread
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return false;
     }
-    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A file that grows while it is read is cut off past the bound all the same.
+    std::string raw;
+    char buffer[65536];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got > max_size - raw.size()) {
+            too_large_ = true;
+            return false;
+        }
+        raw.append(buffer, got);
+    }
     if (in.bad()) {
         return false;
     }
@@ -29,22 +52,41 @@ bool TextLineReader::open(const std::string& path) {
         }
         text_.push_back(raw[k]);
     }
+    find_control_character();
     return true;
 }
 
 const char* TextLineReader::read_line() {
     if (next_ >= text_.size()) {
+        line_ = {};
         return nullptr;
     }
     char* line = &text_[next_];
     const std::size_t end = text_.find('\n', next_);
+    const std::size_t stop = end == std::string::npos ? text_.size() : end;
+    line_ = std::string_view(line, stop - next_);
     if (end == std::string::npos) {
         next_ = text_.size();  // the last line, ended by the string's own terminator
     } else {
         text_[end] = '\0';
         next_ = end + 1;
     }
+    ++line_number_;
     return line;
+}
+
+void TextLineReader::find_control_character() {
+    int line = 1;
+    for (const char c : text_) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == '\n') {
+            ++line;
+        } else if ((u < 0x20 && u != '\t') || u == 0x7f) {
+            control_line_ = line;
+            control_byte_ = u;
+            return;
+        }
+    }
 }
 
 void TextFileBuilder::print(const char* format, ...) {

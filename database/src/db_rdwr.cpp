@@ -1,12 +1,17 @@
 #include "db_rdwr.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ClassicLocale.h"
 #include "ErrorReporter.h"
+#include "LineFields.h"
 #include "ModelPaths.h"
 #include "ModelTable.h"
 #include "NameRule.h"
@@ -46,8 +51,21 @@ bool is_built_in_file(const char* file_name) {
     return false;
 }
 
+const BuiltInModel* built_in_model(std::string_view name) {
+    for (const BuiltInModel& model : BUILT_IN_MODELS) {
+        if (equal_ignoring_case(name, model.name)) {
+            return &model;
+        }
+    }
+    return nullptr;
+}
+
 unsigned hex(std::int32_t code) {
     return static_cast<unsigned>(code);
+}
+
+std::string_view name_of(const char (&field)[NAME_SIZE]) {
+    return {field, field_length(field)};
 }
 
 // Reports a failed replace_file of `path`.
@@ -58,23 +76,59 @@ ErrorCode report_write_failure(WriteResult result, const std::string& path, int 
     return report_error(FILE_IO_ERROR, __FILE__, line, "at EOF");
 }
 
-void print_model_line(TextFileBuilder& out, std::int32_t number, const char* name,
-                      std::int32_t control_mode, std::int32_t process_type, std::int32_t output) {
-    out.print("%d\t%-20s\t%04x\t%04x\t%04x\t\t// model data\n", number, name, hex(control_mode),
-              hex(process_type), hex(output));
+IndexEntry index_entry(const ModelRecord& model) {
+    IndexEntry entry{};
+    entry.number = model.number;
+    copy_name(entry.name, model.name);
+    entry.control_mode = model.control_mode;
+    entry.process_type = model.process_type;
+    entry.output = model.output;
+    return entry;
+}
+
+void print_model_line(TextFileBuilder& out, const IndexEntry& model) {
+    char name[NAME_SIZE];
+    copy_name(name, model.name);
+    out.print("%d\t%-20s\t%04x\t%04x\t%04x\t\t// model data\n", model.number, name,
+              hex(model.control_mode), hex(model.process_type), hex(model.output));
+}
+
+std::string index_text(const std::vector<IndexEntry>& entries) {
+    TextFileBuilder out;
+    out.print("version %.2f\n", static_cast<double>(FILE_VERSION));
+    out.print("%d\t\t\t\t\t\t\t\t// number of models\n", static_cast<int>(entries.size()));
+    for (const IndexEntry& entry : entries) {
+        print_model_line(out, entry);
+    }
+    return out.text();
+}
+
+// The largest models.dat the writer can produce: a full table whose every field takes
+// its longest form. A larger file is not one of ours and is not read.
+std::size_t max_index_size() {
+    static const std::size_t size = [] {
+        IndexEntry longest{};
+        longest.number = INT_MIN;
+        std::memset(longest.name, 'x', NAME_SIZE - 1);
+        longest.control_mode = -1;  // ffffffff
+        longest.process_type = -1;
+        longest.output = -1;
+        return index_text(std::vector<IndexEntry>(MAX_MODELS, longest)).size();
+    }();
+    return size;
 }
 
 // "version" and 2.0 on the first line of both kinds of file.
 enum class VersionCheck { Ok, Missing, Malformed, Wrong };
 
 VersionCheck check_version(TextLineReader& in, float& version) {
-    const char* line = in.read_line();
-    if (line == nullptr) {
+    if (in.read_line() == nullptr) {
         return VersionCheck::Missing;
     }
+    LineFields fields(in.line());
     char word[NAME_SIZE];
     version = 0.0f;
-    if (std::sscanf(line, "%259s\t%f", word, &version) != 2) {
+    if (!fields.word(word, sizeof word, "version word") || !fields.real(version, "version")) {
         return VersionCheck::Malformed;
     }
     if (std::strcmp(word, "version") != 0 || version != FILE_VERSION) {
@@ -83,35 +137,100 @@ VersionCheck check_version(TextLineReader& in, float& version) {
     return VersionCheck::Ok;
 }
 
-}  // namespace
-
-bool is_built_in_model(const char (&model_name)[NAME_SIZE]) {
-    char name[NAME_SIZE];
-    copy_name(name, model_name);
-    for (const BuiltInModel& model : BUILT_IN_MODELS) {
-        if (equal_ignoring_case(name, model.name)) {
-            return true;
-        }
+// The faults of a text file that a reader refuses whole, reported (3006): larger than the
+// largest that its writer can produce (then it was not read), or a line that holds a
+// control character.
+ErrorCode file_fault(const TextLineReader& in, const std::string& path, std::size_t max_size,
+                     const char* kind) {
+    if (in.too_large()) {
+        return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                            "%s: the file is larger than the largest %s (%zu bytes) and is not "
+                            "read",
+                            path.c_str(), kind, max_size);
     }
-    return false;
+    if (in.control_line() != 0) {
+        return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                            "%s, line %d: the line holds a control character (\\x%02x)",
+                            path.c_str(), in.control_line(), in.control_byte());
+    }
+    return no_error();
 }
 
-// ---------------------------------------------------------------------------------------
-// models.dat
+// Opens a text file for reading, bounded to `max_size`. Returns 0, or the reported
+// failure: 3000 when it cannot be opened, else that of file_fault.
+ErrorCode open_text_file(TextLineReader& in, const std::string& path, std::size_t max_size,
+                         const char* kind) {
+    if (!in.open(path, max_size) && !in.too_large()) {
+        return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "can't open %s", path.c_str());
+    }
+    return file_fault(in, path, max_size, kind);
+}
 
-ErrorCode read_model_index(const char* folder) {
-    const ClassicLocaleScope c_locale;
-    free_table();
+// Reads the lines of models.dat into `entries`, up to the first failure, which it
+// reports (3006) and returns.
+ErrorCode read_index_entries(TextLineReader& in, const std::string& path,
+                             std::vector<IndexEntry>& entries) {
+    float version = 0.0f;
+    switch (check_version(in, version)) {
+        case VersionCheck::Ok:
+            break;
+        case VersionCheck::Missing:
+            return report_error(DATABASE_ERROR, __FILE__, __LINE__, "Can't read version header.");
+        case VersionCheck::Malformed:
+            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                                "Error reading version header.");
+        case VersionCheck::Wrong:
+            return report_error(DATABASE_ERROR, __FILE__, __LINE__, "%s: Wrong file version (%.2f)",
+                                path.c_str(), static_cast<double>(version));
+    }
+    if (in.read_line() == nullptr) {
+        return report_error(DATABASE_ERROR, __FILE__, __LINE__, "Can't read the number of models.");
+    }
+    LineFields count_fields(in.line());
+    std::int32_t count = 0;
+    if (!count_fields.decimal(count, "number of models") || count < 0 || count > MAX_MODELS) {
+        // A count beyond the table could not be loaded: the index is not one we wrote.
+        return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                            "Error reading the number of models.");
+    }
+    for (int i = 0; i < count; ++i) {
+        if (in.read_line() == nullptr) {
+            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                                "Can't read logical model %d info.", i);
+        }
+        LineFields fields(in.line());
+        IndexEntry entry{};
+        if (!fields.decimal(entry.number, "model number") ||
+            !fields.word(entry.name, sizeof entry.name, "model name") ||
+            !fields.hex(entry.control_mode, "control mode") ||
+            !fields.hex(entry.process_type, "process type") ||
+            !fields.hex(entry.output, "output")) {
+            if (fields.fault() != FieldFault::Missing) {
+                return report_error(DATABASE_ERROR, __FILE__, __LINE__, "%s, line %d: %s",
+                                    path.c_str(), in.line_number(), fields.fault_text().c_str());
+            }
+            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                                "Error reading logical model %d info.", i);
+        }
+        if (const char* fault = name_rule_fault(NameKind::Model, entry.name)) {
+            return report_error(
+                DATABASE_ERROR, __FILE__, __LINE__, "%s, line %d: the model name \"%s\" %s",
+                path.c_str(), in.line_number(), printable_name(name_of(entry.name)).c_str(), fault);
+        }
+        entries.push_back(entry);
+    }
+    return no_error();
+}
 
+// The model names of the folder's model files, less the built-in ones, in the order of
+// the directory search. Files whose names break the name rule or fold to a name already
+// found, and files beyond the table, are left out with a report.
+bool find_model_names(const char* folder, std::vector<std::string>& names) {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(model_search_pattern(folder).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
-        report_error(FILE_IO_ERROR, __FILE__, __LINE__,
-                     "Model files in the folder %s\\%s could not be found.", root_folder(), folder);
-        return report_error(FILE_IO_ERROR, __FILE__, __LINE__,
-                            "Check to insure the application is properly installed.");
+        return false;
     }
-    std::vector<std::string> found_models;
     do {
         char file_name[MAX_PATH];
         copy_name(file_name, found.cFileName);
@@ -128,113 +247,215 @@ ErrorCode read_model_index(const char* folder) {
                          printable_name(name).c_str(), fault, name_rule_text(NameKind::Model));
             continue;
         }
-        if (static_cast<int>(found_models.size()) == MAX_FOUND_MODELS) {
+        const std::string* same = nullptr;
+        for (const std::string& other : names) {
+            if (equal_ignoring_case(other, name)) {
+                same = &other;
+                break;
+            }
+        }
+        if (same != nullptr) {
+            // One model, one file: on the cell's platform both names are one file.
+            report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                         "the file %s of the folder %s%s is left out: its model name differs "
+                         "from that of %s.mod only in letter case",
+                         printable_name(file_name).c_str(), root_folder(), folder,
+                         printable_name(*same).c_str());
+            continue;
+        }
+        if (static_cast<int>(names.size()) == MAX_FOUND_MODELS) {
             // The table has no slot left for it.
             report_error(DATABASE_ERROR, __FILE__, __LINE__,
                          "more than %d models in the folder %s%s: %s is left out", MAX_MODELS,
                          root_folder(), folder, file_name);
             continue;
         }
-        found_models.emplace_back(name);
+        names.emplace_back(name);
     } while (FindNextFileA(search, &found));
     FindClose(search);
+    return true;
+}
 
-    const std::string path = model_folder_path(folder, MODEL_INDEX_NAME);
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);  // a missing file is no failure
+// The index entries of the rebuild. A model that the old index lists and whose file is
+// still there keeps its line (number, codes, and the name as it was saved); the built-in
+// models keep their numbers 0, 1, 2, are listed whether their files are there or not, and
+// come first when the old index does not list them; a model file new to the folder gets
+// the lowest free number and the default codes, after the others. Numbers stay unique: a
+// number that the old index gives twice goes to the first, the later get free ones.
+std::vector<IndexEntry> rebuilt_entries(const std::vector<IndexEntry>& old,
+                                        const std::vector<std::string>& found) {
+    std::vector<IndexEntry> entries;
+    std::vector<bool> renumber;
+    std::vector<bool> built_in_listed(BUILT_IN_COUNT, false);
+    std::vector<bool> found_listed(found.size(), false);
+    const auto add = [&](std::int32_t number, std::string_view name, std::int32_t control_mode,
+                         std::int32_t process_type, std::int32_t output, bool new_number) {
+        IndexEntry entry{};
+        entry.number = number;
+        copy_text(entry.name, sizeof entry.name, name.data(), name.size());
+        entry.control_mode = control_mode;
+        entry.process_type = process_type;
+        entry.output = output;
+        entries.push_back(entry);
+        renumber.push_back(new_number);
+    };
+    for (const IndexEntry& line : old) {
+        if (const BuiltInModel* model = built_in_model(name_of(line.name))) {
+            built_in_listed[static_cast<std::size_t>(model - BUILT_IN_MODELS)] = true;
+        }
+    }
+    for (int b = 0; b < BUILT_IN_COUNT; ++b) {
+        const BuiltInModel& model = BUILT_IN_MODELS[b];
+        if (!built_in_listed[static_cast<std::size_t>(b)]) {
+            add(model.number, model.name, model.control_mode, model.process_type, model.output,
+                false);
+        }
+    }
+    std::fill(built_in_listed.begin(), built_in_listed.end(), false);
+    for (const IndexEntry& line : old) {
+        const std::string_view name = name_of(line.name);
+        if (const BuiltInModel* model = built_in_model(name)) {
+            const auto b = static_cast<std::size_t>(model - BUILT_IN_MODELS);
+            if (!built_in_listed[b]) {
+                built_in_listed[b] = true;
+                add(model->number, model->name, line.control_mode, line.process_type, line.output,
+                    false);
+            }
+            continue;
+        }
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            if (!found_listed[k] && equal_ignoring_case(found[k], name)) {
+                found_listed[k] = true;
+                add(line.number, name, line.control_mode, line.process_type, line.output, false);
+                break;
+            }
+        }
+        // A model whose file is gone is gone from the index.
+    }
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        if (!found_listed[k]) {
+            add(0, found[k], FMS, PROCESS_TYPE_DEFAULT, OUTPUT_INTERNAL, true);
+        }
+    }
 
-    TextFileBuilder out;
-    out.print("version %.2f\n", static_cast<double>(FILE_VERSION));
-    out.print("%d\t\t\t\t\t\t\t\t// number of models\n",
-              BUILT_IN_COUNT + static_cast<int>(found_models.size()));
+    std::vector<std::int32_t> taken;
+    const auto is_taken = [&taken](std::int32_t number) {
+        return std::find(taken.begin(), taken.end(), number) != taken.end();
+    };
     for (const BuiltInModel& model : BUILT_IN_MODELS) {
-        print_model_line(out, model.number, model.name, model.control_mode, model.process_type,
-                         model.output);
+        taken.push_back(model.number);
     }
-    std::int32_t number = BUILT_IN_COUNT;
-    for (const std::string& name : found_models) {
-        print_model_line(out, number++, name.c_str(), FMS, PROCESS_TYPE_DEFAULT, OUTPUT_INTERNAL);
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (renumber[k] || built_in_model(name_of(entries[k].name)) != nullptr) {
+            continue;
+        }
+        if (is_taken(entries[k].number)) {
+            renumber[k] = true;
+        } else {
+            taken.push_back(entries[k].number);
+        }
     }
-    const WriteResult written = replace_file(path, out.text());
+    std::int32_t next = 0;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (renumber[k]) {
+            while (is_taken(next)) {
+                ++next;
+            }
+            entries[k].number = next;
+            taken.push_back(next);
+        }
+    }
+    return entries;
+}
+
+// The lines of the old index. One that is missing, or not open to us, holds nothing to
+// keep; one that does not read is reported, and then nothing of it is kept.
+void read_old_index(const std::string& path, std::vector<IndexEntry>& old) {
+    TextLineReader in;
+    if (!in.open(path, max_index_size()) && !in.too_large()) {
+        return;
+    }
+    ErrorCode code = file_fault(in, path, max_index_size(), "model index");
+    if (code == 0) {
+        code = read_index_entries(in, path, old);
+    }
+    if (code != 0) {
+        old.clear();
+        report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                     "%s does not read: the models of the folder get new numbers and the "
+                     "default codes",
+                     path.c_str());
+    }
+}
+
+}  // namespace
+
+bool is_built_in_model(const char (&model_name)[NAME_SIZE]) {
+    return built_in_model({model_name, field_length(model_name)}) != nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// models.dat
+
+ErrorCode read_model_index(const char* folder) {
+    const ClassicLocaleScope c_locale;
+    free_table();
+
+    std::vector<std::string> found;
+    if (!find_model_names(folder, found)) {
+        report_error(FILE_IO_ERROR, __FILE__, __LINE__,
+                     "Model files in the folder %s\\%s could not be found.", root_folder(), folder);
+        return report_error(FILE_IO_ERROR, __FILE__, __LINE__,
+                            "Check to insure the application is properly installed.");
+    }
+
+    // What was saved: the old index.
+    const std::string path = model_folder_path(folder, MODEL_INDEX_NAME);
+    std::vector<IndexEntry> old;
+    read_old_index(path, old);
+
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);  // a missing file is no failure
+    const WriteResult written = replace_file(path, index_text(rebuilt_entries(old, found)));
     if (written != WriteResult::Written) {
         return report_write_failure(written, path, __LINE__);  // nothing is loaded
     }
 
     TextLineReader in;
-    if (!in.open(path)) {
-        return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "can't open %s", path.c_str());
+    if (ErrorCode code = open_text_file(in, path, max_index_size(), "model index")) {
+        return code;
     }
-    float version = 0.0f;
-    switch (check_version(in, version)) {
-        case VersionCheck::Ok:
-            break;
-        case VersionCheck::Missing:
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__, "Can't read version header.");
-        case VersionCheck::Malformed:
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
-                                "Error reading version header.");
-        case VersionCheck::Wrong:
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__, "%s: Wrong file version (%.2f)",
-                                path.c_str(), static_cast<double>(version));
-    }
-    const char* line = in.read_line();
-    if (line == nullptr) {
-        return report_error(DATABASE_ERROR, __FILE__, __LINE__, "Can't read the number of models.");
-    }
-    int count = 0;
-    if (std::sscanf(line, "%d", &count) != 1 || count < 0 || count > MAX_MODELS) {
-        // A count beyond the table could not be loaded: the index is not one we wrote.
-        return report_error(DATABASE_ERROR, __FILE__, __LINE__,
-                            "Error reading the number of models.");
-    }
+    std::vector<IndexEntry> entries;
+    const ErrorCode code = read_index_entries(in, path, entries);
     // model_count grows with each slot loaded, so that it never counts a slot that a
     // failure left unread.
-    for (int i = 0; i < count; ++i) {
-        line = in.read_line();
-        if (line == nullptr) {
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
-                                "Can't read logical model %d info.", i);
-        }
-        ModelRecord& model = model_table[i];
-        unsigned control_mode = 0;
-        unsigned process_type = 0;
-        unsigned output = 0;
-        const int fields = std::sscanf(line, "%d\t%259s\t%x\t%x\t%x", &model.number, model.name,
-                                       &control_mode, &process_type, &output);
-        if (fields != 5) {
-            mark_free(model.name);
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
-                                "Error reading logical model %d info.", i);
-        }
-        model.control_mode = static_cast<std::int32_t>(control_mode);
-        model.process_type = static_cast<std::int32_t>(process_type);
-        model.output = static_cast<std::int32_t>(output);
-        model_count = i + 1;
+    for (const IndexEntry& entry : entries) {
+        ModelRecord& model = model_table[model_count];
+        model.number = entry.number;
+        copy_name(model.name, entry.name);
+        model.control_mode = entry.control_mode;
+        model.process_type = entry.process_type;
+        model.output = entry.output;
+        ++model_count;
     }
-    return no_error();
+    return code;
 }
 
 ErrorCode write_model_index(const char* folder) {
     const TableLock lock;  // also called by the dialogs
     const ClassicLocaleScope c_locale;
-    int used = 0;
+    // The used slots in slot order, then the models whose files did not read, so that
+    // what was saved for them stays.
+    std::vector<IndexEntry> entries;
     for (const ModelRecord& model : model_table) {
-        used += is_used_name(model.name) ? 1 : 0;
-    }
-    // The count is that of the lines below, whatever model_count says.
-    TextFileBuilder out;
-    out.print("version %.2f\n", static_cast<double>(FILE_VERSION));
-    out.print("%d\t\t\t\t\t\t\t\t// number of models\n", used);
-    for (const ModelRecord& model : model_table) {
-        if (is_free_name(model.name)) {
-            continue;
+        if (is_used_name(model.name)) {
+            entries.push_back(index_entry(model));
         }
-        char name[NAME_SIZE];
-        copy_name(name, model.name);
-        print_model_line(out, model.number, name, model.control_mode, model.process_type,
-                         model.output);
+    }
+    if (held_out_folder == folder) {
+        entries.insert(entries.end(), held_out_models.begin(), held_out_models.end());
     }
     const std::string path = model_folder_path(folder, MODEL_INDEX_NAME);
-    const WriteResult written = replace_file(path, out.text());
+    const WriteResult written = replace_file(path, index_text(entries));
     if (written != WriteResult::Written) {
         return report_write_failure(written, path, __LINE__);
     }
@@ -260,7 +481,11 @@ bool model_file_path(const char* operation, const char* folder, const char (&mod
     return true;
 }
 
-// Reads one model file into a model whose phase and point slots are free.
+// Reads one model file into a model whose phase and point slots are free. Each line is
+// taken field by field (LineFields.h): a field that is missing gives the file's read
+// error for that line; a field longer than its slot, a number that does not fit its
+// field, a count below zero, and a name that the name rule refuses are refused with the
+// file, the line and the field.
 class ModelFileReader {
   public:
     ModelFileReader(TextLineReader& in, const std::string& path, ModelRecord& model)
@@ -289,14 +514,45 @@ class ModelFileReader {
     }
 
   private:
-    ErrorCode read_header(const char* header, int missing_line, const char* missing,
+    // The refusal of a field of the current line, as LineFields gives it.
+    ErrorCode refuse_field() { return refuse(fields_.fault_text()); }
+
+    ErrorCode refuse(const std::string& text) {
+        return report_error(DATABASE_ERROR, __FILE__, __LINE__, "%s, line %d: %s", path_,
+                            in_.line_number(), text.c_str());
+    }
+
+    // A count below zero: no file we write holds one.
+    ErrorCode refuse_negative(const char* what, std::int32_t count) {
+        return refuse(std::string("the ") + what + " " + std::to_string(count) + " is below zero");
+    }
+
+    ErrorCode refuse_name(NameKind kind, const char (&name)[NAME_SIZE]) {
+        const char* fault = name_rule_fault(kind, name);
+        if (fault == nullptr) {
+            return 0;
+        }
+        return refuse(std::string("the ") + (kind == NameKind::Phase ? "phase" : "point") +
+                      " name \"" + printable_name(name_of(name)) + "\" " + fault);
+    }
+
+    // Whether the line's fields failed on a missing field (the file's read error
+    // follows), or on one that is there but refused.
+    bool missing() const { return fields_.fault() == FieldFault::Missing; }
+    bool refused() const {
+        return fields_.fault() == FieldFault::TooLong || fields_.fault() == FieldFault::DoesNotFit;
+    }
+
+    ErrorCode read_header(const char* header, int missing_line, const char* absent,
                           const char* malformed, const char* improper) {
         if (!next_line()) {
-            return report_error(DATABASE_ERROR, __FILE__, missing_line, missing, path_);
+            return report_error(DATABASE_ERROR, __FILE__, missing_line, absent, path_);
         }
         char word[NAME_SIZE];
-        if (std::sscanf(line_, "%259s", word) != 1) {
-            return report_error(DATABASE_ERROR, __FILE__, missing_line, malformed, path_);
+        if (!fields_.word(word, sizeof word, "section header")) {
+            return missing()
+                       ? report_error(DATABASE_ERROR, __FILE__, missing_line, malformed, path_)
+                       : refuse_field();
         }
         if (std::strcmp(word, header) != 0) {
             return report_error(DATABASE_ERROR, __FILE__, missing_line, improper, path_);
@@ -314,9 +570,13 @@ class ModelFileReader {
             return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                                 "%s: Can't read the number of phases.", path_);
         }
-        if (std::sscanf(line_, "%d", &model_.number_of_phases) != 1) {
-            return report_error(MASTER_ERROR, __FILE__, __LINE__,
-                                "%s: Error reading the number of phases.", path_);
+        if (!fields_.decimal(model_.number_of_phases, "number of phases")) {
+            return missing() ? report_error(MASTER_ERROR, __FILE__, __LINE__,
+                                            "%s: Error reading the number of phases.", path_)
+                             : refuse_field();
+        }
+        if (model_.number_of_phases < 0) {
+            return refuse_negative("number of phases", model_.number_of_phases);
         }
         if (model_.number_of_phases > MAX_PHASES) {
             return report_error(DATABASE_ERROR, __FILE__, __LINE__,
@@ -329,10 +589,19 @@ class ModelFileReader {
                 return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                                     "%s: Can't read logical phase %d info.", path_, p);
             }
-            if (std::sscanf(line_, "%d\t%259s\t%d", &phase.number, phase.name,
-                            &phase.number_of_points) != 3) {
-                return report_error(DATABASE_ERROR, __FILE__, __LINE__,
-                                    "%s: Error reading logical phase %d info.", path_, p);
+            if (!fields_.decimal(phase.number, "phase number") ||
+                !fields_.word(phase.name, sizeof phase.name, "phase name") ||
+                !fields_.decimal(phase.number_of_points, "number of points of the phase")) {
+                return missing()
+                           ? report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                                          "%s: Error reading logical phase %d info.", path_, p)
+                           : refuse_field();
+            }
+            if (ErrorCode code = refuse_name(NameKind::Phase, phase.name)) {
+                return code;
+            }
+            if (phase.number_of_points < 0) {
+                return refuse_negative("number of points of the phase", phase.number_of_points);
             }
             if (phase.number_of_points > MAX_PHASE_POINTS) {
                 return report_error(DATABASE_ERROR, __FILE__, __LINE__,
@@ -346,10 +615,12 @@ class ModelFileReader {
                                         "%s: Can't read logical phase %d logical point %d.", path_,
                                         p, j);
                 }
-                if (std::sscanf(line_, "%d", &phase.point_numbers[j]) != 1) {
-                    return report_error(DATABASE_ERROR, __FILE__, __LINE__,
-                                        "%s: Error reading logical phase %d logical point %d.",
-                                        path_, p, j);
+                if (!fields_.decimal(phase.point_numbers[j], "point number")) {
+                    return missing() ? report_error(
+                                           DATABASE_ERROR, __FILE__, __LINE__,
+                                           "%s: Error reading logical phase %d logical point %d.",
+                                           path_, p, j)
+                                     : refuse_field();
                 }
             }
         }
@@ -366,9 +637,13 @@ class ModelFileReader {
             return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                                 "%s: Can't read the number of points.", path_);
         }
-        if (std::sscanf(line_, "%d", &model_.number_of_points) != 1) {
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
-                                "%s: Error reading the number of points.", path_);
+        if (!fields_.decimal(model_.number_of_points, "number of points")) {
+            return missing() ? report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                                            "%s: Error reading the number of points.", path_)
+                             : refuse_field();
+        }
+        if (model_.number_of_points < 0) {
+            return refuse_negative("number of points", model_.number_of_points);
         }
         if (model_.number_of_points > MAX_POINTS) {
             return report_error(DATABASE_ERROR, __FILE__, __LINE__,
@@ -388,29 +663,34 @@ class ModelFileReader {
             return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                                 "%s: Can't read logical point %d info.", path_, k);
         }
-        unsigned mode = 0;
-        const int fields = std::sscanf(line_, "%d\t%259s\t%x\t%d\t%d", &point.number, point.name,
-                                       &mode, &point.rate_code, &point.column_step);
-        if (fields >= 3) {
-            point.acquisition_mode = static_cast<std::int32_t>(mode);
+        if (!fields_.decimal(point.number, "point number") ||
+            !fields_.word(point.name, sizeof point.name, "point name") ||
+            !fields_.hex(point.acquisition_mode, "acquisition mode") ||
+            !fields_.decimal(point.rate_code, "rate code") ||
+            !fields_.decimal(point.column_step, "column step")) {
+            return missing() ? report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                                            "%s: Error reading logical point %d info.", path_, k)
+                             : refuse_field();
         }
-        if (fields != 5) {
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
-                                "%s: Error reading logical point %d info.", path_, k);
+        if (ErrorCode code = refuse_name(NameKind::Point, point.name)) {
+            return code;
         }
         if (!next_line()) {
             return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                                 "%s: Can't read logical point %d info.", path_, k);
         }
-        unsigned display_mode = 0;
-        if (std::sscanf(line_, "%d\t%d\t%x", &point.number_of_sensors, &point.display_sensor,
-                        &display_mode) != 3) {
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
-                                "%s: Error reading logical point %d info.", path_, k);
+        if (!fields_.decimal(point.number_of_sensors, "number of sensors") ||
+            !fields_.decimal(point.display_sensor, "display sensor") ||
+            !fields_.hex(point.display_mode, "display mode")) {
+            return missing() ? report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                                            "%s: Error reading logical point %d info.", path_, k)
+                             : refuse_field();
         }
-        point.display_mode = static_cast<std::int32_t>(display_mode);
         char point_name[NAME_SIZE];
         copy_name(point_name, point.name);
+        if (point.number_of_sensors < 0) {
+            return refuse_negative("number of sensors", point.number_of_sensors);
+        }
         if (point.number_of_sensors > MAX_SENSORS) {
             return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                                 "%s, %s: %d sensors, but a point holds at most %d.", path_,
@@ -433,15 +713,23 @@ class ModelFileReader {
                                 "%s, %s: Can't read logical sensor for sensor %d.", path_,
                                 point_name, s);
         }
-        const int id_fields =
-            std::sscanf(line_, "%259s\t%d\t%d", sensor.id, &sensor.id_value_1, &sensor.id_value_2);
-        if (id_fields == 1) {
-            sensor.id_value_1 = DEFAULT_ID_VALUE_1;
-            sensor.id_value_2 = DEFAULT_ID_VALUE_2;
-        } else if (id_fields != 3) {
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
-                                "%s, %s: Error reading logical sensor for sensor %d.", path_,
-                                point_name, s);
+        // The id alone gives the default values; the id and one value is no id line.
+        bool id_line = fields_.word(sensor.id, sizeof sensor.id, "sensor id");
+        if (id_line && !fields_.decimal(sensor.id_value_1, "first id value")) {
+            if (missing()) {
+                sensor.id_value_1 = DEFAULT_ID_VALUE_1;
+                sensor.id_value_2 = DEFAULT_ID_VALUE_2;
+            } else {
+                id_line = false;
+            }
+        } else if (id_line) {
+            id_line = fields_.decimal(sensor.id_value_2, "second id value");
+        }
+        if (!id_line) {
+            return missing() ? report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                                            "%s, %s: Error reading logical sensor for sensor %d.",
+                                            path_, point_name, s)
+                             : refuse_field();
         }
 
         if (!next_line()) {
@@ -449,27 +737,30 @@ class ModelFileReader {
                                 "%s, %s: Can't read acquisition parameters for sensor %d.", path_,
                                 point_name, s);
         }
-        unsigned type = 0;
-        std::int32_t* a = sensor.acquisition_values;
-        const int acquisition_fields = std::sscanf(
-            line_,
-            "%x\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d",
-            &type, &a[0], &a[1], &a[2], &a[3], &a[4], &a[5], &a[6], &a[7], &a[8], &a[9], &a[10],
-            &a[11], &a[12], &a[13], &a[14], &a[15], &a[16], &a[17], &a[18], &a[19]);
-        if (acquisition_fields >= 1) {
-            sensor.process_mode_type = static_cast<std::int32_t>(type);
+        int values = 0;
+        if (fields_.hex(sensor.process_mode_type, "process mode type")) {
+            values =
+                read_values(sensor.acquisition_values, MAX_ACQUISITION_VALUES, "acquisition value");
         }
-        sensor.number_of_acquisition_values = value_count(acquisition_fields);
+        if (refused()) {
+            return refuse_field();
+        }
+        sensor.number_of_acquisition_values = values;
 
         if (!next_line()) {
             return report_error(DATABASE_ERROR, __FILE__, __LINE__,
                                 "%s, %s: Can't read number of filters for sensor %d.", path_,
                                 point_name, s);
         }
-        if (std::sscanf(line_, "%d", &sensor.number_of_filters) != 1) {
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
-                                "%s, %s: Error reading number of filters for sensor %d.", path_,
-                                point_name, s);
+        if (!fields_.decimal(sensor.number_of_filters, "number of filters")) {
+            return missing() ? report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                                            "%s, %s: Error reading number of filters for sensor "
+                                            "%d.",
+                                            path_, point_name, s)
+                             : refuse_field();
+        }
+        if (sensor.number_of_filters < 0) {
+            return refuse_negative("number of filters", sensor.number_of_filters);
         }
         if (sensor.number_of_filters > MAX_FILTERS) {
             return report_error(DATABASE_ERROR, __FILE__, __LINE__,
@@ -483,12 +774,14 @@ class ModelFileReader {
                                     point_name, f, s);
             }
             FilterRecord& filter = sensor.filters[f];
-            float* v = filter.values;
-            std::int32_t filter_type = filter.type;
-            const int fields = std::sscanf(line_, "%d\t%f\t%f\t%f\t%f\t%f\t%f", &filter_type, &v[0],
-                                           &v[1], &v[2], &v[3], &v[4], &v[5]);
-            filter.type = filter_type;
-            filter.number_of_values = value_count(fields);
+            int filter_values = 0;
+            if (fields_.decimal(filter.type, "filter type")) {
+                filter_values = read_values(filter.values, MAX_FILTER_VALUES, "filter value");
+            }
+            if (refused()) {
+                return refuse_field();
+            }
+            filter.number_of_values = filter_values;
         }
 
         if (!next_line()) {
@@ -496,32 +789,46 @@ class ModelFileReader {
                                 "%s, %s: Can't read algorithm type for sensor %d.", path_,
                                 point_name, s);
         }
-        float* v = sensor.algorithm_values;
-        unsigned algorithm = 0;
-        const int algorithm_fields =
-            std::sscanf(line_, "%x\t%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f", &algorithm, &v[0], &v[1],
-                        &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
-        if (algorithm_fields >= 1) {
-            sensor.algorithm_type = static_cast<std::int32_t>(algorithm);
+        int algorithm_values = 0;
+        if (fields_.hex(sensor.algorithm_type, "algorithm type")) {
+            algorithm_values =
+                read_values(sensor.algorithm_values, MAX_ALGORITHM_VALUES, "algorithm value");
         }
-        sensor.number_of_algorithm_values = value_count(algorithm_fields);
+        if (refused()) {
+            return refuse_field();
+        }
+        sensor.number_of_algorithm_values = algorithm_values;
         return 0;
     }
 
-    // The values that a line of a type and its values gave: the fields less the type. A
-    // line that gave not even the type has none.
-    static std::int32_t value_count(int fields) { return fields > 1 ? fields - 1 : 0; }
+    // The values that follow a line's type, at most `limit`: the list ends at the first
+    // field that is not a number (the comment) or at the limit; what follows is not
+    // looked at. A value that does not fit stops it with the fields refused.
+    template <typename T>
+    int read_values(T* values, int limit, const char* what) {
+        int count = 0;
+        while (count < limit && fields_.number_follows() && take(values[count], what)) {
+            ++count;
+        }
+        return count;
+    }
 
-    // Takes the next whole line; false at the end of the file.
+    bool take(std::int32_t& value, const char* what) { return fields_.decimal(value, what); }
+    bool take(float& value, const char* what) { return fields_.real(value, what); }
+
+    // Takes the next whole line and its fields; false at the end of the file.
     bool next_line() {
-        line_ = in_.read_line();
-        return line_ != nullptr;
+        if (in_.read_line() == nullptr) {
+            return false;
+        }
+        fields_ = LineFields(in_.line());
+        return true;
     }
 
     TextLineReader& in_;
     const char* path_;
     ModelRecord& model_;
-    const char* line_ = "";
+    LineFields fields_;
 };
 
 void print_sensor(TextFileBuilder& out, const SensorRecord& sensor) {
@@ -645,28 +952,101 @@ std::string model_file_text(const ModelRecord& model) {
     return out.text();
 }
 
+// The largest model file the writer can produce: a model whose every count is at its
+// array's limit and every field takes its longest form (259-character names and ids,
+// the most negative numbers, eight hexadecimal digits, the float farthest from zero).
+// A larger file is not one of ours and is refused before it is read.
+std::size_t max_model_file_size() {
+    static const std::size_t size = [] {
+        const auto model = std::make_unique<ModelRecord>();
+        std::memset(model->phase.name, 'x', NAME_SIZE - 1);
+        model->phase.number = INT_MIN;
+        model->phase.number_of_points = MAX_PHASE_POINTS;
+        std::fill(std::begin(model->phase.point_numbers), std::end(model->phase.point_numbers),
+                  INT_MIN);
+        for (PointRecord& point : model->points) {
+            point.number = INT_MIN;
+            std::memset(point.name, 'x', NAME_SIZE - 1);
+            point.acquisition_mode = -1;
+            point.rate_code = INT_MIN;
+            point.column_step = INT_MIN;
+            point.number_of_sensors = MAX_SENSORS;
+            point.display_sensor = INT_MIN;
+            point.display_mode = -1;
+            for (SensorRecord& sensor : point.sensors) {
+                std::memset(sensor.id, 'x', NAME_SIZE - 1);
+                sensor.id_value_1 = INT_MIN;
+                sensor.id_value_2 = INT_MIN;
+                sensor.process_mode_type = -1;
+                sensor.number_of_acquisition_values = MAX_ACQUISITION_VALUES;
+                std::fill(std::begin(sensor.acquisition_values),
+                          std::end(sensor.acquisition_values), INT_MIN);
+                sensor.number_of_filters = MAX_FILTERS;
+                for (FilterRecord& filter : sensor.filters) {
+                    filter.type = INT_MIN;
+                    filter.number_of_values = MAX_FILTER_VALUES;
+                    std::fill(std::begin(filter.values), std::end(filter.values), -FLT_MAX);
+                }
+                sensor.algorithm_type = -1;
+                sensor.number_of_algorithm_values = MAX_ALGORITHM_VALUES;
+                std::fill(std::begin(sensor.algorithm_values), std::end(sensor.algorithm_values),
+                          -FLT_MAX);
+            }
+        }
+        return model_file_text(*model).size();
+    }();
+    return size;
+}
+
+// Reads the file of one model of the table into its phase and point slots.
+ErrorCode read_model_file(const char* folder, ModelRecord& model) {
+    std::string path;
+    ErrorCode failure = 0;
+    if (!model_file_path("read_model_files", folder, model.name, path, failure)) {
+        return failure;
+    }
+    TextLineReader in;
+    if (ErrorCode code = open_text_file(in, path, max_model_file_size(), "model file")) {
+        return code;
+    }
+    free_model_contents(model);
+    return ModelFileReader(in, path, model).read();
+}
+
 }  // namespace
 
 ErrorCode read_model_files(const char* folder) {
     const ClassicLocaleScope c_locale;
     const int models = bounded_count(model_count, MAX_MODELS);
+    ErrorCode result = 0;
+    int kept = 0;
     for (int i = 0; i < models; ++i) {
         ModelRecord& model = model_table[i];
-        std::string path;
-        ErrorCode failure = 0;
-        if (!model_file_path("read_model_files", folder, model.name, path, failure)) {
-            return failure;
+        if (ErrorCode code = read_model_file(folder, model)) {
+            // Left out of the table: nothing can write over its file. models.dat keeps
+            // its line.
+            result = result != 0 ? result : code;
+            held_out_models.push_back(index_entry(model));
+            held_out_folder = folder;
+            char name[NAME_SIZE];
+            copy_name(name, model.name);
+            report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                         "the model %s (#%d) is left out: its file in %s%s does not read, and is "
+                         "kept as it is",
+                         printable_name(name).c_str(), model.number, root_folder(), folder);
+            continue;
         }
-        TextLineReader in;
-        if (!in.open(path)) {
-            return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "can't open %s", path.c_str());
+        if (kept != i) {
+            model_table[kept] = model;
         }
-        free_model_contents(model);
-        if (ErrorCode code = ModelFileReader(in, path, model).read()) {
-            return code;
-        }
+        ++kept;
     }
-    return no_error();
+    for (int i = kept; i < models; ++i) {
+        mark_free(model_table[i].name);
+        free_model_contents(model_table[i]);
+    }
+    model_count = kept;
+    return result;
 }
 
 ErrorCode write_model_parameters(std::int32_t model_number, const char* folder) {
@@ -681,6 +1061,17 @@ ErrorCode write_model_parameters(std::int32_t model_number, const char* folder) 
     ErrorCode failure = 0;
     if (!model_file_path("write_model_parameters", folder, model->name, path, failure)) {
         return failure;
+    }
+    if (held_out_folder == folder) {
+        for (const IndexEntry& held_out : held_out_models) {
+            if (equal_ignoring_case(name_of(held_out.name), name_of(model->name))) {
+                // Its file is that of a model whose file did not read.
+                return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                                    "write_model_parameters: %s is the file of the model %s, "
+                                    "which did not read, and is kept as it is",
+                                    path.c_str(), printable_name(name_of(held_out.name)).c_str());
+            }
+        }
     }
     if (ErrorCode code = check_file_names(*model, path)) {
         return code;

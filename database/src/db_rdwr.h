@@ -12,19 +12,24 @@
 // DefaultScan, Calibration or ShinyBlack, in any letter case: the built-in models.
 bool is_built_in_model(const char (&model_name)[NAME_SIZE]);
 
-// Rebuilds models.dat of the folder from the model files found there (the three
-// built-in models numbered 0, 1, 2, the others from 3 in directory order, all with
-// fixed codes) and loads it into the model table, replacing the whole table.
-// Returns 0, 3000 or 3006.
+// Rebuilds models.dat of the folder from the model files found there and from what the
+// old models.dat saved, and loads it into the model table, replacing the whole table. A
+// model that the old index lists and whose file is still there keeps its number and
+// codes; the three built-in models keep 0, 1, 2; a model file new to the folder gets the
+// lowest free number and the default codes. Returns 0, 3000 or 3006.
 ErrorCode read_model_index(const char* folder);
-// Writes the used models of the table into models.dat of the folder. Returns 0 or 3000.
+// Writes the used models of the table, and the models of the folder whose files did not
+// read, into models.dat of the folder. Returns 0 or 3000.
 ErrorCode write_model_index(const char* folder);
 
 // Reads the model file of every model in slots 0 to model_count - 1 into its phase and
-// point slots; stops at the first failure. Returns 0, 3000, 3006 or 3008.
+// point slots. A model whose file does not read is reported by name and left out of the
+// table (held_out_models); the others close up in their order. Returns 0, or the first
+// failure's 3000, 3006 or 3008.
 ErrorCode read_model_files(const char* folder);
 // Writes the model file of the first used model with the number; the built-in models'
-// files are kept read-only. Returns 0, 3000 or 3003.
+// files are kept read-only, and the file of a model that did not read is never written.
+// Returns 0, 3000 or 3003.
 ErrorCode write_model_parameters(std::int32_t model_number, const char* folder);
 
 // Sets the file of the model aside as backup_model_files does: "<name>.mod" (found in

@@ -100,10 +100,12 @@ TEST_F(SampleRootTest, ATableThatDidNotLoadWholeIsNotOfferedToTheDialogs) {
     EXPECT_EQ(run.initialization, 3006);
     EXPECT_FALSE(run.shown);
     EXPECT_EQ(run.task_result, 0u);
-    ASSERT_EQ(run.errors.size(), 2u);
+    ASSERT_EQ(run.errors.size(), 3u);
     EXPECT_NE(run.errors[0].find("Bracket.mod: Wrong file version (3.00)"), std::string::npos)
         << run.errors[0];
-    EXPECT_NE(run.errors[1].find("error initializing"), std::string::npos) << run.errors[1];
+    EXPECT_NE(run.errors[1].find("the model Bracket (#3) is left out"), std::string::npos)
+        << run.errors[1];
+    EXPECT_NE(run.errors[2].find("error initializing"), std::string::npos) << run.errors[2];
     EXPECT_EQ(korvtest::folderFiles(config()), before);
 }
 

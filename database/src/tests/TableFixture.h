@@ -22,6 +22,8 @@ class TableTest : public ::testing::Test {
         host.createERShare();
         std::memset(model_table, 0, sizeof model_table);
         model_count = 0;
+        held_out_models.clear();
+        held_out_folder.clear();
         std::memset(&sensor_info, 0, sizeof sensor_info);
         sensor_info_count = 0;
         char root[ROOT_FOLDER_SIZE] = {};

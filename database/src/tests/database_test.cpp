@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "HostLocale.h"
 #include "ConfigDialog.h"
+#include "HostLocale.h"
 #include "TaskHost.h"
 #include "mfc_driver.h"
 
@@ -315,11 +315,13 @@ TEST_F(ConfigRunTest, AddBeforeTheFirstInitialisationMakesTheModel) {
     EXPECT_TRUE(texts().empty());
     EXPECT_EQ(win32ctl::counts("ALEvent").sets, 1);  // the first model
     EXPECT_TRUE(cellhost::fileExists(host.path("config/Gear.mod")));
-    // The next initialisation finds it.
-    send(DB_INITIALIZE);
+    // The next initialisation finds it; the built-in models, which have no files here,
+    // are left out.
+    EXPECT_EQ(send(DB_INITIALIZE), 3006);
     ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = NONE_OR_ALL; }), 0);
-    ASSERT_EQ(share->entry_count, 4);  // the three built-in models, and Gear
-    EXPECT_STREQ(share->models[3].name, "Gear");
+    ASSERT_EQ(share->entry_count, 1);
+    EXPECT_STREQ(share->models[0].name, "Gear");
+    EXPECT_EQ(share->models[0].number, 12);  // as the dialog saved it
 }
 
 TEST_F(ConfigRunTest, ShowConfigNotifiesWithoutWaitingOnlyFromOrToAnEmptyTable) {
@@ -459,6 +461,94 @@ TEST_F(TaskTest, SaveAndUpdateAnswerTheModelFileFailureElseTheIndexWrite) {
                            "File I/O error (can't open " + host.path("config/Bracket.mod") + ")",
                            "File I/O error (can't open " + host.path("config/Bracket.mod") + ")",
                            "File I/O error (can't open " + host.path("config/models.dat") + ")"}));
+}
+
+// A model file that does not read (cut short) beside good ones: the initialisation
+// answers 3006 and names it; the model is left out, so no save or sensor assignment
+// writes over its file; models.dat keeps its line, and once the file reads again the
+// model comes back under its number.
+TEST_F(TaskTest, AModelFileThatDoesNotReadIsNeverWrittenOver) {
+    writeConfig();
+    const std::string cut = dbtest::two_point_model().substr(0, 150);
+    writeModel("config", "Anvil.mod", cut);
+    start();
+    EXPECT_EQ(send(DB_INITIALIZE), 3006);
+    const std::vector<std::string> reported = texts();
+    ASSERT_GE(reported.size(), 2u);
+    EXPECT_EQ(reported[reported.size() - 2],
+              "Database error (the model Anvil (#3) is left out: its file in " + host.folder() +
+                  "/config does not read, and is kept as it is)");
+    ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = NONE_OR_ALL; }), 0);
+    ASSERT_EQ(share->entry_count, 4);  // the built-in models and Bracket
+    EXPECT_STREQ(share->models[3].name, "Bracket");
+    EXPECT_EQ(share->models[3].number, 4);
+    EXPECT_EQ(share->models[3].number_of_points, 2);
+
+    listBracketSensor();
+    send(DB_ASSIGN_SENSOR, [](DBShare& s) { s.new_number = 12; });
+    EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 3; }), 3003);
+    EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 4; }), 0);
+    EXPECT_EQ(send(DB_ADD_MODEL,
+                   [](DBShare& s) {
+                       s.models[0] = ModelInfo{};
+                       s.models[0].number = 9;
+                       std::strcpy(s.models[0].name, "anvil");
+                   }),
+              3003);
+    EXPECT_EQ(cellhost::readFile(host.path("config/Anvil.mod")), cut);
+    EXPECT_EQ(cellhost::readFile(host.path("config/Bracket.mod")), dbtest::two_point_model());
+    const std::string index = cellhost::readFile(host.path("config/models.dat"));
+    EXPECT_NE(index.find("3\tAnvil               \tb000"), std::string::npos) << index;
+
+    writeModel("config", "Anvil.mod", dbtest::two_point_model());
+    EXPECT_EQ(send(DB_INITIALIZE, [](DBShare& s) { s.status = 41; }), 41);
+    ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = 3; }), 0);
+    ASSERT_EQ(share->entry_count, 1);
+    EXPECT_STREQ(share->models[0].name, "Anvil");
+    EXPECT_EQ(share->models[0].number_of_points, 2);
+}
+
+// What a save stored comes back after a restart, and a model file new to the folder
+// renumbers nothing.
+TEST_F(TaskTest, WhatWasSavedComesBackAfterARestart) {
+    writeConfig();
+    start();
+    send(DB_INITIALIZE);
+    EXPECT_EQ(send(DB_UPDATE_MODEL,
+                   [](DBShare& s) {
+                       s.model_number = 3;
+                       s.models[0].output = OUTPUT_TCPIP_FENNIC;
+                       s.points[0].rate_code = NONE_OR_ALL;
+                       s.points[0].column_step = NONE_OR_ALL;
+                   }),
+              0);
+    EXPECT_EQ(send(DB_COPY_MODEL,
+                   [](DBShare& s) {
+                       s.model_number = 3;
+                       s.new_number = 42;
+                       std::memset(s.new_name, 0, sizeof s.new_name);
+                       std::strcpy(s.new_name, "Clamp");
+                   }),
+              0);
+    EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 42; }), 0);
+    const std::string saved = cellhost::readFile(host.path("config/models.dat"));
+
+    writeModel("config", "Aaa.mod", dbtest::empty_model());  // first in directory order
+    EXPECT_EQ(send(DB_INITIALIZE, [](DBShare& s) { s.status = 41; }), 41);
+    ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = NONE_OR_ALL; }), 0);
+    ASSERT_EQ(share->entry_count, 6);
+    EXPECT_STREQ(share->models[3].name, "Bracket");
+    EXPECT_EQ(share->models[3].number, 3);
+    EXPECT_EQ(share->models[3].output, OUTPUT_TCPIP_FENNIC);
+    EXPECT_STREQ(share->models[4].name, "Clamp");
+    EXPECT_EQ(share->models[4].number, 42);
+    EXPECT_EQ(share->models[4].output, OUTPUT_TCPIP_FENNIC);
+    EXPECT_STREQ(share->models[5].name, "Aaa");
+    EXPECT_EQ(share->models[5].number, 4);  // the lowest free number
+    std::string grown = saved;
+    grown.replace(grown.find("5\t\t"), 1, "6");
+    grown += dbtest::crlf("4\tAaa                 \tb000\t1000\tefff\t\t// model data\n");
+    EXPECT_EQ(cellhost::readFile(host.path("config/models.dat")), grown);
 }
 
 TEST_F(TaskTest, UpdateModelStoresTheThreeFieldsUnlessMinusThree) {

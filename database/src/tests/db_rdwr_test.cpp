@@ -17,6 +17,7 @@
 #include "ModelFileText.h"
 #include "NameRule.h"
 #include "TableFixture.h"
+#include "db_write.h"
 
 namespace {
 
@@ -38,14 +39,13 @@ class IndexTest : public TableTest {
     }
 };
 
-TEST_F(IndexTest, RebuildNumbersTheBuiltInsThenTheOthersInDirectoryOrder) {
+TEST_F(IndexTest, FirstRebuildNumbersTheBuiltInsThenTheOthersInDirectoryOrder) {
     touch("config", "DEFAULTSCAN.MOD");
     touch("config", "CaliBration.mod");
     touch("config", "Zeta.mod");
     touch("config", "Alpha.mod");
     touch("config", "notes.txt");
-    cellhost::writeFile(path("config", "models.dat"), "stale");
-    ASSERT_EQ(read_model_index("config"), 0);
+    ASSERT_EQ(read_model_index("config"), 0);  // no models.dat yet
     EXPECT_EQ(index(), crlf("version 2.00\n"
                             "5\t\t\t\t\t\t\t\t// number of models\n"
                             "0\tDefaultScan         \tb000\t1000\tefff\t\t// model data\n"
@@ -65,15 +65,86 @@ TEST_F(IndexTest, RebuildNumbersTheBuiltInsThenTheOthersInDirectoryOrder) {
     EXPECT_TRUE(texts().empty());
 }
 
+// What models.dat saved comes back: a model that it lists and whose file is still there
+// keeps its line; the built-in models keep their numbers; a file new to the folder gets
+// the lowest free number and the defaults; numbers stay unique.
+TEST_F(IndexTest, RebuildKeepsWhatTheIndexSaved) {
+    for (const char* file : {"defaultscan.mod", "calibration.mod", "shinyblack.mod", "Bracket.mod",
+                             "Anvil.mod", "Hood.mod", "Gear.mod", "Alpha.mod"}) {
+        touch("config", file);
+    }
+    cellhost::writeFile(path("config", "models.dat"),
+                        crlf("version 2.00\n"
+                             "8\t\t\t\t\t\t\t\t// number of models\n"
+                             "0\tDefaultScan         \tb000\t1000\tefff\t\t// model data\n"
+                             "42\tBracket             \ta000\t1234\te100\t\t// model data\n"
+                             "1\tCalibration         \ta000\t2000\tefff\t\t// model data\n"
+                             "5\tShinyBlack          \ta000\t1000\te200\t\t// model data\n"
+                             "3\tGone                \tb000\t1000\tefff\t\t// model data\n"
+                             "7\tANVIL               \tb000\t3000\te000\t\t// model data\n"
+                             "42\tHood                \ta000\t1000\te100\t\t// model data\n"
+                             "1\tBRACKET             \tb000\t1000\tefff\t\t// model data\n"));
+    ASSERT_EQ(read_model_index("config"), 0);
+    const std::string rebuilt = crlf(
+        "version 2.00\n"
+        "8\t\t\t\t\t\t\t\t// number of models\n"
+        "0\tDefaultScan         \tb000\t1000\tefff\t\t// model data\n"
+        "42\tBracket             \ta000\t1234\te100\t\t// model data\n"
+        "1\tCalibration         \ta000\t2000\tefff\t\t// model data\n"
+        "2\tShinyBlack          \ta000\t1000\te200\t\t// model data\n"  // its number
+        "7\tANVIL               \tb000\t3000\te000\t\t// model data\n"  // as saved
+        "3\tHood                \ta000\t1000\te100\t\t// model data\n"  // 42 was taken
+        "4\tAlpha               \tb000\t1000\tefff\t\t// model data\n"  // new files
+        "5\tGear                \tb000\t1000\tefff\t\t// model data\n");
+    EXPECT_EQ(index(), rebuilt);
+    ASSERT_EQ(model_count, 8);
+    EXPECT_EQ(model_table[1].number, 42);
+    EXPECT_EQ(model_table[1].control_mode, CYCLE);
+    EXPECT_EQ(model_table[1].process_type, 0x1234);
+    EXPECT_EQ(model_table[1].output, OUTPUT_TCPIP_FENNIC);
+    EXPECT_TRUE(texts().empty());
+
+    // Again, and with one more model file: every other line stays as it was.
+    ASSERT_EQ(read_model_index("config"), 0);
+    EXPECT_EQ(index(), rebuilt);
+    touch("config", "Aardvark.mod");
+    ASSERT_EQ(read_model_index("config"), 0);
+    std::string grown = rebuilt;
+    grown.replace(grown.find("8\t\t"), 1, "9");
+    grown += crlf("6\tAardvark            \tb000\t1000\tefff\t\t// model data\n");
+    EXPECT_EQ(index(), grown);
+}
+
+// An index that does not read keeps nothing: the models get the numbers of a first
+// rebuild, and the report says so.
+TEST_F(IndexTest, IndexThatDoesNotReadIsReportedAndReplaced) {
+    touch("config", "Door.mod");
+    cellhost::writeFile(path("config", "models.dat"), "stale");
+    ASSERT_EQ(read_model_index("config"), 0);
+    EXPECT_NE(index().find("3\tDoor                \tb000\t1000\tefff"), std::string::npos);
+    EXPECT_EQ(texts(), (std::vector<std::string>{
+                           "Database error (Error reading version header.)",
+                           "Database error (" + path("config", "models.dat") +
+                               " does not read: the models of the folder get new numbers and "
+                               "the default codes)"}));
+}
+
 TEST_F(IndexTest, OnlyTheCalibrationFileGivesTheThreeBuiltIns) {
     touch("config", "calibration.mod");
     ASSERT_EQ(read_model_index("config"), 0);
     EXPECT_EQ(model_count, 3);
     EXPECT_STREQ(model_table[2].name, "ShinyBlack");
-    // The default-scan model has no file: reading the model files fails on it.
+    // The default-scan and shiny-black models have no files: they are left out.
     EXPECT_EQ(read_model_files("config"), 3000);
-    EXPECT_EQ(texts(), std::vector<std::string>{"File I/O error (can't open " +
-                                                path("config", "DefaultScan.mod") + ")"});
+    EXPECT_EQ(model_count, 1);
+    EXPECT_STREQ(model_table[0].name, "Calibration");
+    const std::string left_out = " is left out: its file in " + host.folder() +
+                                 "/config does not read, and is kept as it is)";
+    EXPECT_EQ(texts(), (std::vector<std::string>{
+                           "File I/O error (can't open " + path("config", "DefaultScan.mod") + ")",
+                           "Database error (the model DefaultScan (#0)" + left_out,
+                           "File I/O error (can't open " + path("config", "ShinyBlack.mod") + ")",
+                           "Database error (the model ShinyBlack (#2)" + left_out}));
 }
 
 TEST_F(IndexTest, NoModelFileFailsAndLeavesTheIndexAlone) {
@@ -93,7 +164,7 @@ TEST_F(IndexTest, NoModelFileFailsAndLeavesTheIndexAlone) {
 
 TEST_F(IndexTest, ReadOnlyIndexIsMadeWritableByTheRebuildButNotByTheWrite) {
     touch("config", "Door.mod");
-    cellhost::writeFile(path("config", "models.dat"), "kept");
+    cellhost::writeFile(path("config", "models.dat"), crlf("version 2.00\n0\n"));
     ::chmod(path("config", "models.dat").c_str(), 0444);
     ASSERT_EQ(read_model_index("config"), 0);
     EXPECT_EQ(model_count, 4);
@@ -543,12 +614,162 @@ TEST_F(ModelFileTest, ReadFailuresNameTheLine) {
         win32ctl::reset();
         cellhost::CellHost local;
         local.createERShare();
+        useBracket();
         cellhost::writeFile(path("config", "Bracket.mod"), c.text);
         EXPECT_EQ(read_model_files("config"), c.code) << c.message;
         EXPECT_EQ(dbtest::report_texts(local),
-                  std::vector<std::string>{
+                  (std::vector<std::string>{
                       std::string(c.code == 3008 ? "Master error (" : "Database error (") +
-                      path("config", "Bracket.mod") + c.message + ")"});
+                          path("config", "Bracket.mod") + c.message + ")",
+                      "Database error (the model Bracket (#3) is left out: its file in " +
+                          host.folder() + "/config does not read, and is kept as it is)"}));
+        EXPECT_EQ(model_count, 0);
+        EXPECT_EQ(cellhost::readFile(path("config", "Bracket.mod")), c.text);
+    }
+}
+
+// Fields that a file of ours never holds are refused with the file and the line, never
+// read shifted or cut: a field longer than its slot, a number that does not fit its
+// field, a count below zero, a name the name rule refuses, a control character.
+TEST_F(ModelFileTest, HostileFieldsAreRefused) {
+    const std::string good = dbtest::two_point_model();
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const std::string long_name(300, 'a');
+    const std::string shown = std::string(60, 'a') + "...";  // as reports quote a name
+    const std::string long_id(300, '1');
+    const std::string shown_id = std::string(60, '1') + "...";
+    // The lines of two_point_model: 3 number of phases, 4 phase, 5 and 6 its points, 8
+    // number of points, 9 and 10 point 10, 11 its sensor id, 12 acquisition, 13 number of
+    // filters, 14 filter, 15 algorithm, 16 and 17 point 20.
+    struct Case {
+        std::string text;
+        std::string message;  // after the path
+    } cases[] = {
+        {replaced("P10                 ", long_name),  // read as 259 letters and a mode
+         ", line 9: the point name \"" + shown + "\" is longer than its 259 characters"},
+        {replaced("Run                 ", long_name),
+         ", line 4: the phase name \"" + shown + "\" is longer than its 259 characters"},
+        {replaced("12\t7\t8", long_id + "\t7\t8"),  // was cut
+         ", line 11: the sensor id \"" + shown_id + "\" is longer than its 259 characters"},
+        {replaced("2\t\t\t\t\t\t\t\t// number of points", "4294967298"),  // read as 2
+         ", line 8: the number of points 4294967298 does not fit its field"},
+        {replaced("2\t\t\t\t\t\t\t\t// number of points", "-7"),  // kept and handed on
+         ", line 8: the number of points -7 is below zero"},
+        {replaced("1\t\t\t\t\t\t\t\t// number of phases", "-1"),
+         ", line 3: the number of phases -1 is below zero"},
+        {replaced("1\tRun                 \t2", "1\tRun\t-2"),
+         ", line 4: the number of points of the phase -2 is below zero"},
+        {replaced("1\t0\t0002", "-1\t0\t0002"),
+         ", line 10: the number of sensors -1 is below zero"},
+        {replaced("1\t\t\t\t\t\t\t\t\t// number of filters", "-4"),
+         ", line 13: the number of filters -4 is below zero"},
+        {replaced("\t0400\t", "\t100000400\t"),  // 9 hex digits wrapped
+         ", line 9: the acquisition mode 100000400 does not fit its field"},
+        {replaced("1\t0\t0002", "1\t2147483648\t0002"),
+         ", line 10: the display sensor 2147483648 does not fit its field"},
+        {replaced("\t10\t-20\t30\t", "\t10\t-99999999999\t30\t"),
+         ", line 12: the acquisition value -99999999999 does not fit its field"},
+        {replaced("5\t1.50\t", "5\t1e39\t"),
+         ", line 14: the filter value 1e39 does not fit its field"},
+        {replaced("1000\t3.75", "1000\t-4e38"),
+         ", line 15: the algorithm value -4e38 does not fit its field"},
+        {replaced("20\t\t\t\t\t\t\t\t// point numbers", "99999999999"),
+         ", line 5: the point number 99999999999 does not fit its field"},
+        {replaced("\t10\t-20\t30\t", std::string("\t10\0-20\t30\t", 11)),  // cut 3 values to 1
+         ", line 12: the line holds a control character (\\x00)"},
+        {replaced("P10 ", "P1\x07 "), ", line 9: the line holds a control character (\\x07)"},
+        {replaced("1\tRun ", "1\tRun\r"), ", line 4: the line holds a control character (\\x0d)"},
+        {replaced("P10  ", "INVALID"),
+         ", line 9: the point name \"INVALID\" is the word that marks a free slot"},
+        {replaced("Run ", "a/b "), ", line 4: the phase name \"a/b\" holds a path separator"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        win32ctl::reset();
+        cellhost::CellHost local;
+        local.createERShare();
+        useBracket();
+        cellhost::writeFile(path("config", "Bracket.mod"), c.text);
+        EXPECT_EQ(read_model_files("config"), 3006);
+        const std::vector<std::string> reported = dbtest::report_texts(local);
+        ASSERT_EQ(reported.size(), 2u);
+        EXPECT_EQ(reported[0],
+                  "Database error (" + path("config", "Bracket.mod") + c.message + ")");
+        EXPECT_EQ(model_count, 0);  // left out
+        EXPECT_EQ(cellhost::readFile(path("config", "Bracket.mod")), c.text);
+    }
+}
+
+// The largest file that the writer can produce, figured line by line from the layout,
+// is written and read; one byte more is refused before it is read.
+TEST_F(ModelFileTest, FileLargerThanTheWriterCanProduceIsRefusedUnread) {
+    ModelRecord& model = model_table[0];
+    model.number_of_phases = 1;
+    model.phase.number = INT32_MIN;
+    copy_string(model.phase.name, std::string(259, 'f').c_str());
+    model.phase.number_of_points = MAX_PHASE_POINTS;
+    std::fill(std::begin(model.phase.point_numbers), std::end(model.phase.point_numbers),
+              INT32_MIN);
+    for (int k = 0; k < MAX_POINTS; ++k) {
+        PointRecord& point = usePoint(model, k, INT32_MIN, std::string(259, 'p').c_str());
+        point.acquisition_mode = -1;
+        point.rate_code = INT32_MIN;
+        point.column_step = INT32_MIN;
+        point.display_sensor = INT32_MIN;
+        point.display_mode = -1;
+        SensorRecord& sensor = point.sensors[0];
+        copy_string(sensor.id, std::string(259, 's').c_str());
+        sensor.id_value_1 = INT32_MIN;
+        sensor.id_value_2 = INT32_MIN;
+        sensor.process_mode_type = -1;
+        sensor.number_of_acquisition_values = MAX_ACQUISITION_VALUES;
+        std::fill(std::begin(sensor.acquisition_values), std::end(sensor.acquisition_values),
+                  INT32_MIN);
+        sensor.number_of_filters = MAX_FILTERS;
+        for (FilterRecord& filter : sensor.filters) {
+            filter.type = INT32_MIN;
+            filter.number_of_values = MAX_FILTER_VALUES;
+            std::fill(std::begin(filter.values), std::end(filter.values), -FLT_MAX);
+        }
+        sensor.algorithm_type = -1;
+        sensor.number_of_algorithm_values = MAX_ALGORITHM_VALUES;
+        std::fill(std::begin(sensor.algorithm_values), std::end(sensor.algorithm_values), -FLT_MAX);
+    }
+    // Field widths: a decimal 11 ("-2147483648"), a hexadecimal code 8, a name 259, a
+    // float with two decimals 43 ("-340282346638528859811704183484516925440.00"); each
+    // line ends in CR LF.
+    const std::size_t d = 11, x = 8, n = 259, f = 43, end = 2;
+    const std::size_t head = (12 + end) + (12 + end) + (1 + 8 + 19 + end) +  // version, phases
+                             (d + 1 + n + 1 + 3 + 3 + 13 + end) +            // phase line
+                             (d + 8 + 16 + end) + (MAX_PHASE_POINTS - 1) * (d + end) + (12 + end) +
+                             (3 + 8 + 19 + end);  // [point_info], count
+    const std::size_t point = (d + 1 + n + 1 + x + 1 + d + 1 + d + 1 + 13 + end) +  // point
+                              (1 + 1 + d + 1 + x + end) +                           // sensors
+                              (n + 1 + d + 1 + d + 7 + 12 + end) +                  // id
+                              (x + 1 + MAX_ACQUISITION_VALUES * (d + 1) + 25 + end) +
+                              (1 + 9 + 20 + end) +  // number of filters
+                              MAX_FILTERS * (d + 1 + MAX_FILTER_VALUES * (f + 1) + 3 + 22 + end) +
+                              (x + 1 + MAX_ALGORITHM_VALUES * (f + 1) + 1 + 25 + end);
+    const std::size_t largest = head + MAX_POINTS * point;
+    ASSERT_EQ(write_model_parameters(3, "config"), 0);
+    ASSERT_EQ(std::filesystem::file_size(path("config", "Bracket.mod")), largest);
+    ASSERT_EQ(read_model_files("config"), 0);
+    EXPECT_EQ(model_table[0].points[511].sensors[0].algorithm_values[7], -FLT_MAX);
+
+    for (const std::size_t size : {largest + 1, std::size_t{300} << 20}) {
+        SCOPED_TRACE(size);
+        useBracket();
+        ::truncate(path("config", "Bracket.mod").c_str(), static_cast<off_t>(size));
+        EXPECT_EQ(read_model_files("config"), 3006);
+        EXPECT_EQ(model_count, 0);
+        EXPECT_EQ(texts().at(texts().size() - 2),
+                  "Database error (" + path("config", "Bracket.mod") +
+                      ": the file is larger than the largest model file (" +
+                      std::to_string(largest) + " bytes) and is not read)");
     }
 }
 
@@ -572,15 +793,53 @@ TEST_F(ModelFileTest, LinesThatGiveNoTypeCountNoValues) {
     EXPECT_EQ(model_table[0].points[0].sensors[0].algorithm_type, 0x777);
 }
 
-TEST_F(ModelFileTest, ReadingStopsAtTheFirstMissingFile) {
+// A model whose file does not read is left out of the table and named; the others load
+// and close up. Its file is never written, its name and number stay taken, and
+// models.dat keeps its line.
+TEST_F(ModelFileTest, AModelWhoseFileDoesNotReadIsLeftOut) {
     useModel(1, 4, "Missing");
-    ModelRecord& last = useModel(2, 5, "Last");
+    useModel(2, 5, "Last");
+    useModel(3, 6, "Cut");
     cellhost::writeFile(path("config", "Bracket.mod"), dbtest::two_point_model());
     cellhost::writeFile(path("config", "Last.mod"), dbtest::two_point_model());
-    copy_string(last.phase.name, "Stale");  // must stay as it is: not read
-    EXPECT_EQ(read_model_files("config"), 3000);
-    EXPECT_STREQ(model_table[0].points[1].name, "P20");
-    EXPECT_STREQ(last.phase.name, "Stale");
+    const std::string cut = dbtest::two_point_model().substr(0, 200);
+    cellhost::writeFile(path("config", "Cut.mod"), cut);
+    EXPECT_EQ(read_model_files("config"), 3000);  // the first failure's code
+    ASSERT_EQ(model_count, 2);
+    EXPECT_STREQ(model_table[0].name, "Bracket");
+    EXPECT_STREQ(model_table[1].name, "Last");
+    EXPECT_STREQ(model_table[1].points[1].name, "P20");
+    EXPECT_TRUE(is_free_name(model_table[2].name));
+    EXPECT_TRUE(is_free_name(model_table[3].name));
+    const std::vector<std::string> reported = texts();
+    ASSERT_EQ(reported.size(), 4u);
+    EXPECT_EQ(reported[1], "Database error (the model Missing (#4) is left out: its file in " +
+                               host.folder() + "/config does not read, and is kept as it is)");
+    EXPECT_EQ(reported[3], "Database error (the model Cut (#6) is left out: its file in " +
+                               host.folder() + "/config does not read, and is kept as it is)");
+
+    ASSERT_EQ(write_model_index("config"), 0);
+    EXPECT_EQ(cellhost::readFile(path("config", "models.dat")),
+              crlf("version 2.00\n"
+                   "4\t\t\t\t\t\t\t\t// number of models\n"
+                   "3\tBracket             \tb000\t1000\tefff\t\t// model data\n"
+                   "5\tLast                \tb000\t1000\tefff\t\t// model data\n"
+                   "4\tMissing             \tb000\t1000\tefff\t\t// model data\n"
+                   "6\tCut                 \tb000\t1000\tefff\t\t// model data\n"));
+    ModelInfo entry{};
+    entry.number = 6;
+    copy_string(entry.name, "Other");
+    EXPECT_EQ(add_model(entry), 3003);  // Cut's number
+    entry.number = 7;
+    copy_string(entry.name, "CUT");
+    EXPECT_EQ(add_model(entry), 3003);        // Cut's file
+    copy_string(model_table[1].name, "cut");  // renamed in place, past the rule
+    EXPECT_EQ(write_model_parameters(5, "config"), 3003);
+    EXPECT_EQ(cellhost::readFile(path("config", "Cut.mod")), cut);
+    EXPECT_EQ(texts().back(),
+              "Parameter error (write_model_parameters: " + path("config", "Cut.mod") +
+                  " is the file of the model Cut, which did not read, and is "
+                  "kept as it is)");
 }
 
 TEST_F(ModelFileTest, BuiltInModelFilesStayReadOnly) {
@@ -600,12 +859,32 @@ TEST_F(ModelFileTest, BuiltInModelFilesStayReadOnly) {
                                                 path("config", "Door.mod") + ")"});
 }
 
-TEST_F(ModelFileTest, ExistingFileInAnotherCaseIsTheModelsFile) {
-    cellhost::writeFile(path("config", "BRACKET.MOD"), "old");
-    ASSERT_EQ(write_model_parameters(3, "config"), 0);
-    EXPECT_EQ(file("BRACKET.MOD"), dbtest::two_point_model());
-    EXPECT_FALSE(cellhost::fileExists(path("config", "Bracket.mod")));
+// A file in another case is the model's own file when the model was read from it: the
+// save writes it and makes no second file. A file in another case that did not read is
+// no model's: nothing writes over it.
+TEST_F(ModelFileTest, FileInAnotherCaseIsTheModelsOnlyWhenItWasReadFromIt) {
+    for (const char* built_in : {"defaultscan.mod", "calibration.mod", "shinyblack.mod"}) {
+        cellhost::writeFile(path("config", built_in), dbtest::empty_model());
+    }
+    cellhost::writeFile(path("config", "BRACKET.MOD"), dbtest::two_point_model());
+    cellhost::writeFile(path("config", "models.dat"),
+                        crlf("version 2.00\n1\n3\tBracket\tb000\t1000\tefff\n"));
+    ASSERT_EQ(read_model_index("config"), 0);
     ASSERT_EQ(read_model_files("config"), 0);
+    ASSERT_STREQ(model_table[3].name, "Bracket");
+    model_table[3].points[0].rate_code = 9;
+    ASSERT_EQ(write_model_parameters(3, "config"), 0);
+    EXPECT_NE(file("BRACKET.MOD").find("\t0400\t9\t4\t"), std::string::npos);
+    EXPECT_FALSE(cellhost::fileExists(path("config", "Bracket.mod")));
+
+    cellhost::writeFile(path("config", "BRACKET.MOD"), "old");
+    EXPECT_EQ(read_model_index("config"), 0);
+    EXPECT_EQ(read_model_files("config"), 3006);
+    EXPECT_EQ(find_model(3), nullptr);
+    useModel(3, 3, "Bracket");  // as a dialog could leave it
+    EXPECT_EQ(write_model_parameters(3, "config"), 3003);
+    EXPECT_EQ(file("BRACKET.MOD"), "old");
+    EXPECT_FALSE(cellhost::fileExists(path("config", "Bracket.mod")));
 }
 
 TEST_F(ModelFileTest, UnknownModelAndNamesThatLeaveTheFolder) {
@@ -625,7 +904,9 @@ TEST_F(ModelFileTest, UnknownModelAndNamesThatLeaveTheFolder) {
                                rule,
                            "Parameter error (read_model_files: the model name \"..\\escaped\" "
                            "holds a path separator" +
-                               rule}));
+                               rule,
+                           "Database error (the model ..\\escaped (#3) is left out: its file in " +
+                               host.folder() + "/config does not read, and is kept as it is)"}));
 }
 
 using BackupTest = IndexTest;
