@@ -158,11 +158,6 @@ int runTool(const ToolProfile& tool, int argc, const char* const* argv, std::ost
     // What one section frees is what the next needs: the heap keeps it
     // instead of handing it back to the system and faulting it in again.
     mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
-    // One heap for all threads: a heap of its own would reserve 64 MB of
-    // address space for every thread that allocates (twice that while it is
-    // made), however little it holds, at moments that depend on scheduling.
-    // The sections' points lie in slabs of their own, not on the heap.
-    mallopt(M_ARENA_MAX, 1);
 
     // A log that cannot be opened or written does not change the run: the
     // console output and the exit status stay, and one line on the error

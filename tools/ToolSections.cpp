@@ -1,11 +1,15 @@
 #include "ToolSections.h"
 
+#include <malloc.h>
 #include <sched.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdlib>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <new>
 #include <sstream>
@@ -238,6 +242,34 @@ std::size_t keptSlabBytes(const ScanFileSections& file, unsigned workers) {
     return static_cast<std::size_t>(inFlight + 2.0 * kHugePage * std::max(1u, workers));
 }
 
+// Address space that a run on `workers` workers may hold beyond what it holds
+// before: a heap arena per worker and one more being made, the slabs in
+// flight and kept, the workers' stacks and read buffers.
+std::size_t runBytes(const ScanFileSections& file, unsigned workers) {
+    constexpr std::size_t kArenaBytes = std::size_t(64) << 20;
+    constexpr std::size_t kReadBytes = std::size_t(1) << 20;
+    return kArenaBytes * (workers + 1) + 2 * keptSlabBytes(file, workers) +
+           workers * (ToolThread::kStackBytes + kReadBytes);
+}
+
+// Whether the address space has room for `bytes` more now: so much is
+// reserved, untouched, and given back at once.
+bool addressSpaceHasRoom(std::size_t bytes) {
+    void* const reserved =
+        ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (reserved == MAP_FAILED) {
+        return false;
+    }
+    ::munmap(reserved, bytes);
+    return true;
+}
+
+// The calling thread's first allocation gives it its heap arena.
+void makeFirstAllocation() {
+    void* volatile first = std::malloc(1);
+    std::free(first);
+}
+
 }  // namespace
 
 unsigned sectionWorkers(const ScanFileSections& file) {
@@ -260,6 +292,16 @@ std::vector<SectionOutcome> measureSections(const ScanFileSections& file, const 
     SectionQueue queue(file, outcomes);
     ScanPointSlab::keepAtMost(keptSlabBytes(file, workers));
 
+    // One heap arena per worker, so that the workers' allocations do not wait
+    // for each other, when the address space has room for all that the run
+    // may hold with them; one arena for all otherwise. An arena reserves
+    // 64 MB of address space (twice that while it is made), so each is made
+    // before any section is handed out, one worker after the other: what a
+    // run reserves, and so how it ends under a limit, does not depend on
+    // scheduling.
+    const bool ownArenas = workers > 1 && addressSpaceHasRoom(runBytes(file, workers));
+    mallopt(M_ARENA_MAX, ownArenas ? static_cast<int>(workers) : 1);
+
     // The other workers' features and threads; a worker that cannot be made
     // leaves its share to the others.
     std::vector<std::unique_ptr<_FeatCommon<double>>> features;
@@ -268,8 +310,14 @@ std::vector<SectionOutcome> measureSections(const ScanFileSections& file, const 
         try {
             features.push_back(tool.makeFeature());
             _FeatCommon<double>& own = *features.back();
-            threads.push_back(std::make_unique<ToolThread>(
-                [&queue, &file, &tool, &own] { work(queue, file, tool, own); }));
+            auto started = std::make_shared<std::promise<void>>();
+            std::future<void> arenaMade = started->get_future();
+            threads.push_back(std::make_unique<ToolThread>([&queue, &file, &tool, &own, started] {
+                makeFirstAllocation();
+                started->set_value();
+                work(queue, file, tool, own);
+            }));
+            arenaMade.wait();
         } catch (const std::exception&) {
             break;
         }
