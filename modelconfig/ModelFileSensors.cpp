@@ -99,8 +99,12 @@ class Lines {
     std::ifstream m_in;
 };
 
+// The longest id the database's sensor field holds whole.
+constexpr std::size_t MAX_ID_LENGTH = 259;
+
 void add_once(std::vector<std::string>& ids, const std::string& id) {
-    if (!id.empty() && std::find(ids.begin(), ids.end(), id) == ids.end()) {
+    if (!id.empty() && id.size() <= MAX_ID_LENGTH &&
+        std::find(ids.begin(), ids.end(), id) == ids.end()) {
         ids.push_back(id);
     }
 }

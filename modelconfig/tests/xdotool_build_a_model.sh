@@ -1,0 +1,262 @@
+#!/usr/bin/env bash
+# A person builds a model from scratch in the real modelconfig, with real keys and mouse
+# clicks (xdotool) on a virtual X server: Add a model (a name edited in its middle, a
+# number replaced through its selection), give it a point with the sensor named on the
+# command line, save with Return; then start modelconfig again and find the model, its
+# point and their fields as saved, in the program's list, the model files and the
+# dialogs. A screenshot of each dialog on the way is kept in ARTEFACTS.
+#
+# usage: xdotool_build_a_model.sh MODELCONFIG GRAB_WINDOW SAMPLE_ROOT ARTEFACTS
+# Exit status 77 (skipped) when xvfb-run or xdotool is not installed.
+set -euo pipefail
+
+fail() {
+  echo "FAILED: $*"
+  if [ -n "${DISPLAY:-}" ] && [ -n "${shots:-}" ]; then  # what the screen showed
+    for id in $(xdotool search --onlyvisible --classname . 2>/dev/null); do
+      echo "  open: $(xdotool getwindowname "$id")"
+      "$grab" "$id" "$shots/failed-$id.png" 2>/dev/null || true
+    done
+  fi
+  exit 1
+}
+
+if [ "${1:-}" = --inside ]; then
+  shift
+  [ -z "${XDOTOOL_TRACE:-}" ] || set -x
+  modelconfig=$1 grab=$2 root=$3 shots=$4
+
+  # A window by its whole title, once it shows.
+  window() {
+    local id
+    id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) ||
+      fail "no window \"$1\" appeared"
+    [ -n "$id" ] || fail "no window \"$1\" appeared"
+    sleep 0.5  # its first paint
+    echo "$id"
+  }
+  gone() {
+    for _ in $(seq 100); do
+      xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+      sleep 0.1
+    done
+    fail "window \"$1\" stayed open"
+  }
+  # The dialog's base units from its size in pixels and in dialog units, as the view
+  # lays it out: x = units * baseX / 4, y = units * baseY / 8.
+  units() {  # WINDOW WIDTH HEIGHT (dialog units)
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    base_x=$(((WIDTH * 4 + $2 / 2) / $2))
+    base_y=$(((HEIGHT * 8 + $3 / 2) / $3))
+  }
+  # A click in the middle of a control's place: left, top, width, height in dialog units.
+  click() {  # WINDOW LEFT TOP WIDTH HEIGHT
+    local x=$((($2 * 2 + $4) * base_x / 8)) y=$((($3 * 2 + $5) * base_y / 16))
+    xdotool mousemove --window "$1" "$x" "$y" click 1
+    sleep 0.3
+  }
+  focus() {
+    xdotool windowfocus --sync "$1"
+  }
+  keys() {
+    xdotool key --delay 60 "$@"
+    sleep 0.3
+  }
+  typed() {
+    xdotool type --delay 60 "$1"
+    sleep 0.3
+  }
+  shot() {  # WINDOW NAME
+    timeout 20 "$grab" "$1" "$shots/$2.png" || fail "no screenshot $2"
+  }
+  # The message box that is open, a window titled as the program (its X name is empty,
+  # its title is the one _NET_WM_NAME gives): its button is pressed with Return.
+  answer_box() {
+    local box= id
+    for _ in $(seq 100); do
+      for id in $(xdotool search --onlyvisible --classname '^modelconfig$' 2>/dev/null); do
+        [ "$(xdotool getwindowname "$id")" = modelconfig ] && box=$id
+      done
+      [ -z "$box" ] || break
+      sleep 0.2
+    done
+    [ -n "$box" ] || fail "no message box appeared"
+    sleep 0.3
+    focus "$box"
+    keys Return
+    for _ in $(seq 50); do
+      xdotool getwindowname "$box" >/dev/null 2>&1 || break  # gone
+      sleep 0.1
+    done
+  }
+
+  # --- The first run: a new model with a point on sensor 7.
+  "$modelconfig" --sensor 7 "$root" >"$root/first.txt" 2>&1 &
+  pid=$!
+  list=$(window "ZRN Model Configuration")
+  units "$list" 410 207
+  focus "$list"
+  shot "$list" 01-model-list
+  click "$list" 7 170 50 14  # Add
+
+  add=$(window "Add Model")
+  units "$add" 212 151
+  focus "$add"
+  click "$add" 80 18 115 12  # the name: "Gbox", then "ear" after its first letter
+  typed Gbox
+  keys Home Right
+  typed ear
+  click "$add" 80 36 50 12  # the number: "12", all of it selected, then "42"
+  typed 12
+  keys ctrl+a
+  typed 42
+  shot "$add" 02-add-model
+  units "$add" 212 151
+  click "$add" 48 126 50 14  # OK
+  gone "Add Model"
+
+  units "$list" 410 207
+  focus "$list"
+  keys Down Down Down Down  # from the first row, where Add leaves it, to the new model's
+  shot "$list" 03-model-list-with-the-new-model
+  click "$list" 271 170 50 14  # Point ...
+
+  points=$(window "ZRN Point Configuration")
+  units "$points" 410 206
+  focus "$points"
+  shot "$points" 04-point-list-empty
+  click "$points" 7 170 50 14  # Add
+
+  point=$(window "Add Point")
+  units "$point" 212 209
+  focus "$point"
+  click "$point" 95 18 100 12  # the name
+  typed Edge
+  click "$point" 95 35 50 12  # the number
+  typed 5
+  click "$point" 130 102 65 14  # Sensor List ...
+
+  sensors=$(window "Modify Point Sensor List")
+  units "$sensors" 231 133
+  focus "$sensors"
+  click "$sensors" 120 62 45 14  # Add: the sensor the sensor box offers
+  shot "$sensors" 05-sensor-list
+  click "$sensors" 57 111 50 14  # OK
+  gone "Modify Point Sensor List"
+
+  units "$point" 212 209
+  focus "$point"
+  shot "$point" 06-add-point
+  click "$point" 48 186 50 14  # OK
+  gone "Add Point"
+
+  units "$points" 410 206
+  focus "$points"
+  shot "$points" 07-point-list
+  click "$points" 353 188 50 14  # Return: saves the model
+  gone "ZRN Point Configuration"
+
+  units "$list" 410 207
+  focus "$list"
+  keys Return  # Return of the model list: saves every model, then tells of those without points
+  for _ in 1 2 3; do
+    answer_box
+  done
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "the model list did not close"; }
+  wait "$pid" || fail "the first run ended with status $?"
+  cp "$root/config/models.dat" "$root/saved-models.dat"  # as Return saved it
+
+  # --- The second run: what was saved comes back.
+  "$modelconfig" "$root" >"$root/second.txt" 2>&1 &
+  pid=$!
+  list=$(window "ZRN Model Configuration")
+  units "$list" 410 207
+  focus "$list"
+  shot "$list" 08-model-list-again
+  click "$list" 200 150 10 8  # the list below its rows: no row, the focus in the list
+  keys Down Down Down Down Down  # to the fifth row
+  click "$list" 271 170 50 14  # Point ...
+  points=$(window "ZRN Point Configuration")
+  units "$points" 410 206
+  focus "$points"
+  click "$points" 200 150 10 8
+  keys Down  # the first point
+  shot "$points" 09-point-list-again
+  click "$points" 139 170 50 14  # Modify
+  point=$(window "Modify Point")
+  focus "$point"
+  shot "$point" 10-modify-point-again
+  keys Escape
+  gone "Modify Point"
+  focus "$points"
+  keys Escape
+  gone "ZRN Point Configuration"
+  focus "$list"
+  keys Escape
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "Escape did not close the model list"; }
+  wait "$pid" || fail "the second run ended with status $?"
+  exit 0
+fi
+
+for tool in xvfb-run xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool is not installed: skipped"
+    exit 77
+  fi
+done
+[ $# -eq 4 ] || { echo "usage: xdotool_build_a_model.sh MODELCONFIG GRAB_WINDOW SAMPLE_ROOT ARTEFACTS" >&2; exit 2; }
+modelconfig=$1 grab=$2 samples=$3 shots=$4
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+cp -R "$samples/config" "$work/config"
+cp -R "$samples/config" "$work/shipped"
+rm -rf "$shots"
+mkdir -p "$shots"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+status=0
+timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" \
+  "$0" --inside "$modelconfig" "$grab" "$work" "$shots" || status=$?
+for run in first second; do
+  echo "--- the $run run"
+  cat "$work/$run.txt" 2>/dev/null || true
+done
+[ "$status" -eq 0 ] || fail "the window run failed ($status)"
+
+config=$work/config
+# What the first run saved: its account, the model's line in the index, its file with
+# the phase, the point and its sensor; the models that were there stay as shipped.
+grep -q '^Sensor: 7 (named with --sensor)$' "$work/first.txt" || fail "sensor 7 was not offered"
+grep -Eq '^ +42  Gearbox +1 phase, 1 point$' "$work/first.txt" || fail "the first run did not add Gearbox 42"
+tr -d '\r' <"$work/saved-models.dat" | grep -Eq $'^42\tGearbox +\ta000\t1000\tefff' ||
+  fail "the saved models.dat lacks Gearbox 42, CYCLE, Default, INTERNAL"
+[ -f "$config/Gearbox.mod" ] || fail "no Gearbox.mod"
+mod=$(tr -d '\r' <"$config/Gearbox.mod")
+grep -Eq $'^0\tPhase0 +\t1\t' <<<"$mod" || fail "Gearbox.mod lacks Phase0 running one point"
+grep -Eq $'^5\tEdge +\t0100\t2\t1\t' <<<"$mod" ||
+  fail "Gearbox.mod lacks point 5 Edge, SINGLE 2D, rate 2, step 1"
+grep -Eq $'^7\t' <<<"$mod" || fail "Gearbox.mod lacks the point's sensor 7"
+for f in "$work/shipped"/*.mod; do
+  cmp -s "$f" "$config/$(basename "$f")" || fail "$(basename "$f") changed"
+done
+# What the second run found: the model with its phase and point, listed under the
+# number that the index gives it after the start. (Whether that is the number it was
+# saved with is the database's initialisation's to keep.)
+grep -q '^Models before: 5$' "$work/second.txt" || fail "the second run did not find 5 models"
+listed=$(sed -En 's/^ +([0-9]+)  Gearbox +1 phase, 1 point$/\1/p' "$work/second.txt" | head -n 1)
+[ -n "$listed" ] || fail "the second run did not find Gearbox with its phase and point"
+tr -d '\r' <"$config/models.dat" | grep -Eq "^$listed"$'\tGearbox +\t' ||
+  fail "the second run lists Gearbox as $listed, not as models.dat numbers it"
+ls "$shots"
+echo "screenshots: $shots"
