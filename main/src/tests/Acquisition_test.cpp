@@ -147,6 +147,41 @@ TEST(single_frame_acquisition, FailuresOfOneSourceAreLoggedAndTheFrameGoesOn) {
     }
 }
 
+TEST(single_frame_acquisition, LocatorThatAnsweredTwiceDoesNotAnswerTheNextFrame) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {model_with({POINT_NUMBER, SNGL_3D, 0, 1})};
+    cell.al.start([](AlgorithmPeer& al) {
+        start_up(al);
+        for (int frame = 0; frame < 2; ++frame) {
+            ask_for_point(al, AL_ACQUIRE_SINGLE, MODEL_NUMBER, POINT_NUMBER, PARAMETER);
+            take_single_frame(al, true);
+        }
+        shut_down(al);
+    });
+    cell.ms.start([](MasterPeer& ms) { serve_until_terminated(ms); });
+    cell.lr.start([](LocatorPeer& lr) {
+        start_up(lr);
+        lr.expect(LR_SINGLE_FRAME);
+        lr.answer(0);
+        lr.signal();  // once more than asked: the reply event is left set
+        lr.expect(LR_SINGLE_FRAME);
+        lr.answer(3007);  // the second frame is refused
+        for (;;) {
+            const LRShare block = lr.receive();
+            lr.answer(0);
+            if (block.instruction == LR_TERMINATE) {
+                return;
+            }
+        }
+    });
+    cell.startMain();
+    ASSERT_TRUE(cell.waitMain());
+    cell.joinPeers();
+    EXPECT_EQ(cell.peerFailures(), "");
+    ASSERT_EQ(cell.errors().size(), 1u);
+    EXPECT_TRUE(cell.logged("(did not successfully receive locator data)"));
+}
+
 TEST(single_frame_acquisition, MoreThanOneMatchingSensorIsRefused) {
     Cell cell(MAIN_LIBRARY_PATH);
     cell.db.models = {model_with({POINT_NUMBER, SNGL_2D, 0, 2})};
@@ -295,6 +330,27 @@ TEST(continuous_acquisition, SensorThatDoesNotStartGetsTheAlgorithmStartFailed) 
     EXPECT_TRUE(cell.logged("(could not start sensor continuous mode)"));
     EXPECT_EQ(win32ctl::counts(MN_SENSOR_TO_AL).sets, 1);
     EXPECT_EQ(cell.objects.sr->stop_word, 0);  // the sensor was never streaming
+}
+
+TEST(continuous_acquisition, StatusLeftByAnEarlierRefusalDoesNotRefuseAStartThatSucceeded) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {model_with({POINT_NUMBER, CONT_2D, 0, 1})};
+    // An earlier start was refused; the sensor writes no status for one that succeeds.
+    cell.objects.sr->status = SENSOR_ERROR_STATUS;
+    cell.sensor.frames = 2;
+    cell.sensor.beforeFrame = [&cell](int frame) {
+        if (frame == 2) {
+            leave_result(cell.al, NO_MORE_DATA);
+        }
+    };
+    run(cell, [](AlgorithmPeer& al) {
+        ask_for_point(al, AL_ACQUIRE_CONTINUOUS, MODEL_NUMBER, POINT_NUMBER, PARAMETER);
+        await_continuous_done(al);
+        al.signal();  // finished with the point
+    });
+    EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
+    EXPECT_EQ(cell.sensor.framesSent(), 2);
+    EXPECT_EQ(cell.objects.sr->stop_word, NO_MORE_DATA);
 }
 
 TEST(continuous_acquisition, AlgorithmNotReadyEndsTheStreamLikeAnyOtherEnd) {
