@@ -100,8 +100,12 @@ void FakeSensor::stream() {
     const int base = win32ctl::counts(MN_SENSOR_TO_AL).sets;
     const auto stopped = [this] { return Locked<SRShare>(block_)->stop_word == NO_MORE_DATA; };
     const auto started = std::chrono::steady_clock::now();
-    const auto finish = [this, started] {
+    const auto finish = [this, started, &stopped] {
         stream_time_ = std::chrono::steady_clock::now() - started;
+        if (frameAfterStop && poll_until(stopped)) {
+            ++frames_sent_;
+            SetEvent(frame_);
+        }
     };
     // The main task is in its wait for the next frame: it is done with the last
     // one, the algorithm's result read included. It is the frame event's only

@@ -18,7 +18,8 @@ namespace cellpeers {
 // instruction queue in SRShare (journalled as "SR" with the words {argument 1, 2, 3}),
 // sets SRtoMN after each, and after a successful SR_CONTINUOUS_START streams frames on
 // FrameNotification, one at a time: the next frame only once the main task forwarded
-// the last one to the algorithm task, until it wrote the stop word.
+// the last one to the algorithm task, until it wrote the stop word (or the frames ran
+// out).
 class FakeSensor {
   public:
     FakeSensor(SRShare* block, Journal& journal);
@@ -39,6 +40,9 @@ class FakeSensor {
     // Frames of a continuous acquisition, and what to do before frame k (from 1).
     int frames = 0;
     std::function<void(int)> beforeFrame;
+    // A frame still in flight when the stop word came: once the sensor sees the stop
+    // word, it signals one frame more (as its last, when the frames ran out before).
+    bool frameAfterStop = false;
 
     void start();
     void stop();

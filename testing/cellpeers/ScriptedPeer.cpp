@@ -1,5 +1,8 @@
 #include "ScriptedPeer.h"
 
+#include <memory>
+#include <random>
+
 #include "win32_control.h"
 
 namespace cellpeers {
@@ -20,6 +23,15 @@ bool poll_until(const std::function<bool()>& done, std::chrono::milliseconds wai
         }
     }
     return true;
+}
+
+std::function<std::chrono::milliseconds()> random_delay(std::chrono::milliseconds longest,
+                                                        unsigned seed) {
+    auto engine = std::make_shared<std::mt19937>(seed);
+    return [engine, longest] {
+        std::uniform_int_distribution<long> pick(0, static_cast<long>(longest.count()));
+        return std::chrono::milliseconds(pick(*engine));
+    };
 }
 
 void settle(const std::string& event) {

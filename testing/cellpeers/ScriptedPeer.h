@@ -34,6 +34,11 @@ constexpr std::chrono::milliseconds PEER_WAIT{5000};
 // false when it still does not after `wait`.
 bool poll_until(const std::function<bool()>& done, std::chrono::milliseconds wait = PEER_WAIT);
 
+// A read delay drawn anew at every wake, evenly from 0 to `longest`, from `seed`, so a
+// failing run can be repeated.
+std::function<std::chrono::milliseconds()> random_delay(std::chrono::milliseconds longest,
+                                                        unsigned seed);
+
 // Ends a peer's script: the main task did not do what the script expected.
 class ScriptFailure : public std::runtime_error {
   public:
@@ -50,10 +55,22 @@ std::vector<std::int32_t> journal_words(const LRShare& block);
 // tasks. `request` is the event the main task sets (MNtoXX), `reply` the one the peer
 // sets (XXtoMN). A script that finds something else than it expects, or waits in
 // vain, ends with a failure that the test reads from failures().
+//
+// The peer takes the main task's signals in one of two ways:
+// - observed (the default): every set of the request event is seen one by one, on the
+//   main task's thread, with the block as the main task wrote it; the peer lets the
+//   main task take its earlier signals before it sets its own. The exact sequence of
+//   what the main task sends, whatever the timing.
+// - as a real task (wakeAndRead): the peer's thread blocks on the request event and
+//   reads the block only after it wakes, a settable delay later; two sets that came
+//   before it woke are one wake, and what the main task wrote after the set is what
+//   it reads. Its own sets go out at once, without looking at the main task.
 template <class Block>
 class ScriptedPeer {
   public:
     using Script = std::function<void(ScriptedPeer&)>;
+    // The time from a wake to the read of the block, asked anew at every wake.
+    using ReadDelay = std::function<std::chrono::milliseconds()>;
 
     ScriptedPeer(std::string name, Block* block, const char* request, const char* reply,
                  Journal& journal)
@@ -77,6 +94,16 @@ class ScriptedPeer {
     }
     ScriptedPeer(const ScriptedPeer&) = delete;
     ScriptedPeer& operator=(const ScriptedPeer&) = delete;
+
+    // Makes the peer a real task: from now on it blocks on its request event and reads
+    // the block `readDelay()` after each wake (at once without a delay). Call before the
+    // main task runs.
+    void wakeAndRead(ReadDelay readDelay = {}) {
+        win32ctl::observeSets(request_name_, {});
+        read_delay_ = std::move(readDelay);
+        real_ = true;
+    }
+    bool real() const { return real_; }
 
     // Runs `script` on the peer's thread.
     void start(Script script) {
@@ -105,6 +132,9 @@ class ScriptedPeer {
     }
     // Like receive(), but false when nothing came within `limit`.
     bool tryReceive(Block& snapshot, std::chrono::milliseconds limit) {
+        if (real_) {
+            return wake(snapshot, limit);
+        }
         std::unique_lock<std::mutex> lock(mutex_);
         if (!arrived_.wait_for(lock, limit, [this] { return !received_.empty(); })) {
             return false;
@@ -124,23 +154,36 @@ class ScriptedPeer {
     }
     // True when the main task does not signal within `window`.
     bool quiet(std::chrono::milliseconds window) {
+        if (real_) {
+            return WaitForSingleObject(request_, static_cast<DWORD>(window.count())) ==
+                   WAIT_TIMEOUT;
+        }
         std::unique_lock<std::mutex> lock(mutex_);
         return !arrived_.wait_for(lock, window, [this] { return !received_.empty(); });
     }
 
     // Writes into the block under its lock and sets the reply event: an answer, or an
-    // instruction of the peer's own. Before it sets the event, the peer lets the main
-    // task take the signals it set before (for a while): an auto-reset event would
-    // merge two sets into one.
-    void post(const std::function<void(Block&)>& change) {
-        settle(reply_name_);
+    // instruction of the peer's own. An observed peer first lets the main task take the
+    // signals it set before (for a while): an auto-reset event would merge two sets
+    // into one. With `sets` above 1 the peer signals more than it was asked: each
+    // further set comes once the one before has released the main task's wait, so it
+    // is left set for whatever the main task waits for next.
+    void post(const std::function<void(Block&)>& change, int sets = 1) {
+        if (!real_) {
+            settle(reply_name_);
+        }
         write(change);
-        if (SetEvent(reply_) == FALSE) {
-            throw ScriptFailure(name_ + ": cannot set its reply event");
+        for (int k = 0; k < sets; ++k) {
+            if (k > 0) {
+                settle(reply_name_);
+            }
+            if (SetEvent(reply_) == FALSE) {
+                throw ScriptFailure(name_ + ": cannot set its reply event");
+            }
         }
     }
-    void answer(std::int32_t result) {
-        post([result](Block& block) { block.result = result; });
+    void answer(std::int32_t result, int sets = 1) {
+        post([result](Block& block) { block.result = result; }, sets);
     }
     void send(std::int32_t instruction) {
         post([instruction](Block& block) { block.instruction = instruction; });
@@ -169,6 +212,21 @@ class ScriptedPeer {
     }
 
   private:
+    // A real task's wake: the block is read after the wait and the delay, and what it
+    // read goes into the journal.
+    bool wake(Block& snapshot, std::chrono::milliseconds limit) {
+        if (WaitForSingleObject(request_, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) {
+            return false;
+        }
+        if (read_delay_) {
+            std::this_thread::sleep_for(read_delay_());
+        }
+        const Block fresh = read();
+        std::memcpy(static_cast<void*>(&snapshot), &fresh, sizeof snapshot);
+        journal_.add(Entry{name_, snapshot.instruction, journal_words(snapshot)});
+        return true;
+    }
+
     // Runs on the main task's thread as it sets the request event, before the event is
     // set: every signal is taken one by one, each with the block as the main task wrote
     // it, even two signals that the auto-reset event would merge.
@@ -196,6 +254,8 @@ class ScriptedPeer {
     std::string request_name_;
     std::string reply_name_;
     Journal& journal_;
+    std::atomic<bool> real_{false};
+    ReadDelay read_delay_;
     std::thread thread_;
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
