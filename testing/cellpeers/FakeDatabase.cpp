@@ -1,5 +1,6 @@
 #include "FakeDatabase.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -169,10 +170,15 @@ void FakeDatabase::run(std::int32_t command, DBShare& db) {
                 number = NONE_OR_ALL;
             }
             const TestModel* model = find(db.model_number);
-            if (model != nullptr &&
-                (db.phase_number == NONE_OR_ALL || db.phase_number == model->phase_number)) {
-                db.phase.number = model->phase_number;
-                std::snprintf(db.phase.name, sizeof db.phase.name, "Phase%d", model->phase_number);
+            const auto has_phase = [&db](const TestModel& m) {
+                return db.phase_number == NONE_OR_ALL || db.phase_number == m.phase_number ||
+                       std::find(m.other_phases.begin(), m.other_phases.end(),
+                                 db.phase_number) != m.other_phases.end();
+            };
+            if (model != nullptr && has_phase(*model)) {
+                db.phase.number =
+                    db.phase_number == NONE_OR_ALL ? model->phase_number : db.phase_number;
+                std::snprintf(db.phase.name, sizeof db.phase.name, "Phase%d", db.phase.number);
                 db.phase.number_of_points = static_cast<std::int32_t>(model->phase_points.size());
                 for (std::size_t k = 0; k < model->phase_points.size() && k < MAX_PHASE_POINTS;
                      ++k) {

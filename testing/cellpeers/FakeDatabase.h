@@ -23,12 +23,14 @@ struct TestPoint {
     std::int32_t matching_sensors = 1;
 };
 
-// A model with its one phase; the phase runs `phase_points` in that order.
+// A model with its phase; the phase runs `phase_points` in that order. A multiphase
+// model has its further phases in `other_phases`, each with the same points.
 struct TestModel {
     std::int32_t number = 0;
     std::int32_t control_mode = CYCLE;
     std::int32_t number_of_phases = 1;
     std::int32_t phase_number = 0;
+    std::vector<std::int32_t> other_phases;
     std::vector<std::int32_t> phase_points;
     std::vector<TestPoint> points;
 };

@@ -106,6 +106,7 @@ void FakeSensor::stream() {
             ++frames_sent_;
             SetEvent(frame_);
         }
+        ++streams_ended_;
     };
     // The main task is in its wait for the next frame: it is done with the last
     // one, the algorithm's result read included. It is the frame event's only

@@ -49,6 +49,8 @@ class FakeSensor {
     // Frames set on FrameNotification so far, and the time from the first frame to
     // the end of the last stream.
     int framesSent() const { return frames_sent_; }
+    // Streams that have ended, their frame after the stop word included.
+    int streamsEnded() const { return streams_ended_; }
     std::chrono::nanoseconds streamTime() const { return stream_time_; }
 
   private:
@@ -63,6 +65,7 @@ class FakeSensor {
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> frames_sent_{0};
+    std::atomic<int> streams_ended_{0};
     std::atomic<std::chrono::nanoseconds> stream_time_{std::chrono::nanoseconds(0)};
 };
 

@@ -152,6 +152,16 @@ class ScriptedPeer {
         }
         return snapshot;
     }
+    // Receives until the block holds `code`: a real task skips what a late read shows
+    // again or what it does not wait for (an answer read late shows what came after).
+    Block expectUntil(std::int32_t code, std::chrono::milliseconds limit = PEER_WAIT) {
+        for (;;) {
+            Block snapshot = receive(limit);
+            if (snapshot.instruction == code) {
+                return snapshot;
+            }
+        }
+    }
     // True when the main task does not signal within `window`.
     bool quiet(std::chrono::milliseconds window) {
         if (real_) {
@@ -191,6 +201,12 @@ class ScriptedPeer {
     // Only sets the reply event.
     void signal() {
         post([](Block&) {});
+    }
+    // Waits (for a while) until the main task has taken every signal the peer set
+    // before: the time a real task's work takes, without guessing it, so that its next
+    // signal is not one wake with the last.
+    void awaitTaken() {
+        settle(reply_name_);
     }
 
     // The block under its lock, without any event.

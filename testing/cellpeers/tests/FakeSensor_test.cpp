@@ -6,6 +6,7 @@
 #include "CellHost.h"
 #include "CellObjects.h"
 #include "Locked.h"
+#include "ScriptedPeer.h"
 
 using namespace cellpeers;
 using namespace std::chrono_literals;
@@ -63,5 +64,6 @@ TEST(FakeSensor, AFrameInFlightIsSignalledAfterTheStopWord) {
         Locked<SRShare>(channel.objects.sr)->stop_word = NO_MORE_DATA;
         EXPECT_EQ(channel.frame_came(1000ms), inFlight);
         EXPECT_EQ(channel.sensor.framesSent(), inFlight ? 2 : 1);
+        EXPECT_TRUE(poll_until([&channel] { return channel.sensor.streamsEnded() == 1; }));
     }
 }
