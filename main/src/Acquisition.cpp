@@ -1,6 +1,8 @@
 #include "Acquisition.h"
 
+#include "AlgorithmChannel.h"
 #include "ErrorReporter.h"
+#include "MasterChannel.h"
 #include "SensorQueue.h"
 #include "TaskChannel.h"
 #include "VrdSensorApi.h"
@@ -12,15 +14,17 @@ ErrorCode fail(int line, const char* message) {
 }
 
 // Waits for the algorithm task's next data request and lets it go on; 3005 when the
-// request is not `expected`.
+// request is not `expected`. A shutdown in its place is kept for the instruction loop,
+// which answers it.
 ErrorCode serve_data_request(std::int32_t expected) {
-    const Peer<ALShare>& al = task_channel.al;
-    if (!al.await()) {
+    std::int32_t instruction = 0;
+    if (!await_algorithm(instruction)) {
         return fail(__LINE__, "error waiting on return event");
     }
-    const std::int32_t instruction =
-        al.read([](const ALShare& block) { return block.instruction; });
-    if (const ErrorCode error = al.signal(PROCESS_SOURCE, "can't set hMNtoAL")) {
+    if (instruction == AL_SHUTDOWN && shutdown_kept()) {
+        return fail(__LINE__, "algorithm data request out of sequence");
+    }
+    if (const ErrorCode error = task_channel.al.signal(PROCESS_SOURCE, "can't set hMNtoAL")) {
         return error;
     }
     if (instruction != expected) {
@@ -42,18 +46,6 @@ ErrorCode answer_master_stop(std::int32_t instruction) {
                                       "unknown instruction (%04x) received from Main",
                                       static_cast<unsigned>(instruction)),
                          PROCESS_SOURCE);
-}
-
-// An instruction of the master-communication task with the status it sent.
-struct MasterInstruction {
-    std::int32_t instruction;
-    std::int32_t status;
-};
-
-MasterInstruction read_master_instruction() {
-    return task_channel.ms.read([](const MSShare& ms) {
-        return MasterInstruction{ms.instruction, ms.result};
-    });
 }
 
 // The sensor settings read after the start, passed on to the locator unchanged.
@@ -107,6 +99,8 @@ ContinuousRun::Next ContinuousRun::start(ErrorCode& result) {
     }
     const std::int32_t start_word = Locked<SRShare>(c.sr)->start_word;
     c.al.write([](ALShare& al) { al.continuous_done = 0; });
+    // A frame signalled after the last stream's stop word belongs to no stream.
+    ResetEvent(c.frame_notification);
 
     SensorSettings settings;
     const ErrorCode started =
@@ -171,12 +165,7 @@ ContinuousRun::Next ContinuousRun::start(ErrorCode& result) {
     refused_ = false;
     result = 0;
     if (master_leads_) {
-        if (const ErrorCode error = c.ms.notify(
-                [this](MSShare& ms) {
-                    ms.result = 0;
-                    ms.argument = mode_;
-                },
-                PROCESS_SOURCE, "can't set event")) {
+        if (const ErrorCode error = answer_master(0, mode_, PROCESS_SOURCE)) {
             result = error;
             return Next::Return;
         }
@@ -188,28 +177,43 @@ ContinuousRun::Next ContinuousRun::start(ErrorCode& result) {
 
 ContinuousRun::Next ContinuousRun::frames(ErrorCode& result) {
     TaskChannel& c = task_channel;
+    // The master's event is waited on with the frames, so that its stop is seen whether
+    // or not frames come; a frame signalled with it is forwarded first.
+    const HANDLE events[] = {c.frame_notification, c.ms.reply};
     for (;;) {
-        if (WaitForSingleObject(c.frame_notification, INFINITE) != WAIT_OBJECT_0) {
-            result = fail(__LINE__, "error waiting on hSRtoMN");
-            return Next::Return;
+        bool frame = false;
+        if (!master_instruction_kept()) {
+            const DWORD signalled = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+            if (signalled != WAIT_OBJECT_0 && signalled != WAIT_OBJECT_0 + 1) {
+                result = fail(__LINE__, "error waiting on hSRtoMN");
+                return Next::Return;
+            }
+            frame = signalled == WAIT_OBJECT_0;
         }
-        if (SetEvent(c.mn_sensor_to_al) == FALSE) {
-            result = fail(__LINE__, "can't set hMNSENSORtoAL");
-            return Next::Return;
+        MasterInstruction master;
+        bool instructed = !frame;
+        if (frame) {
+            if (SetEvent(c.mn_sensor_to_al) == FALSE) {
+                result = fail(__LINE__, "can't set hMNSENSORtoAL");
+                return Next::Return;
+            }
+            const std::int32_t algorithm =
+                c.al.read([](const ALShare& al) { return al.result; });
+            if (algorithm == NO_MORE_DATA) {
+                more_frames_ = false;
+            } else if (algorithm != 0) {
+                // The stream ends like any other end, and the run fails.
+                fail(__LINE__, "algorithm not ready for data");
+                refused_ = true;
+                result = MAIN_ERROR;
+                return Next::StopLocator;
+            }
+            instructed = next_master_instruction(master, 0) == MasterWait::Instruction;
+        } else {
+            master = take_master_instruction();
         }
-        const std::int32_t algorithm = c.al.read([](const ALShare& al) { return al.result; });
-        if (algorithm == NO_MORE_DATA) {
-            more_frames_ = false;
-        } else if (algorithm != 0) {
-            // The stream ends like any other end, and the run fails.
-            fail(__LINE__, "algorithm not ready for data");
-            refused_ = true;
-            result = MAIN_ERROR;
-            return Next::StopLocator;
-        }
-        if (c.ms.await(0)) {
+        if (instructed) {
             // The status comes with the instruction: the answer overwrites it.
-            const MasterInstruction master = read_master_instruction();
             if (master.instruction == MS_END || master.instruction == MS_STOP) {
                 if (const ErrorCode error = answer_master(0, PROCESS_SOURCE)) {
                     result = error;
@@ -257,14 +261,16 @@ ErrorCode ContinuousRun::stop(Next from, ErrorCode result) {
     if (SetEvent(c.mn_sensor_to_al) == FALSE) {
         return fail(__LINE__, "can't set hMNSENSORtoAL");
     }
-    if (!master_leads_ || (refused_ && from == Next::StopLocator)) {
+    if (!master_leads_) {
         return result;
     }
+    // A run that the algorithm task was not ready for takes the master's stop as well,
+    // and still fails.
     if (master_stop_pending_) {
-        if (!c.ms.await()) {
+        MasterInstruction master;
+        if (next_master_instruction(master) != MasterWait::Instruction) {
             return fail(__LINE__, "error waiting on return event");
         }
-        const MasterInstruction master = read_master_instruction();
         if (const ErrorCode error = answer_master_stop(master.instruction)) {
             return error;
         }
@@ -272,8 +278,8 @@ ErrorCode ContinuousRun::stop(Next from, ErrorCode result) {
     }
     for (std::int32_t k = 0; k < sensors_; ++k) {
         const Reply reply =
-            c.al.ask([](ALShare& al) { al.result = NO_MORE_DATA; },
-                     {PROCESS_SOURCE, "can't set hMNtoAL", "error waiting on hALtoMN"});
+            ask_algorithm([](ALShare& al) { al.result = NO_MORE_DATA; },
+                          {PROCESS_SOURCE, "can't set hMNtoAL", "error waiting on hALtoMN"});
         if (!reply) {
             return reply.error;
         }

@@ -2,8 +2,10 @@
 
 #include <initializer_list>
 
+#include "AlgorithmChannel.h"
 #include "ErrorReporter.h"
 #include "Handles.h"
+#include "MasterChannel.h"
 #include "TaskChannel.h"
 #include "main.h"
 #include "process.h"
@@ -66,6 +68,16 @@ ErrorCode InstructionLoop::run() {
         model_open_ = false;
         Outcome outcome = WAIT;
         while (outcome.kind == Outcome::Wait) {
+            // What a run found where it expected an answer is served first: the master's
+            // instruction, then the algorithm's shutdown.
+            if (master_instruction_kept()) {
+                outcome = serve_master();
+                continue;
+            }
+            if (shutdown_kept()) {
+                outcome = shut_down();
+                continue;
+            }
             const HANDLE events[] = {c.ms.reply, c.al.reply};
             const DWORD signalled = WaitForMultipleObjects(2, events, FALSE, INFINITE);
             if (signalled == WAIT_OBJECT_0) {
@@ -84,13 +96,7 @@ ErrorCode InstructionLoop::run() {
 }
 
 Outcome InstructionLoop::serve_master() {
-    TaskChannel& c = task_channel;
-    struct Request {
-        std::int32_t instruction, model, phase, parameter;
-    };
-    const Request request = c.ms.read([](const MSShare& ms) {
-        return Request{ms.instruction, ms.model_number, ms.phase_number, ms.parameter};
-    });
+    const MasterInstruction request = take_master_instruction();
     if (request.instruction != MS_RUN_PHASE) {
         return answered(
             answer_master(report_error(MAIN_ERROR, MAIN_SOURCE, __LINE__,
@@ -129,12 +135,7 @@ Outcome InstructionLoop::serve_master() {
     if (finished.kind == Outcome::End) {
         return finished;
     }
-    if (c.ms.notify(
-            [](MSShare& ms) {
-                ms.argument = MODEL_DONE;
-                ms.result = 0;
-            },
-            MAIN_SOURCE, "can't set event") != 0) {
+    if (answer_master(0, MODEL_DONE, MAIN_SOURCE) != 0) {
         return end(MAIN_ERROR);
     }
     return RESTART;
@@ -177,7 +178,7 @@ Outcome InstructionLoop::start_model(std::int32_t model) {
         return refuse(__LINE__, "unable to query database", nullptr);
     }
 
-    const Reply started = c.al.ask(
+    const Reply started = ask_algorithm(
         [this](ALShare& al) {
             al.instruction = MODEL_START;
             al.model = open_model_;
@@ -196,8 +197,7 @@ Outcome InstructionLoop::start_model(std::int32_t model) {
 }
 
 Outcome InstructionLoop::model_finished(std::int32_t model) {
-    TaskChannel& c = task_channel;
-    const Reply finished = c.al.ask(
+    const Reply finished = ask_algorithm(
         [model](ALShare& al) {
             al.instruction = MODEL_FINISHED;
             al.model_number = model;
@@ -218,6 +218,7 @@ Outcome InstructionLoop::serve_algorithm() {
     // The instruction and all its arguments are read under one lock, before any answer
     // lets the algorithm task write its block again.
     const AlgorithmRequest request = c.al.read([](const ALShare& al) {
+        look_at_algorithm_word(al);
         return AlgorithmRequest{al.instruction, al.machine_state, al.model_number, al.point_number,
                                 al.parameter};
     });
@@ -251,12 +252,8 @@ Outcome InstructionLoop::set_machine_state(std::int32_t state) {
     if (machine_state == state) {
         return answered(c.al.signal(MAIN_SOURCE, "can't set hMNtoAL"));
     }
-    const Reply reply = c.ms.ask(
-        [state](MSShare& ms) {
-            ms.instruction = SET_MACHINE_STATE;
-            ms.argument = state;
-        },
-        {MAIN_SOURCE, "can't set event", "error waiting on return event"});
+    const Reply reply = ask_master(SET_MACHINE_STATE, state,
+                                   {MAIN_SOURCE, "can't set event", "error waiting on return event"});
     if (!reply) {
         return end(reply.error);
     }
@@ -274,10 +271,11 @@ Outcome InstructionLoop::acquire(std::int32_t origin, const AlgorithmRequest& re
     if (c.al.signal(MAIN_SOURCE, "can't set hMNtoAL") != 0) {
         return end(MAIN_ERROR);
     }
-    std::int32_t mode = NONE_OR_ALL;
-    if (run_point(origin, request.model, request.point, request.parameter, mode) == 0) {
+    PointRun run;
+    if (run_point(origin, request.model, request.point, request.parameter, run) == 0) {
         // The algorithm task's signal that it has finished with the point.
-        if (!c.al.await()) {
+        std::int32_t instruction = 0;
+        if (!await_algorithm(instruction)) {
             return end(report(__LINE__, "error waiting on hALtoMN"));
         }
     }

@@ -53,12 +53,6 @@ struct TaskChannel {
 // The main task's channel, empty at load time.
 extern TaskChannel task_channel;
 
-// Answers the master-communication task: `value` into its result word under the lock,
-// then MNtoMS. Gives 0, or 3005 once "can't set event" is reported from `source`.
-inline ErrorCode answer_master(ErrorCode value, const char* source, int line = __builtin_LINE()) {
-    return task_channel.ms.answer(value, source, "can't set event", line);
-}
-
 // Opens a named event or the semaphore with full access, without inheritance.
 HANDLE open_event(const char* name);
 HANDLE open_semaphore(const char* name);

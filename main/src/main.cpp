@@ -2,10 +2,11 @@
 
 #include <initializer_list>
 
+#include "AlgorithmChannel.h"
 #include "CellTask.h"
 #include "ErrorReporter.h"
 #include "Handles.h"
-#include "InstructionLoop.h"
+#include "MasterChannel.h"
 #include "SensorQueue.h"
 #include "TaskChannel.h"
 #include "ThreadName.h"
@@ -94,15 +95,13 @@ ErrorCode start_master() {
     if (!open_block(MSSHARE_BLOCK_NAME, c.ms_mapping, c.ms.block, MAIN_SOURCE)) {
         return MAIN_ERROR;
     }
-    if (const Reply alive =
-            c.ms.ask_within(ALIVE_TIMEOUT_MS, instruction<MSShare>(PING),
-                            {MAIN_SOURCE, "can't set event", "master thread not responding"});
+    if (const Reply alive = ask_master(
+            PING, {MAIN_SOURCE, "can't set event", "master thread not responding"}, ALIVE_TIMEOUT_MS);
         !alive) {
         return alive.error;
     }
     if (const Reply initialised =
-            c.ms.ask(instruction<MSShare>(MS_INITIALIZE),
-                     {MAIN_SOURCE, "can't set event", "error waiting on return event"});
+            ask_master(MS_INITIALIZE, {MAIN_SOURCE, "can't set event", "error waiting on return event"});
         !initialised) {
         return initialised.error;
     }
@@ -115,8 +114,9 @@ ErrorCode check_algorithm() {
         return MAIN_ERROR;
     }
     if (const Reply alive =
-            c.al.ask_within(ALIVE_TIMEOUT_MS, instruction<ALShare>(PING),
-                            {MAIN_SOURCE, "can't set event", "master thread not responding"});
+            ask_algorithm(instruction<ALShare>(PING),
+                          {MAIN_SOURCE, "can't set event", "master thread not responding"},
+                          ALIVE_TIMEOUT_MS);
         !alive) {
         return alive.error;
     }
@@ -213,8 +213,7 @@ ErrorCode start_tasks(bool& fatal) {
 void stop_tasks() {
     TaskChannel& c = task_channel;
     const Reply master =
-        c.ms.ask(instruction<MSShare>(MS_TERMINATE),
-                 {MAIN_SOURCE, "can't set event", "error waiting on return event"});
+        ask_master(MS_TERMINATE, {MAIN_SOURCE, "can't set event", "error waiting on return event"});
     if (!master) {
         return;
     }
@@ -254,16 +253,4 @@ void stop_tasks() {
           &c.irq_locator, &c.irq_event, &c.frame_notification, &c.mn_sensor_to_al}) {
         close_handle(*handle);
     }
-}
-
-extern "C" UINT MNmain(LPVOID hostWindow) {
-    task_channel.host_window = static_cast<HWND>(hostWindow);
-    bool fatal = false;
-    const ErrorCode result = start_tasks(fatal);
-    if (result != 0 && fatal) {
-        SendMessage(task_channel.host_window, WM_MAIN_START_FAILED, 0, 0);
-        return 0;
-    }
-    instruction_loop();
-    return 0;
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "Acquisition.h"
+#include "AlgorithmChannel.h"
 #include "ErrorReporter.h"
+#include "MasterChannel.h"
 #include "MessageChannel.h"
 #include "TaskChannel.h"
 
@@ -20,9 +22,11 @@ ErrorCode refuse_to_master(int line, const char* message) {
     return MAIN_ERROR;
 }
 
-// The algorithm task's signal that it has finished with a point; nothing is read.
+// The algorithm task's signal that it has finished with a point; only the instruction
+// word is looked at (a shutdown may have come with it).
 ErrorCode await_point_finished(const char* waitFailure) {
-    if (!task_channel.al.await()) {
+    std::int32_t instruction = 0;
+    if (!await_algorithm(instruction)) {
         return fail(__LINE__, waitFailure);
     }
     return no_error();
@@ -57,12 +61,12 @@ ErrorCode run_cycle_points(std::int32_t model, const PhaseInfo& phase, std::int3
     const std::int32_t count =
         std::clamp<std::int32_t>(phase.number_of_points, 0, MAX_PHASE_POINTS);
     for (std::int32_t k = 0; k < count; ++k) {
-        std::int32_t mode = NONE_OR_ALL;
-        if (run_point(ORIGIN_PHASE, model, phase.point_numbers[k], parameter, mode) != 0) {
+        PointRun run;
+        if (run_point(ORIGIN_PHASE, model, phase.point_numbers[k], parameter, run) != 0) {
             pointFailed = true;
             return no_error();
         }
-        if (count > 1 && continuous(mode)) {
+        if (count > 1 && continuous(run.acquisition_mode)) {
             write_message(PROCESS_SOURCE,
                           "Model #%d, Phase #%d has illegal mix of acquisition_modes", model,
                           phase.number);
@@ -78,9 +82,9 @@ ErrorCode run_cycle_points(std::int32_t model, const PhaseInfo& phase, std::int3
 }  // namespace
 
 ErrorCode send_main_done(std::int32_t& result) {
+    // An answer the master has not read yet goes with it (a refused point's 3005).
     const Reply reply =
-        task_channel.ms.ask([](MSShare& ms) { ms.instruction = MAIN_DONE; },
-                            {PROCESS_SOURCE, "can't set event", "error waiting on return event"});
+        ask_master(MAIN_DONE, {PROCESS_SOURCE, "can't set event", "error waiting on return event"});
     if (!reply) {
         return reply.error;
     }
@@ -106,12 +110,18 @@ ErrorCode run_phase(std::int32_t model, std::int32_t phase, std::int32_t control
     if (!query) {
         return query.error;
     }
-    if (query.answer != 0) {
+    // A phase the model does not have fills no entry: it is refused like a failed query,
+    // never started with the reset entry.
+    PhaseInfo entry{};
+    const std::int32_t entries = c.db.read([&entry](const DBShare& db) {
+        entry = db.phase;
+        return db.entry_count;
+    });
+    if (query.answer != 0 || entries < 1) {
         return refuse_to_master(__LINE__, "did not receive valid phase information");
     }
-    const PhaseInfo entry = c.db.read([](const DBShare& db) { return db.phase; });
 
-    const Reply started = c.al.ask(
+    const Reply started = ask_algorithm(
         [&](ALShare& al) {
             al.instruction = PHASE_START;
             al.parameter = parameter;
@@ -138,12 +148,7 @@ ErrorCode run_phase(std::int32_t model, std::int32_t phase, std::int32_t control
             }
         }
     } else if (controlMode == FMS) {
-        if (const ErrorCode error = c.ms.notify(
-                [](MSShare& ms) {
-                    ms.result = 0;
-                    ms.argument = FMS_PHASE_ACCEPTED;
-                },
-                PROCESS_SOURCE, "can't set event")) {
+        if (const ErrorCode error = answer_master(0, FMS_PHASE_ACCEPTED, PROCESS_SOURCE)) {
             return error;
         }
         if (run_FMS_mode(model) != 0) {
@@ -163,7 +168,7 @@ ErrorCode run_phase(std::int32_t model, std::int32_t phase, std::int32_t control
         }
     }
 
-    const Reply finished = c.al.ask(
+    const Reply finished = ask_algorithm(
         [=](ALShare& al) {
             al.instruction = PHASE_FINISHED;
             al.model.number = model;
@@ -181,19 +186,13 @@ ErrorCode run_phase(std::int32_t model, std::int32_t phase, std::int32_t control
 }
 
 ErrorCode run_FMS_mode(std::int32_t model) {
-    TaskChannel& c = task_channel;
-    struct Request {
-        std::int32_t status, parameter, instruction, point;
-    };
     for (;;) {
-        if (!c.ms.await()) {
+        MasterInstruction request;
+        if (next_master_instruction(request) != MasterWait::Instruction) {
             return fail(__LINE__, "error waiting on return event");
         }
-        const Request request = c.ms.read([](const MSShare& ms) {
-            return Request{ms.result, ms.parameter, ms.instruction, ms.point_number};
-        });
         if (request.instruction == MS_END) {
-            c.ms.write([](MSShare& ms) { ms.result = 0; });
+            take_master_status();
             return request.status;
         }
         if (request.instruction != MS_RUN_POINT || request.status != 0) {
@@ -203,30 +202,30 @@ ErrorCode run_FMS_mode(std::int32_t model) {
             continue;
         }
         Sleep(0);
-        std::int32_t mode = NONE_OR_ALL;
-        const ErrorCode point =
-            run_point(ORIGIN_PHASE, model, request.point, request.parameter, mode);
+        PointRun run;
+        run_point(ORIGIN_PHASE, model, request.point, request.parameter, run);
         std::int32_t done = 0;
         if (const ErrorCode error = send_main_done(done)) {
             return error;
         }
-        if (done != 0) {
-            Sleep(0);
-            return done;
-        }
-        // A point whose run failed never reached the algorithm task's end of the point:
-        // no "finished" is coming.
-        if (point == 0) {
+        // A point that the algorithm task took is followed by its "finished", whatever
+        // the point's result (a master's stop with a status included); a point it
+        // refused, or never got, is not.
+        if (run.received) {
             if (const ErrorCode error = await_point_finished("error waiting on return event")) {
                 return error;
             }
+        }
+        if (done != 0) {
+            Sleep(0);
+            return done;
         }
         Sleep(0);
     }
 }
 
 ErrorCode run_point(std::int32_t origin, std::int32_t model, std::int32_t point,
-                    std::int32_t parameter, std::int32_t& acquisitionMode) {
+                    std::int32_t parameter, PointRun& run) {
     TaskChannel& c = task_channel;
     const Reply query = c.db.ask(
         [=](DBShare& db) {
@@ -245,9 +244,9 @@ ErrorCode run_point(std::int32_t origin, std::int32_t model, std::int32_t point,
     }
     PointInfo entry = c.db.read([](const DBShare& db) { return db.points[0]; });
     const std::int32_t mode = override_mode(origin, entry);
-    acquisitionMode = mode;
+    run.acquisition_mode = mode;
 
-    const Reply received = c.al.ask(
+    const Reply received = ask_algorithm(
         [&](ALShare& al) {
             al.instruction = RECEIVE_DATA;
             al.parameter = parameter;
@@ -260,17 +259,12 @@ ErrorCode run_point(std::int32_t origin, std::int32_t model, std::int32_t point,
     if (received.answer != 0) {
         return refuse_to_master(__LINE__, "did not successfully send RECEIVE_DATA to algorithm");
     }
+    run.received = true;
 
     const std::int32_t sensors = entry.number_of_matching_sensors;
     if (mode == SNGL_2D || mode == SNGL_3D) {
         if (origin == ORIGIN_PHASE) {
-            if (const ErrorCode error = c.ms.notify(
-                    [mode](MSShare& ms) {
-                        ms.instruction = SINGLE_ACQUISITION;
-                        ms.argument = mode;
-                        ms.result = 0;
-                    },
-                    PROCESS_SOURCE, "can't set event")) {
+            if (const ErrorCode error = notify_master(SINGLE_ACQUISITION, mode, PROCESS_SOURCE)) {
                 return error;
             }
         }

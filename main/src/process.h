@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ErrorCode.h"
+#include "ModelRecords.h"
 
 // Where a point run comes from.
 constexpr std::int32_t ORIGIN_PHASE = 1;                // a point of a phase run
@@ -24,12 +25,18 @@ ErrorCode run_phase(std::int32_t model, std::int32_t phase, std::int32_t control
 // with MS_END, a non-zero MAIN_DONE result, or 3005.
 ErrorCode run_FMS_mode(std::int32_t model);
 
+// What a point run tells besides its result.
+struct PointRun {
+    std::int32_t acquisition_mode = NONE_OR_ALL;  // the effective mode, once known
+    bool received = false;  // the algorithm task took the point (RECEIVE_DATA answered 0)
+};
+
 // Runs one point: fetches it, applies the acquisition-mode override of `origin`, sends
-// RECEIVE_DATA and acquires. `acquisitionMode` gets the effective mode as soon as it is
-// known. A single-frame acquisition's failure is logged and gives 0; a continuous one's
-// result is returned.
+// RECEIVE_DATA and acquires. `run` gets the effective mode as soon as it is known, and
+// whether the algorithm task took the point. A single-frame acquisition's failure is
+// logged and gives 0; a continuous one's result is returned.
 ErrorCode run_point(std::int32_t origin, std::int32_t model, std::int32_t point,
-                    std::int32_t parameter, std::int32_t& acquisitionMode);
+                    std::int32_t parameter, PointRun& run);
 
 // Sends MAIN_DONE to the master-communication task and gives its result in `result`
 // (a non-zero one is logged with code 1). 3005 when the set or the wait failed.

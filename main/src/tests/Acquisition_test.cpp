@@ -409,3 +409,30 @@ TEST(continuous_acquisition, MoreThanOneMatchingSensorIsRefused) {
     // Refused before the run was marked as running: the done flag still says stopped.
     EXPECT_EQ(cell.objects.al->continuous_done, 1);
 }
+
+TEST(continuous_acquisition, FrameSignalledAfterTheStopWordIsNeverForwarded) {
+    constexpr int RUNS = 3;
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {model_with({POINT_NUMBER, CONT_2D, 0, 1})};
+    cell.sensor.frames = 3;
+    cell.sensor.frameAfterStop = true;  // one frame more once it sees the stop word
+    cell.sensor.beforeFrame = [&cell](int frame) {
+        if (frame == 2) {
+            leave_result(cell.al, NO_MORE_DATA);
+        }
+    };
+    run(cell, [&cell](AlgorithmPeer& al) {
+        for (int k = 1; k <= RUNS; ++k) {
+            ask_for_point(al, AL_ACQUIRE_CONTINUOUS, MODEL_NUMBER, POINT_NUMBER, PARAMETER);
+            await_continuous_done(al);
+            // The frame after the stop word is out before the next run starts.
+            if (!poll_until([&cell, k] { return cell.sensor.streamsEnded() == k; })) {
+                throw ScriptFailure("AL: the sensor sent no frame after the stop word");
+            }
+            al.signal();  // finished with the point
+        }
+    });
+    // Two frames and the stop in each run.
+    EXPECT_EQ(win32ctl::counts(MN_SENSOR_TO_AL).sets, 3 * RUNS);
+    EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
+}

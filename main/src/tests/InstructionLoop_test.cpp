@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -145,6 +146,7 @@ TEST(instruction_loop, UnknownInstructionsAreAnswered3005AndTheLoopGoesOn) {
 TEST(instruction_loop, ThreePhaseModelIsStartedOnceAndFinishedByPhaseZero) {
     Cell cell(MAIN_LIBRARY_PATH);
     cell.db.models = {model_with_phases(6, 3)};
+    cell.db.models[0].other_phases = {1, 2};
     run(
         cell,
         [](AlgorithmPeer& al) {
@@ -413,4 +415,50 @@ TEST(instruction_loop, MachineStateRefusedByTheMasterKeepsTheOldState) {
             shut_down(ms);
         });
     EXPECT_EQ(count(cell.journal.codes("MS"), SET_MACHINE_STATE), 2);
+}
+
+TEST(instruction_loop, InstructionSentWithTheAnswerBeforeTheMainTaskWaitsIsServed) {
+    // The master answers MAIN_DONE and asks for the next run at once: each time the two
+    // signals may both come before the main task waits, and are then one wake.
+    constexpr int RUNS = 100;
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {model_with_phases(6, 1)};
+    cell.ms.wakeAndRead();
+    cell.al.wakeAndRead();
+    // The master starts once the algorithm has its answer: a real algorithm task that
+    // read that answer late would find the model's start in its place.
+    std::atomic<bool> online{false};
+    run(
+        cell,
+        [&online](AlgorithmPeer& al) {
+            start_up(al);
+            set_machine_state(al, ON_LINE);
+            online = true;
+            for (int k = 0; k < RUNS; ++k) {
+                al.expect(MODEL_START);
+                al.answer(0);
+                take_empty_phase(al);
+                al.expect(MODEL_FINISHED);
+                al.answer(0);
+            }
+            shut_down(al);
+        },
+        [&online](MasterPeer& ms) {
+            start_up(ms);
+            ms.expect(SET_MACHINE_STATE);
+            ms.answer(0);
+            poll_until([&online] { return online.load(); });
+            run_phase(ms, 6, 0, 0);
+            for (int k = 0; k < RUNS; ++k) {
+                ms.expectUntil(MAIN_DONE);
+                ms.answer(0);
+                if (k + 1 < RUNS) {
+                    run_phase(ms, 6, 0, 0);
+                }
+            }
+            ms.expectUntil(MS_TERMINATE);
+            ms.answer(0);
+        });
+    EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
+    EXPECT_EQ(count(cell.journal.codes("AL"), MODEL_FINISHED), RUNS);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include "Cell.h"
@@ -35,17 +36,22 @@ TestModel one_phase_model(std::int32_t controlMode, std::vector<TestPoint> point
 // phase start, does `algorithm`, then takes PHASE_FINISHED and MODEL_FINISHED.
 void run_model(Cell& cell, const std::function<void(MasterPeer&)>& master,
                const std::function<void(AlgorithmPeer&)>& algorithm) {
-    cell.ms.start([master](MasterPeer& ms) {
+    // The master starts once the algorithm has its answer: a real algorithm task that
+    // read that answer late would find the model's start in its place.
+    std::atomic<bool> online{false};
+    cell.ms.start([master, &online](MasterPeer& ms) {
         start_up(ms);
         ms.expect(SET_MACHINE_STATE);
         ms.answer(0);
+        poll_until([&online] { return online.load(); });
         run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
         master(ms);
         shut_down(ms);
     });
-    cell.al.start([algorithm](AlgorithmPeer& al) {
+    cell.al.start([algorithm, &online](AlgorithmPeer& al) {
         start_up(al);
         EXPECT_EQ(set_machine_state(al, ON_LINE), 0);
+        online = true;
         al.expect(MODEL_START);
         al.answer(0);
         const ALShare phase = al.expect(PHASE_START);
@@ -62,10 +68,11 @@ void run_model(Cell& cell, const std::function<void(MasterPeer&)>& master,
     });
     cell.lr.start([](LocatorPeer& lr) { serve_until_terminated(lr); });
     cell.startMain();
-    ASSERT_TRUE(cell.waitMain());
+    const bool returned = cell.waitMain();
     cell.joinPeers();
     EXPECT_EQ(cell.peerFailures(), "") << cell.journal.text() << "\n"
                                        << (cell.errors().empty() ? "" : cell.errors()[0]);
+    ASSERT_TRUE(returned);
 }
 
 // The algorithm task's side of one single-frame point of a phase. Before it asks for
@@ -240,7 +247,8 @@ TEST(run_phase, MasterStopsTheFramesAndTheAlgorithmGetsNoMoreData) {
             al.signal();  // finished with the point
         });
     EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
-    EXPECT_EQ(win32ctl::counts(MN_SENSOR_TO_AL).sets, 3);  // two frames and the stop
+    // One frame and the stop: the master's stop before the second frame is seen at once.
+    EXPECT_EQ(win32ctl::counts(MN_SENSOR_TO_AL).sets, 2);
     const Codes lr = cell.journal.codes("LR");
     EXPECT_EQ(std::count(lr.begin(), lr.end(), LR_CONTINUOUS_STOP), 1);
 }
@@ -540,4 +548,282 @@ TEST(run_phase, FailedCyclePointSkipsTheRestOfThePhase) {
     EXPECT_EQ(run_codes(cell, "AL"),
               (Codes{MODEL_START, PHASE_START, RECEIVE_DATA, PHASE_FINISHED, MODEL_FINISHED}));
     EXPECT_TRUE(cell.driver->acquisitions().empty());
+}
+
+// The peers below are real tasks: they block on their event and read the block after
+// they wake.
+
+TEST(run_phase, FmsPointRefusalReachesTheMasterWithMainDoneHoweverLateItReads) {
+    for (const std::chrono::milliseconds delay : {0ms, 5ms, 20ms}) {
+        SCOPED_TRACE(delay.count());
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {one_phase_model(FMS, {{1, SNGL_2D, 0, 1}})};
+        cell.ms.wakeAndRead([delay] { return delay; });
+        std::int32_t carried = -1;
+        run_model(
+            cell,
+            [&carried](MasterPeer& ms) {
+                ms.receive();  // the phase is accepted
+                ms.post([](MSShare& block) {
+                    block.instruction = MS_RUN_POINT;
+                    block.point_number = 1;
+                    block.parameter = PARAMETER;
+                    block.result = 0;
+                });
+                // The refusal and MAIN_DONE come at once: a late read sees MAIN_DONE only.
+                carried = ms.expectUntil(MAIN_DONE).result;
+                ms.answer(0);
+                ms.quiet(100ms);  // the same MAIN_DONE seen twice
+                ms.post([](MSShare& block) {
+                    block.instruction = MS_END;
+                    block.result = 0;
+                });
+                ms.expectUntil(MAIN_DONE);  // the phase's own
+                ms.answer(0);
+            },
+            [](AlgorithmPeer& al) {
+                al.expect(RECEIVE_DATA);
+                al.answer(ALGORITHM_ERROR);
+            });
+        EXPECT_EQ(carried, 3005);
+        EXPECT_TRUE(cell.logged("(did not successfully send RECEIVE_DATA to algorithm)"));
+    }
+}
+
+TEST(run_phase, FmsPointStoppedByTheMasterWithAStatusIsFollowedByTheAlgorithmsFinished) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {one_phase_model(FMS, {{8, CONT_2D, 0, 1}})};
+    cell.ms.wakeAndRead();
+    cell.al.wakeAndRead();
+    cell.sensor.frames = 10;
+    cell.sensor.beforeFrame = [&cell](int frame) {
+        if (frame == 2) {
+            cell.ms.post([](MSShare& block) {
+                block.instruction = MS_STOP;
+                block.result = 44;
+            });
+        }
+    };
+    run_model(
+        cell,
+        [](MasterPeer& ms) {
+            ms.receive();  // the phase is accepted
+            ms.post([](MSShare& block) {
+                block.instruction = MS_RUN_POINT;
+                block.point_number = 8;
+                block.parameter = PARAMETER;
+                block.result = 0;
+            });
+            ms.expectUntil(MAIN_DONE);  // after the acquisition's answers
+            ms.answer(0);
+            ms.post([](MSShare& block) {
+                block.instruction = MS_END;
+                block.result = 0;
+            });
+            ms.expectUntil(MAIN_DONE);
+            ms.answer(0);
+        },
+        [](AlgorithmPeer& al) {
+            al.expect(RECEIVE_DATA);
+            al.answer(0);
+            EXPECT_EQ(al.receive().result, NO_MORE_DATA);
+            al.answer(0);
+            // The algorithm takes its time with the frames, then has finished.
+            std::this_thread::sleep_for(50ms);
+            al.signal();
+        });
+    EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
+    EXPECT_EQ(run_codes(cell, "AL"), (Codes{MODEL_START, PHASE_START, RECEIVE_DATA, RECEIVE_DATA,
+                                            PHASE_FINISHED, MODEL_FINISHED}));
+}
+
+TEST(run_phase, PhaseTheModelLacksIsRefusedLikeAFailedPhaseQuery) {
+    for (const std::int32_t controlMode : {CYCLE, FMS}) {
+        SCOPED_TRACE(controlMode);
+        Cell cell(MAIN_LIBRARY_PATH);
+        TestModel model = one_phase_model(controlMode, {{1, SNGL_2D, 0, 1}});
+        model.number_of_phases = 3;  // the database has its phase 0 only
+        cell.db.models = {model};
+        cell.ms.wakeAndRead();
+        MSShare refusal{};
+        cell.ms.start([&refusal](MasterPeer& ms) {
+            start_up(ms);
+            ms.expect(SET_MACHINE_STATE);
+            ms.answer(0);
+            run_phase(ms, MODEL_NUMBER, 2, PARAMETER);
+            refusal = ms.receive();
+            run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
+            EXPECT_EQ(ms.receive().argument, MODEL_DONE);
+            shut_down(ms);
+        });
+        cell.al.start([](AlgorithmPeer& al) {
+            start_up(al);
+            EXPECT_EQ(set_machine_state(al, ON_LINE), 0);
+            al.expect(MODEL_START);
+            al.answer(0);
+            al.expect(MODEL_FINISHED);
+            al.answer(0);
+            shut_down(al);
+        });
+        cell.lr.start([](LocatorPeer& lr) { serve_until_terminated(lr); });
+        cell.startMain();
+        ASSERT_TRUE(cell.waitMain());
+        cell.joinPeers();
+        EXPECT_EQ(cell.peerFailures(), "") << cell.journal.text();
+        EXPECT_EQ(refusal.instruction, MS_RUN_PHASE);
+        EXPECT_EQ(refusal.result, 3005);
+        EXPECT_NE(refusal.argument, FMS_PHASE_ACCEPTED);
+        EXPECT_TRUE(cell.logged("(did not receive valid phase information)"));
+        EXPECT_EQ(run_codes(cell, "AL"), (Codes{MODEL_START, MODEL_FINISHED}));
+        EXPECT_EQ(run_codes(cell, "MS"), (Codes{MS_RUN_PHASE, MS_RUN_PHASE}));  // no MAIN_DONE
+    }
+}
+
+TEST(run_phase, ShutdownAskedDuringARunIsServedOnceTheRunHasEnded) {
+    struct Case {
+        const char* when;
+        TestPoint point;
+    };
+    const Case cases[] = {
+        {"with the end of the point, before PHASE_FINISHED", {1, SNGL_2D, 0, 1}},
+        {"during the frames of a point the master stops", {8, CONT_2D, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {one_phase_model(CYCLE, {c.point})};
+        cell.ms.wakeAndRead();
+        cell.al.wakeAndRead();
+        const bool continuous = c.point.acquisition_mode == CONT_2D;
+        cell.sensor.frames = 10;
+        cell.sensor.beforeFrame = [&cell](int frame) {
+            if (frame == 2) {
+                cell.al.send(AL_SHUTDOWN);
+            } else if (frame == 3) {
+                cell.ms.post([](MSShare& block) { block.instruction = MS_STOP; });
+            }
+        };
+        std::atomic<bool> online{false};
+        cell.ms.start([&online](MasterPeer& ms) {
+            start_up(ms);
+            ms.expect(SET_MACHINE_STATE);
+            ms.answer(0);
+            poll_until([&online] { return online.load(); });
+            run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
+            ms.expectUntil(MAIN_DONE);
+            ms.answer(0);
+            ms.expectUntil(MS_TERMINATE);
+            ms.answer(0);
+        });
+        cell.al.start([continuous, &online](AlgorithmPeer& al) {
+            start_up(al);
+            EXPECT_EQ(set_machine_state(al, ON_LINE), 0);
+            online = true;
+            al.expect(MODEL_START);
+            al.answer(0);
+            al.expect(PHASE_START);
+            al.answer(0);
+            al.expect(RECEIVE_DATA);
+            al.answer(0);
+            if (continuous) {
+                EXPECT_EQ(al.receive().result, NO_MORE_DATA);  // the master stopped the frames
+                al.answer(0);
+                al.awaitTaken();
+                al.signal();  // finished with the point
+            } else {
+                al.awaitTaken();  // its answer is not one wake with its request
+                al.send(AL_REQUEST_SCAN);
+                al.receive();
+                // One signal for both: its "finished" and the shutdown.
+                al.send(AL_SHUTDOWN);
+            }
+            al.expect(PHASE_FINISHED);
+            al.answer(0);
+            al.expect(MODEL_FINISHED);
+            al.answer(0);
+            al.receive();  // the answer to the shutdown, once the run has ended
+        });
+        cell.lr.start([](LocatorPeer& lr) { serve_until_terminated(lr); });
+        cell.startMain();
+        ASSERT_TRUE(cell.waitMain());
+        cell.joinPeers();
+        EXPECT_EQ(cell.peerFailures(), "") << cell.journal.text();
+        EXPECT_FALSE(cell.logged("unknown instruction")) << cell.errors().front();
+        const Codes db = cell.journal.codes("DB");
+        EXPECT_EQ(db.back(), DB_TERMINATE);  // the tasks were stopped
+    }
+}
+
+TEST(run_phase, MasterStopsAStreamWhoseFramesHaveStopped) {
+    for (const int frames : {0, 2}) {
+        SCOPED_TRACE(frames);
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {one_phase_model(CYCLE, {{8, CONT_2D, 0, 1}})};
+        cell.ms.wakeAndRead();
+        cell.sensor.frames = frames;
+        MSShare stopped{};
+        run_model(
+            cell,
+            [frames, &stopped](MasterPeer& ms) {
+                EXPECT_EQ(ms.receive().argument, CONT_2D);  // the acquisition runs
+                // Every frame the sensor had was forwarded; no more come.
+                EXPECT_TRUE(
+                    poll_until([frames] { return win32ctl::counts(MN_SENSOR_TO_AL).sets == frames; }));
+                ms.post([](MSShare& block) {
+                    block.instruction = MS_STOP;
+                    block.result = 0;
+                });
+                stopped = ms.receive();
+                ms.expectUntil(MAIN_DONE);
+                ms.answer(0);
+            },
+            [](AlgorithmPeer& al) {
+                al.expect(RECEIVE_DATA);
+                al.answer(0);
+                EXPECT_EQ(al.receive().result, NO_MORE_DATA);
+                al.answer(0);
+                al.awaitTaken();
+                al.signal();  // finished with the point
+            });
+        EXPECT_EQ(stopped.instruction, MS_STOP);
+        EXPECT_EQ(stopped.result, 0);
+        EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
+        EXPECT_EQ(win32ctl::counts(MN_SENSOR_TO_AL).sets, frames + 1);  // and the stop
+    }
+}
+
+TEST(run_phase, AlgorithmNotReadyInAMasterLedRunTakesTheMastersStopBeforeItFails) {
+    for (const std::chrono::milliseconds delay : {0ms, 20ms}) {
+        SCOPED_TRACE(delay.count());
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {one_phase_model(CYCLE, {{8, CONT_2D, 0, 1}})};
+        cell.ms.wakeAndRead([delay] { return delay; });
+        cell.sensor.frames = 10;
+        cell.sensor.beforeFrame = [&cell](int frame) {
+            if (frame == 2) {
+                leave_result(cell.al, ALGORITHM_ERROR);
+            }
+        };
+        MSShare stopped{};
+        run_model(
+            cell,
+            [&cell, &stopped](MasterPeer& ms) {
+                ms.receive();  // the acquisition runs
+                await_continuous_done(cell.al);
+                ms.post([](MSShare& block) {
+                    block.instruction = MS_STOP;
+                    block.result = 0;
+                });
+                stopped = ms.receive();
+                // The point failed: no MAIN_DONE.
+            },
+            [](AlgorithmPeer& al) {
+                al.expect(RECEIVE_DATA);
+                al.answer(0);
+            });
+        EXPECT_EQ(stopped.result, 0);
+        EXPECT_TRUE(cell.logged("(algorithm not ready for data)"));
+        EXPECT_FALSE(cell.logged("unknown instruction"));
+        EXPECT_EQ(run_codes(cell, "MS"), (Codes{MS_RUN_PHASE, MS_STOP}));
+    }
 }

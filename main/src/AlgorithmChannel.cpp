@@ -1,0 +1,67 @@
+#include "AlgorithmChannel.h"
+
+namespace {
+
+// What the main task knows of the algorithm's block beyond the block itself.
+struct AlgorithmState {
+    std::int32_t seen = 0;  // the instruction word as the main task last wrote or read it
+    bool shutdown = false;  // an AL_SHUTDOWN waits to be served
+};
+
+AlgorithmState state;
+
+}  // namespace
+
+bool shutdown_kept() {
+    return state.shutdown;
+}
+
+bool look_at_algorithm_word(const ALShare& block) {
+    const bool kept = block.instruction == AL_SHUTDOWN && state.seen != AL_SHUTDOWN;
+    if (kept) {
+        state.shutdown = true;
+    }
+    state.seen = block.instruction;
+    return kept;
+}
+
+void drop_signal_of_shutdown() {
+    task_channel.al.await(0);
+}
+
+bool take_left_algorithm_signal() {
+    const Peer<ALShare>& al = task_channel.al;
+    const DWORD waited = WaitForSingleObject(al.reply, 0);
+    if (waited == WAIT_OBJECT_0) {
+        al.read(look_at_algorithm_word);
+    }
+    return waited == WAIT_OBJECT_0 || waited == WAIT_TIMEOUT;
+}
+
+Reply algorithm_wait_failed(const Failures& on, int line) {
+    Reply failed;
+    failed.status = Reply::Status::WaitFailed;
+    if (on.wait != nullptr) {
+        failed.error = task_channel.al.report(on.source, line, on.wait);
+    }
+    return failed;
+}
+
+bool await_algorithm(std::int32_t& instruction) {
+    const Peer<ALShare>& al = task_channel.al;
+    if (!al.await()) {
+        return false;
+    }
+    struct Found {
+        std::int32_t instruction;
+        bool kept;
+    };
+    const Found found = al.read([](const ALShare& block) {
+        return Found{block.instruction, look_at_algorithm_word(block)};
+    });
+    if (found.kept) {
+        drop_signal_of_shutdown();
+    }
+    instruction = found.instruction;
+    return true;
+}

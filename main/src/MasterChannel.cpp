@@ -1,0 +1,204 @@
+#include "MasterChannel.h"
+
+#include "TaskChannel.h"
+
+namespace {
+
+// What the main task knows of the master's block beyond the block itself.
+struct MasterState {
+    std::int32_t seen = 0;  // the instruction word as the main task last wrote or read it
+    bool unread = false;    // the result word holds an answer the master has not read
+    std::int32_t unread_answer = 0;
+    bool kept = false;
+    MasterInstruction kept_instruction;
+};
+
+MasterState state;
+
+// The instructions that bring a status in the result word instead of leaving the
+// answer there.
+bool brings_status(std::int32_t instruction) {
+    return instruction == MS_END || instruction == MS_RUN_POINT || instruction == MS_STOP;
+}
+
+MasterInstruction words_of(const MSShare& ms) {
+    return MasterInstruction{ms.instruction,  ms.result,       ms.model_number,
+                             ms.phase_number, ms.point_number, ms.parameter};
+}
+
+// Under the lock: an instruction word that changed since the main task last wrote or
+// read it is an instruction of the master that nobody served yet; it is kept (the
+// first of them: the master waits for its answer before it sends another). It has
+// read everything before it.
+bool keep_new_instruction(const MSShare& ms) {
+    if (ms.instruction == state.seen) {
+        return false;
+    }
+    if (!state.kept) {
+        state.kept = true;
+        state.kept_instruction = words_of(ms);
+    }
+    state.seen = ms.instruction;
+    state.unread = false;
+    return true;
+}
+
+// A signal of MStoMN that nobody took: an instruction is kept; an extra answer is
+// dropped. False when the event cannot be waited on.
+bool take_left_signal() {
+    const Peer<MSShare>& ms = task_channel.ms;
+    const DWORD waited = WaitForSingleObject(ms.reply, 0);
+    if (waited == WAIT_OBJECT_0) {
+        ms.read([](const MSShare& block) { return keep_new_instruction(block); });
+    }
+    return waited == WAIT_OBJECT_0 || waited == WAIT_TIMEOUT;
+}
+
+// An instruction kept from a read after the wake of another exchange: its own signal
+// may have come after that wake, and is no new instruction (the master sends none
+// before this one is answered).
+void drop_signal_of_kept() {
+    task_channel.ms.await(0);
+}
+
+// The words of a request or a notice, written over the block under its lock.
+struct Request {
+    std::int32_t instruction;
+    const std::int32_t* argument;
+    bool notice;
+};
+
+// Gives true when an instruction was kept from the block before the request went over it.
+bool write_request(MSShare& ms, const Request& request) {
+    const bool kept = keep_new_instruction(ms);
+    if (state.unread) {
+        ms.result = state.unread_answer;
+    } else if (request.notice) {
+        ms.result = 0;
+    }
+    ms.instruction = request.instruction;
+    if (request.argument != nullptr) {
+        ms.argument = *request.argument;
+    }
+    state.seen = request.instruction;
+    return kept;
+}
+
+Reply ask(const Request& request, const Failures& on, DWORD milliseconds, int line) {
+    const Peer<MSShare>& ms = task_channel.ms;
+    if (!take_left_signal()) {
+        // The reply event cannot be waited on: the wait for the answer fails.
+        Reply failed;
+        failed.status = Reply::Status::WaitFailed;
+        if (on.wait != nullptr) {
+            failed.error = ms.report(on.source, line, on.wait);
+        }
+        return failed;
+    }
+    Reply reply = ms.ask_within(
+        milliseconds, [&request](MSShare& block) { write_request(block, request); }, on, line);
+    if (!reply) {
+        return reply;
+    }
+    // The master answered: the result word is its own again.
+    state.unread = false;
+    struct Found {
+        bool kept;
+        bool status;
+    };
+    const Found found = ms.read([](const MSShare& block) {
+        const bool kept = keep_new_instruction(block);
+        return Found{kept, kept && brings_status(block.instruction)};
+    });
+    if (found.kept) {
+        drop_signal_of_kept();
+    }
+    if (found.status) {
+        // The master went on to its next instruction, whose status took the place of
+        // the answer.
+        reply.answer = 0;
+    }
+    return reply;
+}
+
+ErrorCode answer(ErrorCode value, const std::int32_t* argument, const char* source, int line) {
+    const std::int32_t written = state.unread && state.unread_answer != 0 ? state.unread_answer
+                                                                          : value;
+    const ErrorCode sent = task_channel.ms.notify(
+        [written, argument](MSShare& ms) {
+            ms.result = written;
+            if (argument != nullptr) {
+                ms.argument = *argument;
+            }
+        },
+        source, "can't set event", line);
+    state.unread = true;
+    state.unread_answer = written;
+    return sent;
+}
+
+}  // namespace
+
+bool master_instruction_kept() {
+    return state.kept;
+}
+
+MasterInstruction take_master_instruction() {
+    if (state.kept) {
+        state.kept = false;
+        return state.kept_instruction;
+    }
+    const MasterInstruction instruction = task_channel.ms.read(words_of);
+    state.seen = instruction.instruction;
+    state.unread = false;
+    return instruction;
+}
+
+MasterWait next_master_instruction(MasterInstruction& instruction, DWORD milliseconds) {
+    if (!state.kept) {
+        const DWORD waited = WaitForSingleObject(task_channel.ms.reply, milliseconds);
+        if (waited == WAIT_TIMEOUT) {
+            return MasterWait::TimedOut;
+        }
+        if (waited != WAIT_OBJECT_0) {
+            return MasterWait::Failed;
+        }
+    }
+    instruction = take_master_instruction();
+    return MasterWait::Instruction;
+}
+
+Reply ask_master(std::int32_t instruction, const Failures& on, DWORD milliseconds, int line) {
+    return ask(Request{instruction, nullptr, false}, on, milliseconds, line);
+}
+
+Reply ask_master(std::int32_t instruction, std::int32_t argument, const Failures& on, int line) {
+    return ask(Request{instruction, &argument, false}, on, INFINITE, line);
+}
+
+ErrorCode answer_master(ErrorCode value, const char* source, int line) {
+    return answer(value, nullptr, source, line);
+}
+
+ErrorCode answer_master(ErrorCode value, std::int32_t argument, const char* source, int line) {
+    return answer(value, &argument, source, line);
+}
+
+ErrorCode notify_master(std::int32_t instruction, std::int32_t argument, const char* source,
+                        int line) {
+    take_left_signal();
+    const Request request{instruction, &argument, true};
+    bool kept = false;
+    const ErrorCode sent = task_channel.ms.notify(
+        [&request, &kept](MSShare& ms) { kept = write_request(ms, request); }, source,
+        "can't set event", line);
+    if (kept) {
+        drop_signal_of_kept();
+    }
+    return sent;
+}
+
+void take_master_status() {
+    task_channel.ms.write([](MSShare& ms) { ms.result = 0; });
+    state.unread = false;
+}
