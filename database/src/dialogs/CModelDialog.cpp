@@ -8,6 +8,7 @@
 #include "ConfigState.h"
 #include "ConfigTemplates.h"
 #include "DialogSupport.h"
+#include "ModelCollision.h"
 #include "ModelDialogs.h"
 #include "ModelPaths.h"
 #include "ModelTable.h"
@@ -126,6 +127,15 @@ void CModelDialog::OnCopy() {
     if (!make_copy_name(model_table, model_count, source.name, name) ||
         name_rule_fault(NameKind::Model, name) != nullptr) {
         AfxMessageBox(MODEL_NAME_MESSAGES.invalid, MB_ICONINFORMATION | MB_OK);
+        return;
+    }
+    // The copy's name and number are free in the table; the rule also counts the models
+    // whose files the initialisation left out.
+    const ModelCollision collision = find_model_collision(number, name);
+    if (collision) {
+        CString text;
+        text.Format("Unable to copy model: %s.", collision.text.c_str());
+        AfxMessageBox(text, MB_ICONSTOP | MB_OK);
         return;
     }
     if (copy_model(source.number, number, name) != 0) {

@@ -3,6 +3,7 @@
 #include "ConfigState.h"
 #include "ConfigTemplates.h"
 #include "DialogSupport.h"
+#include "ModelCollision.h"
 #include "ModelTable.h"
 
 namespace {
@@ -70,19 +71,14 @@ void CAddModelDialog::OnOK() {
     m_process_type = codes.process_type;
     m_output = codes.output;
 
-    bool name_taken = false;
-    bool number_taken = false;
-    for (int slot = 0; slot < model_count; ++slot) {
-        name_taken = name_taken || equal_ignoring_case(model_table[slot].name, m_name);
-        number_taken = number_taken || model_table[slot].number == m_number;
-    }
-    if (name_taken) {
+    const ModelCollision collision = find_model_collision(m_number, m_name);
+    if (collision.name_taken) {
         AfxMessageBox("Model name in use", MB_ICONEXCLAMATION | MB_OK);
     }
-    if (number_taken) {
+    if (collision.number_taken) {
         AfxMessageBox("Model number in use or out of bounds", MB_ICONEXCLAMATION | MB_OK);
     }
-    if (!name_taken && !number_taken) {
+    if (!collision) {
         EndDialog(IDOK);
     }
 }
@@ -132,15 +128,10 @@ void CModifyModelDialog::OnOK() {
     m_process_type = codes.process_type;
     m_output = codes.output;
 
-    bool name_taken = false;
-    bool number_taken = !number_read || m_number < 0 || m_number >= MAX_MODELS;
-    for (int slot = 0; slot < model_count; ++slot) {
-        if (slot == current_model) {
-            continue;
-        }
-        name_taken = name_taken || equal_ignoring_case(model_table[slot].name, m_name);
-        number_taken = number_taken || model_table[slot].number == m_number;
-    }
+    const ModelCollision collision = find_model_collision(m_number, m_name, &model);
+    const bool name_taken = collision.name_taken;
+    const bool number_taken =
+        !number_read || m_number < 0 || m_number >= MAX_MODELS || collision.number_taken;
     if (name_taken) {
         AfxMessageBox("Model name in use", MB_ICONEXCLAMATION | MB_OK);
         copy_name(m_name, model.name);

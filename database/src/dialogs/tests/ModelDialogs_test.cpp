@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "DialogFixture.h"
+#include "HostLocale.h"
 
 namespace {
 
@@ -309,3 +312,100 @@ TEST_F(ModelDialogTest, NamesFollowTheNameRule) {
         }
     }
 }
+
+// One model, one file: a name that another model has in any ASCII letter case, or its
+// number, is refused by Add and Modify through the database's one rule, whatever locale
+// the host has set.
+TEST_F(ModelDialogTest, NamesAndNumbersOfOtherModelsAreRefused) {
+    struct Case {
+        bool modify;  // of Bracket (renamed LINE1 here, number 3), else Add
+        const char* name;
+        const char* number;
+        bool turkish;  // the host's locale folds I and i as Turkish does
+        Texts messages;
+    };
+    const Texts name{"Model name in use"};
+    const Texts addNumber{"Model number in use or out of bounds"};
+    const Texts modifyNumber{"Model number in use"};
+    const Case cases[] = {
+        {false, "LINE1", "12", false, name},
+        {false, "line1", "12", false, name},
+        {false, "line1", "12", true, name},  // "i" and "I" one letter in ASCII
+        {false, "Line1", "3", false, {"Model name in use", "Model number in use or out of bounds"}},
+        {false, "DEFAULTSCAN", "12", true, name},
+        {false, "Gear", "3", false, addNumber},
+        {false, "Gear", "12", false, {}},
+        {true, "calibration", "3", true, name},
+        {true, "Gear", "2", false, modifyNumber},
+        {true, "shinyblack", "0", false, {"Model name in use", "Model number in use"}},
+        {true, "line1", "3", true, {}},  // its own name in another case
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.modify ? "Modify " : "Add ") + c.name + " #" +
+                                 c.number + (c.turkish ? " tr_TR" : "");
+        SCOPED_TRACE(what);
+        reset();
+        loadConfig();
+        copy_string(model_table[3].name, "LINE1");
+        std::unique_ptr<dbtest::HostTurkishLocale> locale;
+        if (c.turkish) {
+            locale = std::make_unique<dbtest::HostTurkishLocale>();
+        }
+        if (c.modify) {
+            clickRow(ID_LIST, 3);
+            click(ID_MODIFY);
+        } else {
+            click(ID_ADD);
+        }
+        setText(ID_MODEL_NAME, c.name);
+        setText(ID_MODEL_NUMBER, c.number);
+        click(ID_OK);
+        if (!c.messages.empty()) {
+            check([&](DialogView& view) {
+                EXPECT_EQ(view.templateId(),
+                          static_cast<UINT>(c.modify ? IDD_MODIFY_MODEL : IDD_ADD_MODEL));
+            });
+            click(ID_CANCEL);
+        }
+        click(ID_CANCEL);
+        run();
+        EXPECT_EQ(messageTexts(), c.messages);
+        for (const MessageBoxRecord& box : messageBoxes()) {
+            EXPECT_EQ(box.type, MB_ICONEXCLAMATION | MB_OK);
+        }
+    }
+}
+
+// Copy takes a name and a number that no model of the table has; a model whose file the
+// initialisation left out still has its own, and the rule refuses the copy then, saying
+// why.
+TEST_F(ModelDialogTest, CopyOntoAModelLeftOutIsRefused) {
+    struct Case {
+        IndexEntry held_out;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{4, "Anvil", FMS, PROCESS_TYPE_DEFAULT, OUTPUT_INTERNAL},
+         "Unable to copy model: the model number 4 is taken by the model \"Anvil\": each model "
+         "has a number of its own."},
+        {{50, "line1_1", FMS, PROCESS_TYPE_DEFAULT, OUTPUT_INTERNAL},
+         "Unable to copy model: the model name \"LINE1_1\" is taken by model #50 \"line1_1\": "
+         "names that differ only in letter case name one model file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held_out.name);
+        reset();
+        model_table[3].number = 3;  // LINE1; the copy would be LINE1_1 with number 4
+        held_out_models.assign(1, c.held_out);
+        clickRow(ID_LIST, 3);
+        click(ID_COPY);
+        check([](DialogView& view) { EXPECT_EQ(view.rows(ID_LIST).size(), 4u); });
+        click(ID_CANCEL);
+        run();
+        EXPECT_EQ(messageTexts(), Texts({c.message}));
+        EXPECT_EQ(messageBoxes().at(0).type, MB_ICONSTOP | MB_OK);
+        EXPECT_EQ(model_count, 4);
+    }
+    held_out_models.clear();
+}
+
