@@ -1,0 +1,205 @@
+// What the configuration dialogs saved comes back when the database starts again on the
+// folder: every edit, and nothing else changed, byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ConfigDialog.h"
+#include "ConfigTemplates.h"
+#include "TaskHost.h"
+#include "mfc_driver.h"
+
+namespace {
+
+using namespace dbtest;
+
+// A model as DB_GET_MODELS lists it.
+struct Listed {
+    std::int32_t number;
+    std::int32_t control_mode;
+    std::int32_t process_type;
+    std::int32_t output;
+    std::int32_t phases;
+    std::int32_t points;
+    bool operator==(const Listed& o) const {
+        return number == o.number && control_mode == o.control_mode &&
+               process_type == o.process_type && output == o.output && phases == o.phases &&
+               points == o.points;
+    }
+};
+
+void PrintTo(const Listed& m, std::ostream* os) {
+    *os << "#" << m.number << " " << std::hex << m.control_mode << " " << m.process_type << " "
+        << m.output << std::dec << " phases " << m.phases << " points " << m.points;
+}
+
+class RestartTest : public TaskTest {
+  protected:
+    RestartTest() {
+        mfctest::reset();
+        win32ctl::registerModule("database.dll", {});
+        writeConfig();  // the built-in three and Bracket
+        writeModel("config", "Gear.mod", two_point_model());
+        writeModel("config", "Anvil.mod", two_point_model("12", "0030"));
+        createObjects();
+        for (ProcessTypeEntry& entry : share->process_types) {
+            entry.id = NONE_OR_ALL;
+        }
+        setProcessType(0, "Default", PROCESS_TYPE_DEFAULT);
+        setProcessType(1, "Calibration", PROCESS_TYPE_CALIBRATION);
+        setProcessType(2, "Deburr", 0x3000);
+        start();
+        EXPECT_EQ(send(DB_INITIALIZE, [](DBShare& s) { s.status = 0; }), 0);
+    }
+    ~RestartTest() override { mfctest::reset(); }
+
+    void setProcessType(int index, const char* name, std::int32_t id) {
+        std::strcpy(share->process_types[index].name, name);
+        share->process_types[index].id = id;
+    }
+
+    // The models in slot order, by name.
+    std::vector<std::pair<std::string, Listed>> models() {
+        std::vector<std::pair<std::string, Listed>> listed;
+        EXPECT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = NONE_OR_ALL; }), 0);
+        for (int k = 0; k < share->entry_count; ++k) {
+            const ModelInfo& m = share->models[k];
+            listed.push_back({m.name,
+                              {m.number, m.control_mode, m.process_type, m.output,
+                               m.number_of_phases, m.number_of_points}});
+        }
+        return listed;
+    }
+
+    // Every file of "config" with its bytes.
+    std::map<std::string, std::string> files() const {
+        std::map<std::string, std::string> all;
+        for (const auto& entry : std::filesystem::directory_iterator(host.path("config"))) {
+            all[entry.path().filename().string()] = cellhost::readFile(entry.path().string());
+        }
+        return all;
+    }
+
+    void restart() {
+        send(DB_TERMINATE);
+        ASSERT_TRUE(task->waitFinished());
+        task = std::make_unique<peerkit::TaskThread>(DBmain);
+        EXPECT_EQ(send(DB_INITIALIZE, [](DBShare& s) { s.status = 0; }), 0);
+    }
+};
+
+// A models.dat line as the cell writes it.
+std::string index_line(std::int32_t number, const std::string& name, unsigned control,
+                       unsigned process, unsigned output) {
+    char line[400];
+    std::snprintf(line, sizeof line, "%d\t%-20s\t%04x\t%04x\t%04x\t\t// model data\r\n", number,
+                  name.c_str(), control, process, output);
+    return line;
+}
+
+}  // namespace
+
+TEST_F(RestartTest, WhatTheDialogsSavedComesBackAndNothingElse) {
+    const auto before = files();
+    std::vector<std::string> order;
+    std::map<std::string, Listed> at_start;
+    for (const auto& [name, model] : models()) {
+        order.push_back(name);
+        at_start[name] = model;
+    }
+    ASSERT_EQ(order.size(), 6u);
+    const auto row = [&](const std::string& name) {
+        const auto found = std::find(order.begin(), order.end(), name);
+        return static_cast<int>(found - order.begin());
+    };
+    // Bracket: P20 deleted, then number, control mode, process type and output.
+    mfctest::clickRow(ID_LIST, row("Bracket"));
+    mfctest::click(ID_POINT);
+    mfctest::clickRow(ID_LIST, 1);
+    mfctest::click(ID_DELETE);
+    mfctest::answerMessageBox(IDYES, "Delete 'P20'?");
+    mfctest::click(ID_OK);
+    mfctest::clickRow(ID_LIST, row("Bracket"));
+    mfctest::click(ID_MODIFY);
+    mfctest::setText(ID_MODEL_NUMBER, "42");
+    mfctest::selectString(ID_CONTROL_MODE, "CYCLE");  // one continuous point: allowed
+    mfctest::selectString(ID_PROCESS_TYPE, "Deburr");
+    mfctest::selectString(ID_OUTPUT, "TCPIP: FENNIC");
+    mfctest::click(ID_OK);
+    // Gear: number, process type and output.
+    mfctest::clickRow(ID_LIST, row("Gear"));
+    mfctest::click(ID_MODIFY);
+    mfctest::setText(ID_MODEL_NUMBER, "7");
+    mfctest::selectString(ID_PROCESS_TYPE, "Calibration");
+    mfctest::selectString(ID_OUTPUT, ".ZRN FILE");
+    mfctest::click(ID_OK);
+    // Anvil deleted; rows after it move up, so it goes last.
+    mfctest::clickRow(ID_LIST, row("Anvil"));
+    mfctest::click(ID_DELETE);
+    mfctest::answerMessageBox(IDYES, "Delete 'Anvil'?");
+    mfctest::click(ID_OK);  // Return; the built-in models have no points: OK to each
+    ShowConfig();
+    EXPECT_EQ(mfctest::pendingActions(), 0u);
+    EXPECT_EQ(mfctest::pendingAnswers(), 0u);
+    EXPECT_TRUE(texts().empty());
+    const auto saved = files();
+
+    restart();
+
+    // Every edit is back, and the other models are as they were.
+    std::map<std::string, Listed> expected = at_start;
+    expected.erase("Anvil");
+    expected["Bracket"] = {42, CYCLE, 0x3000, OUTPUT_TCPIP_FENNIC, 1, 1};
+    expected["Gear"] = {7, FMS, PROCESS_TYPE_CALIBRATION, OUTPUT_FILE, 1, 2};
+    std::map<std::string, Listed> after;
+    std::vector<std::string> order_after;
+    for (const auto& [name, model] : models()) {
+        after[name] = model;
+        order_after.push_back(name);
+    }
+    EXPECT_EQ(after, expected);
+    ASSERT_EQ(send(DB_GET_POINTS,
+                   [](DBShare& s) {
+                       s.point_query_mode = ALL_SENSORS_MODE;
+                       s.model_number = 42;
+                       s.phase_number = 1;
+                       s.point_number = NONE_OR_ALL;
+                   }),
+              0);
+    ASSERT_EQ(share->entry_count, 1);
+    EXPECT_STREQ(share->points[0].name, "P10");
+
+    // The files: the index and Bracket as the edits make them, Anvil set aside, every
+    // other file byte for byte as it was; the restart changed none of them.
+    std::string index = "version 2.00\r\n5\t\t\t\t\t\t\t\t// number of models\r\n";
+    for (const std::string& name : order_after) {
+        const Listed& m = after[name];
+        index += index_line(m.number, name, static_cast<unsigned>(m.control_mode),
+                            static_cast<unsigned>(m.process_type), static_cast<unsigned>(m.output));
+    }
+    std::string bracket = two_point_model();
+    const std::size_t p20 = bracket.find("20\tP20");
+    bracket.erase(p20);  // P20's block is the last
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = bracket.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        bracket.replace(at, from.size(), to);
+    };
+    replace("1\tRun                 \t2\t", "1\tRun                 \t1\t");
+    replace("20\t\t\t\t\t\t\t\t// point numbers\r\n10\r\n", "10\t\t\t\t\t\t\t\t// point numbers\r\n");
+    replace("2\t\t\t\t\t\t\t\t// number of points", "1\t\t\t\t\t\t\t\t// number of points");
+    std::map<std::string, std::string> wanted = before;
+    wanted.erase("Anvil.mod");
+    wanted["Anvil.mod.bak"] = before.at("Anvil.mod");
+    wanted["Bracket.mod"] = bracket;
+    wanted["models.dat"] = index;
+    EXPECT_EQ(saved, wanted);
+    EXPECT_EQ(files(), saved);
+    EXPECT_TRUE(texts().empty());
+}
