@@ -210,7 +210,7 @@ ContinuousRun::Next ContinuousRun::frames(ErrorCode& result) {
             }
             instructed = next_master_instruction(master, 0) == MasterWait::Instruction;
         } else {
-            master = take_master_instruction();
+            instructed = take_master_instruction(master);
         }
         if (instructed) {
             // The status comes with the instruction: the answer overwrites it.

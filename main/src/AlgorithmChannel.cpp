@@ -6,6 +6,9 @@ namespace {
 struct AlgorithmState {
     std::int32_t seen = 0;  // the instruction word as the main task last wrote or read it
     bool shutdown = false;  // an AL_SHUTDOWN waits to be served
+    // A shutdown was kept from another wake before its own signal came: that signal
+    // may still come, and brings nothing new while the word still holds it.
+    bool late_signal = false;
 };
 
 AlgorithmState state;
@@ -26,7 +29,7 @@ bool look_at_algorithm_word(const ALShare& block) {
 }
 
 void drop_signal_of_shutdown() {
-    task_channel.al.await(0);
+    state.late_signal = !task_channel.al.await(0);
 }
 
 bool take_left_algorithm_signal() {
@@ -49,16 +52,23 @@ Reply algorithm_wait_failed(const Failures& on, int line) {
 
 bool await_algorithm(std::int32_t& instruction) {
     const Peer<ALShare>& al = task_channel.al;
-    if (!al.await()) {
-        return false;
-    }
     struct Found {
         std::int32_t instruction;
         bool kept;
+        bool late;
     };
-    const Found found = al.read([](const ALShare& block) {
-        return Found{block.instruction, look_at_algorithm_word(block)};
-    });
+    Found found{};
+    do {
+        if (!al.await()) {
+            return false;
+        }
+        found = al.read([](const ALShare& block) {
+            const bool late = state.late_signal && block.instruction == AL_SHUTDOWN &&
+                              state.seen == AL_SHUTDOWN;
+            return Found{block.instruction, look_at_algorithm_word(block), late};
+        });
+        state.late_signal = false;
+    } while (found.late);
     if (found.kept) {
         drop_signal_of_shutdown();
     }

@@ -96,7 +96,10 @@ ErrorCode InstructionLoop::run() {
 }
 
 Outcome InstructionLoop::serve_master() {
-    const MasterInstruction request = take_master_instruction();
+    MasterInstruction request;
+    if (!take_master_instruction(request)) {
+        return WAIT;  // the late signal of an instruction already served
+    }
     if (request.instruction != MS_RUN_PHASE) {
         return answered(
             answer_master(report_error(MAIN_ERROR, MAIN_SOURCE, __LINE__,

@@ -11,7 +11,18 @@ struct MasterState {
     std::int32_t unread_answer = 0;
     bool kept = false;
     MasterInstruction kept_instruction;
+    // An instruction was kept from another exchange's wake before its own signal came:
+    // that signal may still come, and brings nothing new while the block still shows
+    // that instruction with the same words of the master (the result word is the main
+    // task's once it answered).
+    bool late_signal = false;
+    MasterInstruction late_instruction;
 };
+
+bool same_words(const MasterInstruction& a, const MasterInstruction& b) {
+    return a.instruction == b.instruction && a.model == b.model && a.phase == b.phase &&
+           a.point == b.point && a.parameter == b.parameter;
+}
 
 MasterState state;
 
@@ -56,9 +67,11 @@ bool take_left_signal() {
 
 // An instruction kept from a read after the wake of another exchange: its own signal
 // may have come after that wake, and is no new instruction (the master sends none
-// before this one is answered).
+// before this one is answered). When it has not come yet, the next wake that shows the
+// same word is taken as that signal.
 void drop_signal_of_kept() {
-    task_channel.ms.await(0);
+    state.late_signal = !task_channel.ms.await(0);
+    state.late_instruction = state.kept_instruction;
 }
 
 // The words of a request or a notice, written over the block under its lock.
@@ -71,6 +84,7 @@ struct Request {
 // Gives true when an instruction was kept from the block before the request went over it.
 bool write_request(MSShare& ms, const Request& request) {
     const bool kept = keep_new_instruction(ms);
+    state.late_signal = false;
     if (state.unread) {
         ms.result = state.unread_answer;
     } else if (request.notice) {
@@ -143,29 +157,42 @@ bool master_instruction_kept() {
     return state.kept;
 }
 
-MasterInstruction take_master_instruction() {
+bool take_master_instruction(MasterInstruction& instruction) {
     if (state.kept) {
         state.kept = false;
-        return state.kept_instruction;
+        instruction = state.kept_instruction;
+        return true;
     }
-    const MasterInstruction instruction = task_channel.ms.read(words_of);
+    const MasterInstruction read = task_channel.ms.read(words_of);
+    const bool late = state.late_signal && same_words(read, state.late_instruction);
+    state.late_signal = false;
+    if (late) {
+        return false;
+    }
+    instruction = read;
     state.seen = instruction.instruction;
     state.unread = false;
-    return instruction;
+    return true;
 }
 
 MasterWait next_master_instruction(MasterInstruction& instruction, DWORD milliseconds) {
-    if (!state.kept) {
-        const DWORD waited = WaitForSingleObject(task_channel.ms.reply, milliseconds);
-        if (waited == WAIT_TIMEOUT) {
+    for (;;) {
+        if (!state.kept) {
+            const DWORD waited = WaitForSingleObject(task_channel.ms.reply, milliseconds);
+            if (waited == WAIT_TIMEOUT) {
+                return MasterWait::TimedOut;
+            }
+            if (waited != WAIT_OBJECT_0) {
+                return MasterWait::Failed;
+            }
+        }
+        if (take_master_instruction(instruction)) {
+            return MasterWait::Instruction;
+        }
+        if (milliseconds == 0) {
             return MasterWait::TimedOut;
         }
-        if (waited != WAIT_OBJECT_0) {
-            return MasterWait::Failed;
-        }
     }
-    instruction = take_master_instruction();
-    return MasterWait::Instruction;
 }
 
 Reply ask_master(std::int32_t instruction, const Failures& on, DWORD milliseconds, int line) {

@@ -34,8 +34,9 @@ enum class MasterWait { Instruction, TimedOut, Failed };
 // True while an instruction kept from an earlier wake waits to be served.
 bool master_instruction_kept();
 
-// The kept instruction, else the one in the block (MStoMN has been taken).
-MasterInstruction take_master_instruction();
+// The kept instruction, else the one in the block (MStoMN has been taken). False when
+// that signal was the late one of an instruction already taken from another wake.
+bool take_master_instruction(MasterInstruction& instruction);
 
 // The kept instruction, else the next one that MStoMN brings within `milliseconds`.
 MasterWait next_master_instruction(MasterInstruction& instruction,
