@@ -250,13 +250,12 @@ grep -Eq $'^7\t' <<<"$mod" || fail "Gearbox.mod lacks the point's sensor 7"
 for f in "$work/shipped"/*.mod; do
   cmp -s "$f" "$config/$(basename "$f")" || fail "$(basename "$f") changed"
 done
-# What the second run found: the model with its phase and point, listed under the
-# number that the index gives it after the start. (Whether that is the number it was
-# saved with is the database's initialisation's to keep.)
+# What the second run found: the model with the number, modes, phase and point it was
+# saved with.
 grep -q '^Models before: 5$' "$work/second.txt" || fail "the second run did not find 5 models"
-listed=$(sed -En 's/^ +([0-9]+)  Gearbox +1 phase, 1 point$/\1/p' "$work/second.txt" | head -n 1)
-[ -n "$listed" ] || fail "the second run did not find Gearbox with its phase and point"
-tr -d '\r' <"$config/models.dat" | grep -Eq "^$listed"$'\tGearbox +\t' ||
-  fail "the second run lists Gearbox as $listed, not as models.dat numbers it"
+grep -Eq '^ +42  Gearbox +1 phase, 1 point$' "$work/second.txt" ||
+  fail "the second run did not find Gearbox as number 42 with its phase and point"
+tr -d '\r' <"$config/models.dat" | grep -Eq $'^42\tGearbox +\ta000\t1000\tefff' ||
+  fail "models.dat after the second start lacks Gearbox 42, CYCLE, Default, INTERNAL"
 ls "$shots"
 echo "screenshots: $shots"
