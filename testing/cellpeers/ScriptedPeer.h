@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "ALShare.h"
+#include "Handles.h"
 #include "Journal.h"
 #include "LRShare.h"
-#include "Locked.h"
 #include "MSShare.h"
+#include "Peer.h"
+#include "PeerKit.h"
 #include "win32.h"
 #include "win32_control.h"
 
@@ -75,13 +77,13 @@ class ScriptedPeer {
     ScriptedPeer(std::string name, Block* block, const char* request, const char* reply,
                  Journal& journal)
         : name_(std::move(name)),
-          block_(block),
-          request_(OpenEvent(EVENT_ALL_ACCESS, FALSE, request)),
-          reply_(OpenEvent(EVENT_ALL_ACCESS, FALSE, reply)),
+          peer_{block, OpenEvent(EVENT_ALL_ACCESS, FALSE, reply),
+                OpenEvent(EVENT_ALL_ACCESS, FALSE, request), &peerkit::report_failure},
           request_name_(request),
           reply_name_(reply),
           journal_(journal) {
-        if (request_ == nullptr || reply_ == nullptr) {
+        if (peer_.request == nullptr || peer_.reply == nullptr) {
+            close_events();
             throw std::logic_error("cellpeers: the events of " + name_ + " do not exist");
         }
         win32ctl::observeSets(request_name_, [this] { take(); });
@@ -89,8 +91,7 @@ class ScriptedPeer {
     ~ScriptedPeer() {
         join();
         win32ctl::observeSets(request_name_, {});
-        CloseHandle(request_);
-        CloseHandle(reply_);
+        close_events();
     }
     ScriptedPeer(const ScriptedPeer&) = delete;
     ScriptedPeer& operator=(const ScriptedPeer&) = delete;
@@ -165,8 +166,7 @@ class ScriptedPeer {
     // True when the main task does not signal within `window`.
     bool quiet(std::chrono::milliseconds window) {
         if (real_) {
-            return WaitForSingleObject(request_, static_cast<DWORD>(window.count())) ==
-                   WAIT_TIMEOUT;
+            return await_any(&peer_, 1, static_cast<DWORD>(window.count())) == NO_PEER;
         }
         std::unique_lock<std::mutex> lock(mutex_);
         return !arrived_.wait_for(lock, window, [this] { return !received_.empty(); });
@@ -187,7 +187,7 @@ class ScriptedPeer {
             if (k > 0) {
                 settle(reply_name_);
             }
-            if (SetEvent(reply_) == FALSE) {
+            if (peer_.signal(name_.c_str(), nullptr) != 0) {
                 throw ScriptFailure(name_ + ": cannot set its reply event");
             }
         }
@@ -205,21 +205,17 @@ class ScriptedPeer {
     // Waits (for a while) until the main task has taken every signal the peer set
     // before: the time a real task's work takes, without guessing it, so that its next
     // signal is not one wake with the last.
-    void awaitTaken() {
-        settle(reply_name_);
-    }
+    void awaitTaken() { settle(reply_name_); }
 
     // The block under its lock, without any event.
     Block read() const {
-        Block snapshot;
-        Locked<Block> locked(block_);
-        std::memcpy(static_cast<void*>(&snapshot), block_, sizeof snapshot);
-        return snapshot;
+        return peer_.read([](const Block& block) {
+            Block snapshot;
+            std::memcpy(static_cast<void*>(&snapshot), &block, sizeof snapshot);
+            return snapshot;
+        });
     }
-    void write(const std::function<void(Block&)>& change) {
-        Locked<Block> locked(block_);
-        change(*locked);
-    }
+    void write(const std::function<void(Block&)>& change) { peer_.write(change); }
 
     const std::string& name() const { return name_; }
     std::vector<std::string> failures() const {
@@ -228,10 +224,14 @@ class ScriptedPeer {
     }
 
   private:
+    void close_events() {
+        close_handle(peer_.request);
+        close_handle(peer_.reply);
+    }
     // A real task's wake: the block is read after the wait and the delay, and what it
     // read goes into the journal.
     bool wake(Block& snapshot, std::chrono::milliseconds limit) {
-        if (WaitForSingleObject(request_, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) {
+        if (!peer_.await(static_cast<DWORD>(limit.count()))) {
             return false;
         }
         if (read_delay_) {
@@ -264,9 +264,9 @@ class ScriptedPeer {
     }
 
     std::string name_;
-    Block* block_;
-    HANDLE request_;
-    HANDLE reply_;
+    // The peer's side of the channel: it sets the reply event and waits for the main
+    // task's request event.
+    Peer<Block> peer_;
     std::string request_name_;
     std::string reply_name_;
     Journal& journal_;
