@@ -280,15 +280,7 @@ void CPointDialog::OnApply() {
 }
 
 void CPointDialog::OnOK() {
-    SaveFailures failures;
-    {
-        const TableLock lock;
-        failures = save_model(current_model);
-        if (!failures.any()) {
-            keep_saved_contents(current_model_record());
-        }
-    }
-    if (tell_save_failures(failures)) {
+    if (save_current_model_on_return()) {
         EndDialog(IDOK);
     }
 }

@@ -1,5 +1,7 @@
 #include "ConfigSave.h"
 
+#include "ConfigState.h"
+#include "DialogSupport.h"
 #include "ModelPaths.h"
 #include "ModelTable.h"
 #include "TableLock.h"
@@ -73,6 +75,18 @@ void note_deleted_model(const char (&name)[NAME_SIZE]) {
 void forget_deleted_models() {
     const TableLock lock;
     g_deleted_models.clear();
+}
+
+bool save_current_model_on_return() {
+    SaveFailures failures;
+    {
+        const TableLock lock;
+        failures = save_model(current_model);
+        if (!failures.any()) {
+            keep_saved_contents(current_model_record());
+        }
+    }
+    return tell_save_failures(failures);
 }
 
 bool tell_save_failures(const SaveFailures& failures) {

@@ -31,6 +31,11 @@ void note_deleted_model(const char (&name)[NAME_SIZE]);
 // Forgets the deleted models: the table they were deleted from is given up.
 void forget_deleted_models();
 
+// Return of a phase or point list: writes the file of the model at current_model and,
+// when it was written, makes its contents what the model list's Cancel puts back. True
+// when nothing failed; else the user was told (see tell_save_failures).
+bool save_current_model_on_return();
+
 // True when nothing failed; else shows one message box that names every file the save
 // could not write, and returns false.
 bool tell_save_failures(const SaveFailures& failures);

@@ -160,15 +160,7 @@ void CPhaseDialog::OnApply() {
 }
 
 void CPhaseDialog::OnOK() {
-    SaveFailures failures;
-    {
-        const TableLock lock;
-        failures = save_model(current_model);
-        if (!failures.any()) {
-            keep_saved_contents(current_model_record());
-        }
-    }
-    if (tell_save_failures(failures)) {
+    if (save_current_model_on_return()) {
         EndDialog(IDOK);
     }
 }
