@@ -27,26 +27,25 @@ int digit_value(char c, int base) {
     return -1;
 }
 
-enum class Parsed { Number, NotANumber, TooBig };
-
-// Digits only, all of them of the base; their value up to `limit`.
-Parsed parse_digits(std::string_view digits, int base, std::uint64_t limit, std::uint64_t& value) {
+// Digits only, all of them of the base; their value up to `limit`. The fault is the
+// field's: Missing when it is not such a number, DoesNotFit when it is above `limit`.
+FieldFault parse_digits(std::string_view digits, int base, std::uint64_t limit, std::uint64_t& value) {
     if (digits.empty()) {
-        return Parsed::NotANumber;
+        return FieldFault::Missing;
     }
     value = 0;
     bool too_big = false;
     for (const char c : digits) {
         const int d = digit_value(c, base);
         if (d < 0) {
-            return Parsed::NotANumber;
+            return FieldFault::Missing;
         }
         if (!too_big) {
             value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
             too_big = value > limit;
         }
     }
-    return too_big ? Parsed::TooBig : Parsed::Number;
+    return too_big ? FieldFault::DoesNotFit : FieldFault::None;
 }
 
 }  // namespace
@@ -87,13 +86,8 @@ bool LineFields::decimal(std::int32_t& value, const char* what) {
     const bool sign = negative || (!field.empty() && field[0] == '+');
     const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
     std::uint64_t magnitude = 0;
-    switch (parse_digits(field.substr(sign ? 1 : 0), 10, limit, magnitude)) {
-        case Parsed::NotANumber:
-            return fail(FieldFault::Missing, what, field);
-        case Parsed::TooBig:
-            return fail(FieldFault::DoesNotFit, what, field);
-        case Parsed::Number:
-            break;
+    if (const FieldFault fault = parse_digits(field.substr(sign ? 1 : 0), 10, limit, magnitude); fault != FieldFault::None) {
+        return fail(fault, what, field);
     }
     const std::int64_t signed_value =
         negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
@@ -108,13 +102,8 @@ bool LineFields::hex(std::int32_t& value, const char* what) {
     const std::string_view field = next_field();
     const bool prefix = field.size() > 2 && field[0] == '0' && (field[1] == 'x' || field[1] == 'X');
     std::uint64_t bits = 0;
-    switch (parse_digits(field.substr(prefix ? 2 : 0), 16, 0xffffffffu, bits)) {
-        case Parsed::NotANumber:
-            return fail(FieldFault::Missing, what, field);
-        case Parsed::TooBig:
-            return fail(FieldFault::DoesNotFit, what, field);
-        case Parsed::Number:
-            break;
+    if (const FieldFault fault = parse_digits(field.substr(prefix ? 2 : 0), 16, 0xffffffffu, bits); fault != FieldFault::None) {
+        return fail(fault, what, field);
     }
     value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
     return true;
