@@ -33,12 +33,7 @@ void drop_signal_of_shutdown() {
 }
 
 bool take_left_algorithm_signal() {
-    const Peer<ALShare>& al = task_channel.al;
-    const DWORD waited = WaitForSingleObject(al.reply, 0);
-    if (waited == WAIT_OBJECT_0) {
-        al.read(look_at_algorithm_word);
-    }
-    return waited == WAIT_OBJECT_0 || waited == WAIT_TIMEOUT;
+    return task_channel.al.take_left_reply(look_at_algorithm_word);
 }
 
 Reply algorithm_wait_failed(const Failures& on, int line) {

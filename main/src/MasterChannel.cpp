@@ -57,12 +57,8 @@ bool keep_new_instruction(const MSShare& ms) {
 // A signal of MStoMN that nobody took: an instruction is kept; an extra answer is
 // dropped. False when the event cannot be waited on.
 bool take_left_signal() {
-    const Peer<MSShare>& ms = task_channel.ms;
-    const DWORD waited = WaitForSingleObject(ms.reply, 0);
-    if (waited == WAIT_OBJECT_0) {
-        ms.read([](const MSShare& block) { return keep_new_instruction(block); });
-    }
-    return waited == WAIT_OBJECT_0 || waited == WAIT_TIMEOUT;
+    return task_channel.ms.take_left_reply(
+        [](const MSShare& block) { return keep_new_instruction(block); });
 }
 
 // An instruction kept from a read after the wake of another exchange: its own signal

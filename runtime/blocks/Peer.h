@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "Locked.h"
 #include "win32.h"
@@ -176,6 +177,17 @@ struct Peer {
     // Waits for the peer's reply event; true only when it was set.
     bool await(DWORD milliseconds = INFINITE) const {
         return WaitForSingleObject(reply, milliseconds) == WAIT_OBJECT_0;
+    }
+
+    // A reply left set that no exchange took: when it is set, takes it and runs `read`
+    // on the block under the lock. False only when the event cannot be waited on.
+    template <class Read>
+    bool take_left_reply(Read&& read) const {
+        const DWORD waited = WaitForSingleObject(reply, 0);
+        if (waited == WAIT_OBJECT_0) {
+            this->read(std::forward<Read>(read));
+        }
+        return waited == WAIT_OBJECT_0 || waited == WAIT_TIMEOUT;
     }
 
     // Runs `read` on the block under the lock and gives what it returns.
