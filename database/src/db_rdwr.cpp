@@ -944,7 +944,9 @@ std::string model_file_text(const ModelRecord& model) {
         const int sensors = bounded_count(point.number_of_sensors, MAX_SENSORS);
         out.print("%d\t%-20s\t%04x\t%d\t%d\t// point data\n", point.number, name,
                   hex(point.acquisition_mode), point.rate_code, point.column_step);
-        out.print("%d\t%d\t%04x\n", sensors, point.display_sensor, hex(point.display_mode));
+        // A point without a sensor has none to display, whatever index it was left with.
+        const std::int32_t display = sensors > 0 ? point.display_sensor : NONE_OR_ALL;
+        out.print("%d\t%d\t%04x\n", sensors, display, hex(point.display_mode));
         for (int s = 0; s < sensors; ++s) {
             print_sensor(out, point.sensors[s]);
         }

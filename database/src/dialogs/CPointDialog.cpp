@@ -215,9 +215,15 @@ void CPointDialog::OnModify() {
         return;
     }
     current_point = row;
+    // The dialog's sensor list edits the point in place: whatever ends the dialog but
+    // OK (Cancel, Escape, the window's close) puts the point back as it was.
+    const PointRecord before = current_model_record().points[row];
     CModifyPointDialog dialog;
     dialog.m_point_count = m_point_count;
-    if (dialog.DoModal() == IDOK) {
+    if (dialog.DoModal() != IDOK) {
+        const TableLock lock;
+        current_model_record().points[row] = before;
+    } else {
         {
             // The point and the map entries of its number change at once, so that a
             // phase query finds every point its map names.
@@ -233,8 +239,8 @@ void CPointDialog::OnModify() {
             point.display_sensor = dialog.m_display_sensor;
             point.display_mode = dialog.m_display_mode;
         }
-        fill();
     }
+    fill();
     select_row(m_list, row);
 }
 

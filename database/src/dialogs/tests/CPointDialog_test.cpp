@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include "DialogFixture.h"
 #include "PointDialogs.h"
 
@@ -288,21 +291,13 @@ TEST_F(PointListTest, AddedPointStartsFresh) {
 }
 
 TEST_F(PointListTest, DisplaySensorShowsOnlyAHeldSensor) {
-    // P10 shows its sensor 0; after its only sensor is deleted (and Modify cancelled,
-    // which keeps the sensor list's edit) index 0 names no sensor.
+    // A file may name display sensor 0 for a point without sensors: index 0 names no
+    // sensor, and the point is saved with the display sensor that means none.
+    PointRecord& p10 = model_table[3].points[0];
+    p10.number_of_sensors = 0;
+    p10.display_sensor = 0;
     openPoints();
-    clickRow(ID_LIST, 0);
-    click(ID_MODIFY);
-    click(ID_SENSOR_LIST_BUTTON);
-    click(ID_DELETE);
-    click(ID_OK);
-    click(ID_CANCEL);  // of the modify dialog
-    clickRow(ID_LIST, 1);
-    click(ID_MODIFY);
-    click(ID_OK);  // fills the list again
     check([](DialogView& view) {
-        EXPECT_EQ(model_table[3].points[0].number_of_sensors, 0);
-        EXPECT_EQ(model_table[3].points[0].display_sensor, 0);
         EXPECT_EQ(view.rows(ID_LIST).at(0).at(5), "0");
         EXPECT_EQ(view.rows(ID_LIST).at(0).at(6), "UNKNOWN");
     });
@@ -313,6 +308,77 @@ TEST_F(PointListTest, DisplaySensorShowsOnlyAHeldSensor) {
         EXPECT_EQ(view.text(ID_DISPLAY_SENSOR), "NONE");
     });
     click(ID_CANCEL);
+    click(ID_OK);  // Return of the point list saves the model
+    click(ID_CANCEL);
+    run();
+    const std::string saved = readConfig("Bracket.mod");
+    EXPECT_NE(saved.find("10\tP10                 \t0400\t2\t4\t// point data\r\n0\t-3\t0002\r\n"),
+              std::string::npos)
+        << saved;
+    ASSERT_EQ(read_model_files(CONFIG_FOLDER), 0);
+    EXPECT_EQ(model_table[3].points[0].display_sensor, NONE_OR_ALL);
+}
+
+TEST_F(PointListTest, ModifyEndedWithoutOkPutsThePointBackWithItsSensors) {
+    // Sensor List edits the point in place; Cancel, Escape (and the window's close,
+    // which is Escape) of Modify Point leave the point as it was when Modify opened.
+    const struct {
+        const char* how;
+        std::function<void()> end;
+    } cases[] = {{"Cancel", [] { click(ID_CANCEL); }}, {"Escape", [] { pressEscape(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        mfctest::reset();
+        loadConfig();
+        model_table[3].control_mode = FMS;
+        const PointRecord before = model_table[3].points[0];
+        openPoints();
+        const Texts shown = {"P10", "10", "CONT 3D", "10 Hz", "1 / 4 COL", "1", "12", "PROC"};
+        clickRow(ID_LIST, 0);
+        click(ID_MODIFY);
+        setText(ID_POINT_NAME, "Renamed");
+        click(ID_SENSOR_LIST_BUTTON);
+        click(ID_DELETE);  // its one sensor
+        click(ID_OK);
+        check([](DialogView& view) { EXPECT_EQ(view.text(ID_SENSOR_COUNT), "0"); });
+        c.end();
+        check([&](DialogView& view) {
+            EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_POINT_LIST));
+            EXPECT_EQ(view.rows(ID_LIST).at(0), shown);
+            const PointRecord& after = model_table[3].points[0];
+            EXPECT_EQ(std::memcmp(&after, &before, sizeof before), 0);
+            EXPECT_EQ(after.number_of_sensors, 1);
+            EXPECT_STREQ(after.sensors[0].id, "12");
+        });
+        click(ID_OK);  // Return saves the model
+        click(ID_CANCEL);
+        run();
+        // The file and a fresh start hold the point with its sensor and its values.
+        const std::string saved = readConfig("Bracket.mod");
+        EXPECT_EQ(saved, dbtest::two_point_model()) << saved;
+        ASSERT_EQ(read_model_files(CONFIG_FOLDER), 0);
+        const PointRecord& read = model_table[3].points[0];
+        EXPECT_STREQ(read.name, "P10");
+        EXPECT_EQ(read.number_of_sensors, 1);
+        EXPECT_EQ(read.display_sensor, 0);
+        EXPECT_EQ(read.sensors[0].number_of_filters, 1);
+    }
+}
+
+TEST_F(PointListTest, ModifyWithOkKeepsTheSensorListEditAndTheListShowsIt) {
+    openPoints();
+    clickRow(ID_LIST, 0);
+    click(ID_MODIFY);
+    click(ID_SENSOR_LIST_BUTTON);
+    click(ID_DELETE);
+    click(ID_OK);
+    click(ID_OK);  // Modify's OK: the display sensor is "NONE" now
+    check([](DialogView& view) {
+        EXPECT_EQ(view.rows(ID_LIST).at(0),
+                  Texts({"P10", "10", "CONT 3D", "10 Hz", "1 / 4 COL", "0", "NONE", "NONE"}));
+        EXPECT_EQ(model_table[3].points[0].number_of_sensors, 0);
+        EXPECT_EQ(model_table[3].points[0].display_sensor, NONE_OR_ALL);
+    });
     click(ID_CANCEL);
     click(ID_CANCEL);
     run();
