@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <strings.h>
 
 #include "ALShare.h"
 #include "ConfigTemplates.h"  // DATABASE_MODULE
@@ -200,6 +201,23 @@ std::vector<ModelSummary> list_models(ConfigHost& host) {
     return models;
 }
 
+namespace {
+
+// Why the database cannot hold the id as a sensor, before it is asked; empty when it
+// may. Its word for "no sensor" (INVALID, in any letter case) would be taken as none.
+std::string sensor_refusal(const std::string& id) {
+    if (id.size() >= sizeof(SensorInfo::name)) {  // the field would cut it
+        return "the sensor id of " + std::to_string(id.size()) + " characters is too long; " +
+               SENSOR_ID_RULE_TEXT;
+    }
+    if (strcasecmp(id.c_str(), INVALID_NAME) == 0) {
+        return "the sensor id \"" + id + "\" means no sensor; " + SENSOR_ID_RULE_TEXT;
+    }
+    return std::string();
+}
+
+}  // namespace
+
 SensorChoice tell_sensors(ConfigHost& host, const std::vector<std::string>& named,
                           const std::vector<std::string>& in_files) {
     SensorChoice choice;
@@ -208,9 +226,8 @@ SensorChoice tell_sensors(ConfigHost& host, const std::vector<std::string>& name
         if (std::find(candidates.begin(), candidates.end(), id) != candidates.end()) {
             continue;
         }
-        if (id.size() >= sizeof(SensorInfo::name)) {  // the field would cut it
-            choice.refused = "the sensor id of " + std::to_string(id.size()) +
-                             " characters is too long; " + SENSOR_ID_RULE_TEXT;
+        choice.refused = sensor_refusal(id);
+        if (!choice.refused.empty()) {
             return choice;
         }
         if (set_sensor(host, id) != 0) {
@@ -220,7 +237,8 @@ SensorChoice tell_sensors(ConfigHost& host, const std::vector<std::string>& name
         candidates.push_back(id);
     }
     for (const std::string& id : in_files) {
-        if (std::find(candidates.begin(), candidates.end(), id) == candidates.end()) {
+        if (sensor_refusal(id).empty() &&
+            std::find(candidates.begin(), candidates.end(), id) == candidates.end()) {
             candidates.push_back(id);
         }
     }

@@ -85,11 +85,11 @@ void print_run(const std::string& root, const ConfigRun& run) {
     } else if (run.initialization != 0) {
         std::printf("The model files did not load (status %d): the dialogs were not opened.\n",
                     run.initialization);
-    } else {
-        std::printf("A sensor was refused: the dialogs were not opened.\n");
     }
     if (run.errors.empty()) {
-        std::printf("No errors.\n");
+        if (run.sensors.refused.empty()) {
+            std::printf("No errors.\n");
+        }
     } else {
         std::printf("Errors: %zu\n", run.errors.size());
         for (const std::string& line : run.errors) {
@@ -98,6 +98,10 @@ void print_run(const std::string& root, const ConfigRun& run) {
     }
     if (run.task_result != 0) {
         std::printf("The database task ended with code %u.\n", run.task_result);
+    }
+    if (run.initialization == 0 && !run.sensors.refused.empty()) {
+        std::printf("A sensor was refused, the dialogs were not opened: %s\n",
+                    run.sensors.refused.c_str());
     }
 }
 

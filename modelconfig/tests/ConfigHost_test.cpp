@@ -45,12 +45,12 @@ TEST_F(SampleRootTest, SampleFolderReadsBackAndIsWrittenAsTheDatabaseWritesIt) {
         EXPECT_EQ(host.send(DB_SAVE_MODEL, [&](DBShare& s) { s.model_number = model.number; }), 0)
             << model.name;
     }
-    // The example model's phase runs its three points.
+    // The example model's phase 0 runs its three points.
     ASSERT_EQ(host.send(DB_GET_POINTS,
                         [](DBShare& s) {
                             s.point_query_mode = ALL_SENSORS_MODE;
                             s.model_number = 3;
-                            s.phase_number = 1;
+                            s.phase_number = 0;
                             s.point_number = NONE_OR_ALL;
                         }),
               0);
@@ -171,6 +171,7 @@ TEST_F(SampleRootTest, TheDatabaseIsToldTheFirstNamedSensorElseTheOneTheFilesUse
         {"named and in the files", {"1"}, {"1", "9"}, "1", false, {"9"}},
         {"nothing at all", {}, {}, "", false, {}},
         {"an id of the files the database refuses is left out", {}, {"a b", "9"}, "9", false, {}},
+        {"the files' word for no sensor is left out", {}, {"invalid", "9"}, "9", false, {}},
     };
     for (const auto& c : cases) {
         ConfigHost host(root());
@@ -194,6 +195,10 @@ TEST_F(SampleRootTest, ANamedSensorIdIsCheckedByTheDatabasesRule) {
         {{"7", "x\ty"}, "the sensor id \"x\\x09y\" holds white space" + rule},
         {{""}, "the sensor id \"\" is empty" + rule},
         {{std::string(260, '9')}, "the sensor id of 260 characters is too long" + rule},
+        // The database's word for "no sensor", in any letter case, is no sensor id.
+        {{"INVALID"}, "the sensor id \"INVALID\" means no sensor" + rule},
+        {{"7", "invalid"}, "the sensor id \"invalid\" means no sensor" + rule},
+        {{"InValid"}, "the sensor id \"InValid\" means no sensor" + rule},
     };
     for (const auto& c : cases) {
         ConfigHost host(root());

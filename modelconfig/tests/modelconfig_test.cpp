@@ -162,22 +162,42 @@ TEST_F(ProgramTest, WithoutADisplayNoDialogCanBeShownAndNothingRuns) {
     }
 }
 
-// A sensor id the database refuses ends the run before the dialogs open.
+// A sensor id the database cannot hold ends the run before the dialogs open, and the
+// account ends with the reason.
 TEST_F(ProgramTest, ARefusedSensorIdIsToldAndNoDialogOpens) {
     const fs::path config = fs::path(folder.path()) / "root" / "config";
     fs::create_directories(config);
     fs::copy(fs::path(SAMPLE_MODELS) / "config", config);
     const std::map<std::string, std::string> before = korvtest::folderFiles(config);
-    const Outcome outcome = run({"--sensor", "7", "--sensor", "a b", folder.path() + "/root"},
-                                "QT_QPA_PLATFORM=offscreen");
-    EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.err,
-              "modelconfig: --sensor: the sensor id \"a b\" holds white space; a sensor id is 1 "
-              "to 259 characters without white space\n");
-    EXPECT_NE(outcome.out.find("A sensor was refused: the dialogs were not opened.\n"),
-              std::string::npos)
-        << outcome.out;
-    EXPECT_EQ(korvtest::folderFiles(config), before);
+    const std::string rule = "; a sensor id is 1 to 259 characters without white space";
+    const struct {
+        std::vector<std::string> sensors;
+        std::string reason;
+    } cases[] = {
+        {{"7", "a b"}, "the sensor id \"a b\" holds white space" + rule},
+        {{std::string(300, 'x')}, "the sensor id of 300 characters is too long" + rule},
+        {{"invalid"}, "the sensor id \"invalid\" means no sensor" + rule},
+        {{"INVALID"}, "the sensor id \"INVALID\" means no sensor" + rule},
+        {{"7", "Invalid"}, "the sensor id \"Invalid\" means no sensor" + rule},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments;
+        for (const std::string& id : c.sensors) {
+            arguments.insert(arguments.end(), {"--sensor", id});
+        }
+        arguments.push_back(folder.path() + "/root");
+        const Outcome outcome = run(arguments, "QT_QPA_PLATFORM=offscreen");
+        EXPECT_EQ(outcome.exitCode, 1) << c.reason;
+        EXPECT_EQ(outcome.err, "modelconfig: --sensor: " + c.reason + "\n");
+        const std::string last = "A sensor was refused, the dialogs were not opened: " + c.reason + "\n";
+        EXPECT_GE(outcome.out.size(), last.size()) << outcome.out;
+        EXPECT_EQ(outcome.out.substr(outcome.out.size() - std::min(outcome.out.size(), last.size())),
+                  last)
+            << outcome.out;
+        EXPECT_EQ(outcome.out.find("No errors."), std::string::npos) << outcome.out;
+        EXPECT_EQ(outcome.out.find("Sensor: "), std::string::npos) << outcome.out;
+        EXPECT_EQ(korvtest::folderFiles(config), before) << c.reason;
+    }
 }
 
 }  // namespace
