@@ -84,6 +84,45 @@ TEST(run_configuration, APointGetsTheSensorNamedForTheRun) {
     EXPECT_NE(bracket.find("\r\n7\t-3\t-3\t"), std::string::npos) << bracket;
 }
 
+// The sample Bracket as shipped is a model the dialogs can edit: its phase opens in
+// Modify Phase and Return takes it unchanged, and the phase list's Return writes the
+// file back byte for byte.
+TEST(run_configuration, TheSamplePhaseTakesModifyPhaseUnchanged) {
+    drawn::useOffscreenDisplay();
+    korvtest::TemporaryDirectory folder;
+    const fs::path config = fs::path(folder.path()) / "config";
+    fs::copy(fs::path(SAMPLE_MODELS) / "config", config);
+    const std::map<std::string, std::string> shipped = korvtest::folderFiles(config);
+
+    drawn::Person person;
+    person
+        .at(IDD_MODEL_LIST,
+            [](QWidget& w) {
+                drawn::clickRow(w, ID_LIST, "Bracket");
+                drawn::click(w, ID_PHASE);
+            })
+        .at(IDD_PHASE_LIST,
+            [](QWidget& w) {
+                drawn::clickRow(w, ID_LIST, "Inspect");
+                drawn::click(w, ID_MODIFY);
+            })
+        .at(IDD_MODIFY_PHASE,
+            [](QWidget& w) {
+                EXPECT_EQ(qobject_cast<QLineEdit*>(&drawn::control(w, ID_PHASE_NUMBER))
+                              ->text()
+                              .toStdString(),
+                          "0");
+                QTest::keyClick(&w, Qt::Key_Return);  // OK, nothing changed
+            })
+        .at(IDD_PHASE_LIST, [](QWidget& w) { drawn::click(w, ID_OK); })  // Return: saved
+        .at(IDD_MODEL_LIST, [](QWidget& w) { QTest::keyClick(&w, Qt::Key_Escape); });
+    person.start();  // a message box ("Phase number in use ...") has no step: it fails
+    const ConfigRun run = run_configuration(folder.path() + "/");
+    EXPECT_EQ(person.left(), 0u);
+    EXPECT_EQ(run.errors, std::vector<std::string>{});
+    EXPECT_EQ(korvtest::folderFiles(config), shipped);
+}
+
 }  // namespace
 
 TEST(run_configuration, AModelAddedInTheDrawnDialogsIsSavedAndLoadsAgain) {

@@ -1,7 +1,7 @@
 version 2.00
 [phase_info]
 1								// number of phases
-1	Inspect             	3			// phase data
+0	Inspect             	3			// phase data
 1								// point numbers
 3
 2
