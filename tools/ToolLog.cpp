@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "ToolWrite.h"
+
 namespace KORV {
 
 ToolLog::Buffer::Buffer() {
@@ -66,6 +68,10 @@ bool ToolLog::Buffer::emptied() {
     return emptyingError_ == 0;
 }
 
+void ToolLog::Buffer::settle() {
+    emptied();
+}
+
 void ToolLog::Buffer::failed(int number) {
     if (error_ == 0) {
         error_ = number != 0 ? number : EIO;
@@ -82,17 +88,10 @@ bool ToolLog::Buffer::drain() {
     if (fd_ < 0) {
         return size == 0;
     }
-    while (size > 0) {
-        const ssize_t written = ::write(fd_, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            failed(written < 0 ? errno : EIO);
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
+    const int error = writeAll(fd_, data, size);
+    if (error != 0) {
+        failed(error);
+        return false;
     }
     return true;
 }
@@ -135,6 +134,10 @@ ToolLog::ToolLog(const std::string& path) : std::ostream(nullptr) {
 
 ToolLog::~ToolLog() {
     buffer_.close();
+}
+
+void ToolLog::settle() {
+    buffer_.settle();
 }
 
 bool ToolLog::close() {

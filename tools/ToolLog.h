@@ -28,6 +28,9 @@ class ToolLog : public std::ostream {
     ToolLog& operator=(const ToolLog&) = delete;
 
     bool is_open() const { return buffer_.isOpen(); }
+    // Waits until an old log is emptied (or could not be), so that nothing
+    // of the run is held for it any more.
+    void settle();
     // Writes what is buffered and closes the file; false when that failed.
     bool close();
     // The error number of the first failure to open, empty, write or close
@@ -46,6 +49,7 @@ class ToolLog : public std::ostream {
         bool open(const std::string& path);
         bool isOpen() const { return fd_ >= 0; }
         bool close();
+        void settle();
         int error() const { return error_; }
 
       protected:

@@ -1,16 +1,23 @@
 #include "ToolRun.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <iostream>
 #include <new>
 #include <ostream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "ScanFileProblem.h"
 #include "ScanFileSections.h"
 #include "TKExceptions.h"
+#include "ToolConsole.h"
 #include "ToolLog.h"
 #include "ToolSections.h"
 
@@ -78,13 +85,34 @@ int reportOuterFailure(std::ostream& console, const char* line, const char* what
     return 1;
 }
 
+std::string message(int error) {
+    return std::generic_category().message(error);
+}
+
+// The line on the error stream that tells what the system said of a scan
+// file that could not be opened or read, when it said anything.
+void tellScanProblem(const ScanFileProblem& problem, std::ostream& errors) {
+    if (problem.noted()) {
+        errors << "Error: the scan file \"" << problem.fileName() << "\" could not be "
+               << (problem.step() == ScanFileProblem::Step::kOpen ? "opened" : "read") << ": "
+               << problem.reason() << std::endl;
+    }
+}
+
+// The error number of a console that could not be written.
+int consoleError(const std::ostream& console) {
+    const auto* own = dynamic_cast<const ToolConsole*>(&console);
+    return own != nullptr && own->error() != 0 ? own->error() : EIO;
+}
+
 // Everything of a run from the read of the scan file on; returns the exit
 // status.
 int measureFile(const ToolProfile& tool, const std::string& scanFileName, ToolLog& log,
-                std::ostream& console) {
+                std::ostream& console, std::ostream& errors) {
+    ScanFileProblem problem;
     try {
         // The whole file is checked before anything is built or written.
-        const ScanFileSections file(scanFileName);
+        const ScanFileSections file(scanFileName, &problem);
         file.throwFault();
         OwningList<_FeatCommon<double>> results;
 
@@ -95,14 +123,17 @@ int measureFile(const ToolProfile& tool, const std::string& scanFileName, ToolLo
             console << tool.creatingLine << std::endl;
             throw;
         }
-        std::vector<SectionOutcome> outcomes =
-            measureSections(file, tool, *feature, sectionWorkers(file));
+        std::vector<SectionOutcome> outcomes = measureSections(
+            file, tool, *feature, sectionWorkers(file), [&log] { log.settle(); });
         // A section that could not be decoded fails the read: nothing was shown.
         for (const SectionOutcome& outcome : outcomes) {
             if (outcome.readError != nullptr) {
                 std::rethrow_exception(outcome.readError);
             }
         }
+        // A last look, after the last section's: a write that was still under
+        // way when that section was checked has ended by now.
+        file.checkUnchanged();
         console << tool.creatingLine << std::endl;
         console << tool.invokingLine << std::endl;
 
@@ -128,7 +159,10 @@ int measureFile(const ToolProfile& tool, const std::string& scanFileName, ToolLo
     } catch (const EFeatException& e) {
         return reportOuterFailure(console, "*** A feature exception was thrown. ***", e.what());
     } catch (const ETKException& e) {
-        return reportOuterFailure(console, "*** A toolkit exception was thrown. ***", e.what());
+        const int status =
+            reportOuterFailure(console, "*** A toolkit exception was thrown. ***", e.what());
+        tellScanProblem(problem, errors);
+        return status;
     } catch (const std::bad_alloc&) {
         return reportOuterFailure(console, "*** A standard exception was thrown. ***",
                                   "bad allocation");
@@ -163,14 +197,47 @@ int runTool(const ToolProfile& tool, int argc, const char* const* argv, std::ost
     // console output and the exit status stay, and one line on the error
     // stream says which log was lost and why.
     ToolLog log(logFileName);
-    const int status = measureFile(tool, scanFileName, log, console);
+    int status = measureFile(tool, scanFileName, log, console, errors);
     log.close();
     if (log.error() != 0) {
         errors << "Error: the log file \"" << logFileName
-               << "\" could not be written: " << std::generic_category().message(log.error())
+               << "\" could not be written: " << message(log.error()) << std::endl;
+    }
+    // A run is claimed only when its report reached the console.
+    console.flush();
+    if (!console) {
+        errors << "Error: the console could not be written: " << message(consoleError(console))
                << std::endl;
+        status = 1;
     }
     return status;
+}
+
+int runTool(const ToolProfile& tool, int argc, const char* const* argv) {
+    // Descriptors 0 to 2 are open before anything is opened, so that the log
+    // never takes the console's place. One that was closed stays unwritable:
+    // /dev/null read-only, and a write to it fails as it would have.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        const int opened = ::open("/dev/null", O_RDONLY | O_NOCTTY);  // the lowest free: fd
+        if (opened < 0) {
+            std::cerr << "Error: the standard descriptors could not be opened: "
+                      << message(errno) << std::endl;
+            return 1;
+        }
+        if (opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+    // A pipe that closed and a file past its size limit are failed writes,
+    // told as such, never the end of the run.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+    ToolConsole console(STDOUT_FILENO);
+    return runTool(tool, argc, argv, console, std::cerr);
 }
 
 }  // namespace KORV

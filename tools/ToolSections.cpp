@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <new>
@@ -73,102 +74,70 @@ bool ranOutOfMemory(const std::exception_ptr& error) {
 
 // Hands out the sections in order, keeping the bytes of the sections in flight
 // within the budget (a section is always let through when none is in flight),
-// and stops handing out after a failed section.
-//
-// A section that runs out of memory while others are in flight is not failed:
-// it is measured again alone, and from then on every section is measured
-// alone, with no released slab memory kept. So whether a run fits in the
-// memory it may have does not depend on which sections happened to be
-// measured at the same time: a section fails for want of memory only when it
-// does not fit on its own, as in a run on one core.
+// and stops handing out after a failed section, and after a section that ran
+// out of memory: the run then measures the rest one at a time (see
+// measureSections).
 class SectionQueue {
   public:
     SectionQueue(const ScanFileSections& file, std::vector<SectionOutcome>& outcomes)
         : file_(file),
           outcomes_(outcomes),
           budget_(kInFlightBytesPerRecord * fileRecords(file)),
-          end_(file.sections().size()) {}
+          end_(file.sections().size()),
+          shortOfMemory_(file.sections().size()) {}
 
-    // The next section to work on, or false when there is none; `alone` tells
-    // whether no other section is measured meanwhile.
-    bool take(std::size_t& index, bool& alone) {
+    // The next section to work on, or false when there is none.
+    bool take(std::size_t& index) {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            while (!again_.empty() && again_.back() >= end_) {
-                again_.pop_back();
-            }
-            if (again_.empty() && next_ >= end_) {
+            if (next_ >= end_ || next_ >= shortOfMemory_) {
                 return false;
             }
-            if (oneByOne_) {
-                if (count_ == 0) {
-                    if (!again_.empty()) {
-                        index = again_.front();
-                        again_.erase(again_.begin());
-                    } else {
-                        index = next_++;
-                    }
-                    enter(index);
-                    alone = true;
-                    return true;
-                }
-            } else {
-                const double bytes = sectionBytes(file_.sections()[next_]);
-                if (count_ == 0 || inFlight_ + bytes <= budget_) {
-                    index = next_++;
-                    enter(index);
-                    alone = false;
-                    return true;
-                }
+            const double bytes = sectionBytes(file_.sections()[next_]);
+            if (count_ == 0 || inFlight_ + bytes <= budget_) {
+                index = next_++;
+                inFlight_ += bytes;
+                ++count_;
+                return true;
             }
             room_.wait(lock);
         }
     }
 
-    // Section `index` is done; a failed one ends the work after it, unless it
-    // ran out of memory beside others.
-    void done(std::size_t index, bool alone, bool failed, bool outOfMemory) {
-        bool nowOneByOne = false;
+    // Section `index` is done; a failed one ends the work after it, one that
+    // ran out of memory the work from it on.
+    void done(std::size_t index, bool failed, bool outOfMemory) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             inFlight_ -= sectionBytes(file_.sections()[index]);
             --count_;
-            if (failed && outOfMemory && !alone) {
-                again_.insert(std::upper_bound(again_.begin(), again_.end(), index), index);
-                nowOneByOne = !oneByOne_;
-                oneByOne_ = true;
+            if (failed && outOfMemory) {
+                shortOfMemory_ = std::min(shortOfMemory_, index);
             } else if (failed) {
                 end_ = std::min(end_, index + 1);
             }
         }
-        if (nowOneByOne) {
-            ScanPointSlab::keepAtMost(0);
-        }
         room_.notify_all();
     }
 
-    // How many sections have outcomes: up to the first failed one.
+    // How many sections may have outcomes: up to the first failed one.
     std::size_t end() const { return end_; }
+    // The first section that ran out of memory; the number of sections when none did.
+    std::size_t shortOfMemory() const { return shortOfMemory_; }
 
     std::vector<SectionOutcome>& outcomes() { return outcomes_; }
 
   private:
-    void enter(std::size_t index) {
-        inFlight_ += sectionBytes(file_.sections()[index]);
-        ++count_;
-    }
-
     const ScanFileSections& file_;
     std::vector<SectionOutcome>& outcomes_;
     const double budget_;
     std::mutex mutex_;
     std::condition_variable room_;
     std::size_t next_ = 0;
-    std::size_t end_;  // sections past the first failed one are not handed out
+    std::size_t end_;            // sections past the first failed one are not handed out
+    std::size_t shortOfMemory_;  // nor those from the first that ran out of memory on
     double inFlight_ = 0;
-    std::size_t count_ = 0;           // sections in flight
-    bool oneByOne_ = false;           // since a section ran out of memory beside others
-    std::vector<std::size_t> again_;  // those sections, in order, to be measured alone
+    std::size_t count_ = 0;  // sections in flight
 };
 
 // Decodes, measures, shows and logs one section. A patch gets the moments of
@@ -209,22 +178,30 @@ void measureOne(const ScanFileSections& file, const ScanFileSections::Section& s
     outcome.log = log.str();
 }
 
+// Measures section `index` into `outcome`, afresh; whether it failed, and
+// whether for want of memory.
+void measureInto(const ScanFileSections& file, std::size_t index, const ToolProfile& tool,
+                 _FeatCommon<double>& feature, SectionOutcome& outcome, bool& failed,
+                 bool& outOfMemory) {
+    outcome = SectionOutcome();
+    try {
+        measureOne(file, file.sections()[index], tool, feature, outcome);
+    } catch (...) {
+        // Only the copies of the texts can fail here.
+        outcome.error = std::current_exception();
+    }
+    failed = outcome.readError != nullptr || outcome.error != nullptr;
+    outOfMemory = ranOutOfMemory(outcome.readError) || ranOutOfMemory(outcome.error);
+}
+
 void work(SectionQueue& queue, const ScanFileSections& file, const ToolProfile& tool,
           _FeatCommon<double>& feature) {
     std::size_t index = 0;
-    bool alone = false;
-    while (queue.take(index, alone)) {
-        SectionOutcome& outcome = queue.outcomes()[index];
-        outcome = SectionOutcome();  // a section measured again starts afresh
-        try {
-            measureOne(file, file.sections()[index], tool, feature, outcome);
-        } catch (...) {
-            // Only the copies of the texts can fail here.
-            outcome.error = std::current_exception();
-        }
-        const bool failed = outcome.readError != nullptr || outcome.error != nullptr;
-        const bool outOfMemory = ranOutOfMemory(outcome.readError) || ranOutOfMemory(outcome.error);
-        queue.done(index, alone, failed, outOfMemory);
+    while (queue.take(index)) {
+        bool failed = false;
+        bool outOfMemory = false;
+        measureInto(file, index, tool, feature, queue.outcomes()[index], failed, outOfMemory);
+        queue.done(index, failed, outOfMemory);
     }
 }
 
@@ -287,7 +264,8 @@ unsigned sectionWorkers(const ScanFileSections& file) {
 }
 
 std::vector<SectionOutcome> measureSections(const ScanFileSections& file, const ToolProfile& tool,
-                                            _FeatCommon<double>& feature, unsigned workers) {
+                                            _FeatCommon<double>& feature, unsigned workers,
+                                            const std::function<void()>& release) {
     std::vector<SectionOutcome> outcomes(file.sections().size());
     SectionQueue queue(file, outcomes);
     ScanPointSlab::keepAtMost(keptSlabBytes(file, workers));
@@ -302,29 +280,60 @@ std::vector<SectionOutcome> measureSections(const ScanFileSections& file, const 
     const bool ownArenas = workers > 1 && addressSpaceHasRoom(runBytes(file, workers));
     mallopt(M_ARENA_MAX, ownArenas ? static_cast<int>(workers) : 1);
 
-    // The other workers' features and threads; a worker that cannot be made
-    // leaves its share to the others.
-    std::vector<std::unique_ptr<_FeatCommon<double>>> features;
-    std::vector<std::unique_ptr<ToolThread>> threads;
-    for (unsigned w = 1; w < workers; ++w) {
-        try {
-            features.push_back(tool.makeFeature());
-            _FeatCommon<double>& own = *features.back();
-            auto started = std::make_shared<std::promise<void>>();
-            std::future<void> arenaMade = started->get_future();
-            threads.push_back(std::make_unique<ToolThread>([&queue, &file, &tool, &own, started] {
-                makeFirstAllocation();
-                started->set_value();
-                work(queue, file, tool, own);
-            }));
-            arenaMade.wait();
-        } catch (const std::exception&) {
-            break;
+    {
+        // The other workers' features and threads; a worker that cannot be
+        // made leaves its share to the others.
+        std::vector<std::unique_ptr<_FeatCommon<double>>> features;
+        std::vector<std::unique_ptr<ToolThread>> threads;
+        for (unsigned w = 1; w < workers; ++w) {
+            try {
+                features.push_back(tool.makeFeature());
+                _FeatCommon<double>& own = *features.back();
+                auto started = std::make_shared<std::promise<void>>();
+                std::future<void> arenaMade = started->get_future();
+                threads.push_back(
+                    std::make_unique<ToolThread>([&queue, &file, &tool, &own, started] {
+                        makeFirstAllocation();
+                        started->set_value();
+                        work(queue, file, tool, own);
+                    }));
+                arenaMade.wait();
+            } catch (const std::exception&) {
+                break;
+            }
+        }
+        work(queue, file, tool, feature);
+        threads.clear();  // waits for every thread and gives its stack back
+    }
+
+    // A section that ran out of memory, beside others or not, is no failure
+    // yet: what the run held for the work in parallel goes (the other
+    // workers, their stacks and features, the slabs kept, the heap's free
+    // top, and what `release` frees), and the sections from it on are
+    // measured one at a time on this thread, the ones measured after it in
+    // parallel again too. Only a section that does not fit alone then fails
+    // the run, whatever the cores and the scheduling.
+    std::size_t end = queue.end();
+    const std::size_t restart = queue.shortOfMemory();
+    if (restart < end) {
+        for (std::size_t i = restart; i < outcomes.size(); ++i) {
+            outcomes[i] = SectionOutcome();
+        }
+        ScanPointSlab::keepAtMost(0);
+        if (release) {
+            release();
+        }
+        malloc_trim(0);
+        for (std::size_t i = restart; i < end; ++i) {
+            bool failed = false;
+            bool outOfMemory = false;
+            measureInto(file, i, tool, feature, outcomes[i], failed, outOfMemory);
+            if (failed) {
+                end = i + 1;
+            }
         }
     }
-    work(queue, file, tool, feature);
-    threads.clear();  // waits for every thread
-    outcomes.resize(std::min(outcomes.size(), queue.end()));
+    outcomes.resize(std::min(outcomes.size(), end));
     return outcomes;
 }
 

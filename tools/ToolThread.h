@@ -2,7 +2,8 @@
 
 // A thread of a tool run with a stack of a fixed, small size: the address
 // space that a run reserves for its threads is the same on every run and
-// does not grow with the system's default stack size (often 8 MB a thread).
+// does not grow with the system's default stack size (often 8 MB a thread),
+// and a thread that was waited for holds none of it any more.
 
 #include <pthread.h>
 
@@ -35,6 +36,8 @@ class ToolThread {
     std::function<void()> body_;
     pthread_t thread_{};
     bool joinable_ = false;
+    void* stack_ = nullptr;  // the guard page, then the stack
+    std::size_t stackBytes_ = 0;
 };
 
 }  // namespace KORV

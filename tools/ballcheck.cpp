@@ -1,6 +1,5 @@
 // ballcheck: a sphere per scan set, then the distance between every pair of sphere centres.
 
-#include <iostream>
 #include <memory>
 
 #include "FeatSphere.h"
@@ -27,5 +26,5 @@ const KORV::ToolProfile kBallcheck = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return KORV::runTool(kBallcheck, argc, argv, std::cout, std::cerr);
+    return KORV::runTool(kBallcheck, argc, argv);
 }

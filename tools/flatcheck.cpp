@@ -1,6 +1,5 @@
 // flatcheck: a planar patch per scan set, then each plane's maximum fit error.
 
-#include <iostream>
 #include <memory>
 
 #include "FeatPatch.h"
@@ -27,5 +26,5 @@ const KORV::ToolProfile kFlatcheck = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return KORV::runTool(kFlatcheck, argc, argv, std::cout, std::cerr);
+    return KORV::runTool(kFlatcheck, argc, argv);
 }

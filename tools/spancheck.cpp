@@ -1,7 +1,6 @@
 // spancheck: a planar patch per scan set, then the spacing of every pair of
 // planes along their common mean axis.
 
-#include <iostream>
 #include <memory>
 
 #include "FeatPatch.h"
@@ -28,5 +27,5 @@ const KORV::ToolProfile kSpancheck = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return KORV::runTool(kSpancheck, argc, argv, std::cout, std::cerr);
+    return KORV::runTool(kSpancheck, argc, argv);
 }

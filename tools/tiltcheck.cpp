@@ -1,6 +1,5 @@
 // tiltcheck: a planar patch per scan set, then the angle between every pair of patch normals.
 
-#include <iostream>
 #include <memory>
 
 #include "FeatPatch.h"
@@ -27,5 +26,5 @@ const KORV::ToolProfile kTiltcheck = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return KORV::runTool(kTiltcheck, argc, argv, std::cout, std::cerr);
+    return KORV::runTool(kTiltcheck, argc, argv);
 }

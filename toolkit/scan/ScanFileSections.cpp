@@ -1,7 +1,9 @@
 #include "ScanFileSections.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "ScanFileProblem.h"
 #include "TKExceptions.h"
 
 namespace KORV {
@@ -39,7 +41,8 @@ class HeaderWindow {
 
 }  // namespace
 
-ScanFileSections::ScanFileSections(const std::string& fileName) : file_(fileName) {
+ScanFileSections::ScanFileSections(const std::string& fileName, ScanFileProblem* problem)
+    : file_(fileName, problem), problem_(problem) {
     using namespace ScanFileLayout;
     const std::size_t size = file_.size();
     HeaderWindow window(file_);
@@ -86,13 +89,21 @@ void ScanFileSections::readLines(const Section& section, std::size_t first, std:
                                  unsigned char* into) const {
     const std::size_t lineBytes =
         static_cast<std::size_t>(section.header.pointsPerLine) * ScanFileLayout::kPointRecordSize;
-    if (!file_.readAt(section.dataOffset + first * lineBytes, into, count * lineBytes)) {
+    int error = 0;
+    if (!file_.readAt(section.dataOffset + first * lineBytes, into, count * lineBytes, &error)) {
+        if (problem_ != nullptr) {
+            problem_->note(ScanFileProblem::Step::kRead, file_.name(),
+                           error != 0 ? std::strerror(error) : "it was cut short while it was read");
+        }
         throw ETransReadScanSectionFailed();
     }
 }
 
 void ScanFileSections::checkUnchanged() const {
     if (!file_.unchanged()) {
+        if (problem_ != nullptr) {
+            problem_->note(ScanFileProblem::Step::kRead, file_.name(), "it changed while it was read");
+        }
         throw ETransReadScanSectionFailed();
     }
 }

@@ -7,6 +7,7 @@
 
 #include "ScanFileFormat.h"
 #include "ScanFileInput.h"
+#include "ScanFileProblem.h"
 
 namespace KORV {
 
@@ -16,7 +17,8 @@ namespace KORV {
 // against the bytes the file holds, so a section listed here can be read
 // without reading past the end, by any thread. A file that changes while it
 // is read (cut short, written to) fails the section being read: readLines()
-// and checkUnchanged() raise ETransReadScanSectionFailed.
+// and checkUnchanged() raise ETransReadScanSectionFailed. The reason of a
+// failed open or read is noted in the ScanFileProblem given, if any.
 //
 // The walk stops at the first fault; fault() tells which, and throwFault()
 // raises the reader's exception for it:
@@ -36,7 +38,7 @@ class ScanFileSections {
 
     // Opens the file (ETransFileOpenFailed) and walks its sections; a fault of
     // the file's content is kept, not raised.
-    explicit ScanFileSections(const std::string& fileName);
+    explicit ScanFileSections(const std::string& fileName, ScanFileProblem* problem = nullptr);
 
     const ScanFileInput& file() const { return file_; }
     const std::vector<Section>& sections() const { return sections_; }
@@ -61,6 +63,7 @@ class ScanFileSections {
 
   private:
     ScanFileInput file_;
+    ScanFileProblem* problem_;
     std::vector<Section> sections_;
     Fault fault_ = Fault::kNone;
     bool faultSectionAccepted_ = false;

@@ -131,17 +131,37 @@ Outcome run(const std::string& exe, const std::vector<std::string>& args, const 
 struct ChildSetup {
     // Limit of its address space in bytes (setrlimit RLIMIT_AS); none when 0.
     rlim_t addressSpace = 0;
+    // Limit of the size of the files it writes (ulimit -f); none when 0.
+    rlim_t fileSize = 0;
     // Only on the first core this process may run on.
     bool pinned = false;
     // Runs as this user and its group when set (the test then runs as root).
     std::optional<uid_t> user;
+    // Standard output: the file stdout.txt in the run's folder when empty and
+    // stdoutFd < 0; else this path, or this descriptor (a pipe's end).
+    std::string stdoutPath;
+    int stdoutFd = -1;
+    // These of the descriptors 0 to 2 are closed when the tool starts.
+    std::vector<int> closed;
+};
+
+// The steps of a child's set-up, as its report names them.
+const char* const kSetupSteps[] = {"open the outputs", "pin to a core", "become the user",
+                                   "limit the address space", "limit the file size",
+                                   "close a descriptor", "start the tool"};
+
+// A child that ran, or the step of its set-up that failed and why.
+struct ChildOutcome : Outcome {
+    std::string setupFailure;
 };
 
 // Starts `exe` with `args` in a child set up by `setup`; standard output and
-// error go to files in `dir`, as with start().
+// error go to files in `dir`, as with start(). A failed step of the set-up,
+// the exec included, is written to `report` (the write end of a pipe that
+// closes with the exec) as two ints: the step and the error number.
 pid_t startWith(const ChildSetup& setup, const std::string& exe,
-                const std::vector<std::string>& args, const std::string& dir) {
-    const std::string outPath = dir + "/stdout.txt";
+                const std::vector<std::string>& args, const std::string& dir, int report) {
+    const std::string outPath = setup.stdoutPath.empty() ? dir + "/stdout.txt" : setup.stdoutPath;
     const std::string errPath = dir + "/stderr.txt";
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(exe.c_str()));
@@ -172,33 +192,76 @@ pid_t startWith(const ChildSetup& setup, const std::string& exe,
     }
     if (pid == 0) {
         // Only calls that are safe after a fork, up to the exec.
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        auto fail = [report](int step) {
+            const int words[2] = {step, errno};
+            (void)!write(report, words, sizeof words);
+            _exit(126);
+        };
+        const int out = setup.stdoutFd >= 0 ? setup.stdoutFd
+                                            : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
-            _exit(126);
+            fail(0);
         }
         if (setup.pinned && sched_setaffinity(0, sizeof first, &first) != 0) {
-            _exit(126);
+            fail(1);
         }
         if (setup.user &&
             (setgroups(0, nullptr) != 0 || setgid(*setup.user) != 0 || setuid(*setup.user) != 0)) {
-            _exit(126);
+            fail(2);
         }
         if (setup.addressSpace != 0) {
             const rlimit limit{setup.addressSpace, setup.addressSpace};
             if (setrlimit(RLIMIT_AS, &limit) != 0) {
-                _exit(126);
+                fail(3);
+            }
+        }
+        if (setup.fileSize != 0) {
+            const rlimit limit{setup.fileSize, setup.fileSize};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                fail(4);
+            }
+        }
+        for (const int fd : setup.closed) {
+            if (close(fd) != 0) {
+                fail(5);
             }
         }
         execv(exe.c_str(), argv.data());
-        _exit(127);
+        fail(6);
     }
     return pid;
 }
 
-Outcome runWith(const ChildSetup& setup, const std::string& exe,
-                const std::vector<std::string>& args, const std::string& dir) {
-    return finish(startWith(setup, exe, args, dir), exe, dir);
+ChildOutcome runWith(const ChildSetup& setup, const std::string& exe,
+                     const std::vector<std::string>& args, const std::string& dir) {
+    ChildOutcome outcome;
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "cannot make a pipe";
+        return outcome;
+    }
+    const pid_t pid = startWith(setup, exe, args, dir, report[1]);
+    close(report[1]);
+    int words[2] = {0, 0};
+    std::size_t got = 0;
+    while (pid >= 0 && got < sizeof words) {
+        const ssize_t n = read(report[0], reinterpret_cast<char*>(words) + got, sizeof words - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;  // the exec closed it: the tool runs
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    close(report[0]);
+    static_cast<Outcome&>(outcome) = finish(pid, exe, dir);
+    if (got == sizeof words && words[0] >= 0 && words[0] < 7) {
+        outcome.setupFailure =
+            std::string("cannot ") + kSetupSteps[words[0]] + ": " + std::strerror(words[1]);
+    }
+    return outcome;
 }
 
 // A scan file and a log path in a directory of their own.
@@ -503,6 +566,11 @@ std::string logLost(const std::string& log, int error) {
            "\n";
 }
 
+// The line on the error stream of a scan file that could not be opened or read.
+std::string scanLost(const std::string& scan, const char* step, const std::string& reason) {
+    return "Error: the scan file \"" + scan + "\" could not be " + step + ": " + reason + "\n";
+}
+
 TEST(ToolRun, ALogThatCannotBeOpenedOrWrittenKeepsTheRunAndSaysWhy) {
     const Golden g = goldens()[3];
     Workspace w(g.scan);
@@ -530,9 +598,159 @@ TEST(ToolRun, ALogThatCannotBeOpenedOrWrittenKeepsTheRunAndSaysWhy) {
         const Outcome outcome = run(g.tool, {c.scan, c.log}, w.dir.path());
         EXPECT_EQ(outcome.status, c.status);
         EXPECT_EQ(outcome.out, c.out);
-        EXPECT_EQ(outcome.err, logLost(c.log, c.error));
+        const std::string scanLine =
+            c.status == 1 ? scanLost(c.scan, "opened", std::strerror(ENOENT)) : "";
+        EXPECT_EQ(outcome.err, scanLine + logLost(c.log, c.error));
     }
     EXPECT_FALSE(fs::exists(missing));
+}
+
+// Whether two long texts are the same; else their sizes and where they part.
+::testing::AssertionResult sameBytes(const std::string& a, const std::string& b) {
+    if (a == b) {
+        return ::testing::AssertionSuccess();
+    }
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) {
+        ++at;
+    }
+    return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size()
+                                         << ", first difference at byte " << at;
+}
+
+// The line on the error stream of a console that could not be written.
+std::string consoleLost(int error) {
+    return std::string("Error: the console could not be written: ") + std::strerror(error) + "\n";
+}
+
+// 120 level patches: tiltcheck's report has 7140 pair lines (more than a
+// pipe holds), on the console and in the log.
+std::string manyPatches() {
+    std::vector<ScanFileSection> sections;
+    for (int k = 0; k < 120; ++k) {
+        sections.push_back(levelSection(1500000 + 1000 * k));
+    }
+    return scanFile(sections);
+}
+
+// Reads `bytes` bytes of what comes through `fd` (or less when it ends), then
+// closes it: a reader that leaves early. Retries while no writer has come yet
+// (a FIFO opened without blocking reads its end meanwhile); gives up after
+// the run time-out.
+std::thread readThenLeave(int fd, std::size_t bytes) {
+    return std::thread([fd, bytes] {
+        const auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
+        std::size_t got = 0;
+        char buffer[64];
+        while (got < bytes && std::chrono::steady_clock::now() < deadline) {
+            const ssize_t n = read(fd, buffer, std::min(sizeof buffer, bytes - got));
+            if (n > 0) {
+                got += static_cast<std::size_t>(n);
+            } else if (n == 0 || errno == EAGAIN) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            } else if (errno != EINTR) {
+                break;
+            }
+        }
+        close(fd);
+    });
+}
+
+TEST(ToolRun, AConsoleThatCannotBeWrittenIsSaidAndTheStatusIsOne) {
+    Workspace w(manyPatches());
+    const Outcome whole = w.runTool(kTiltcheck);
+    ASSERT_EQ(whole.status, 0);
+    ASSERT_GT(whole.out.size(), 100000u);
+    const std::string wholeLog = w.logText();
+    enum class Console { closed, full, pipeLeft, pastTheSizeLimit, closedWithTheErrors };
+    struct Case {
+        const char* what;
+        Console console;
+        int error;
+    };
+    const Case cases[] = {
+        {"closed (>&-)", Console::closed, EBADF},
+        {"a full device", Console::full, ENOSPC},
+        {"a pipe whose reader leaves", Console::pipeLeft, EPIPE},
+        {"a file past the size limit (ulimit -f)", Console::pastTheSizeLimit, EFBIG},
+        {"closed, the error stream too", Console::closedWithTheErrors, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildSetup setup;
+        std::string log = w.log;
+        std::thread reader;
+        switch (c.console) {
+            case Console::closed:
+                setup.closed = {1};
+                break;
+            case Console::closedWithTheErrors:
+                setup.closed = {1, 2};
+                break;
+            case Console::full:
+                setup.stdoutPath = "/dev/full";
+                break;
+            case Console::pipeLeft: {
+                int ends[2];
+                ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+                setup.stdoutFd = ends[1];
+                reader = readThenLeave(ends[0], 100);
+                break;
+            }
+            case Console::pastTheSizeLimit:
+                setup.fileSize = 20000;
+                log = "/dev/null";  // not a regular file: no limit
+                break;
+        }
+        const ChildOutcome outcome = runWith(setup, kTiltcheck, {w.scan, log}, w.dir.path());
+        if (setup.stdoutFd >= 0) {
+            close(setup.stdoutFd);
+        }
+        if (reader.joinable()) {
+            reader.join();
+        }
+        ASSERT_EQ(outcome.setupFailure, "");
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, c.error != 0 ? consoleLost(c.error) : "");
+        if (c.console == Console::pastTheSizeLimit) {
+            EXPECT_TRUE(sameBytes(outcome.out, whole.out.substr(0, 20000)));
+        } else {
+            EXPECT_TRUE(sameBytes(w.logText(), wholeLog)) << "the log is whole, and only the log";
+        }
+    }
+}
+
+TEST(ToolRun, NoLogWriteEndsTheRunByASignal) {
+    Workspace w(manyPatches());
+    const Outcome whole = w.runTool(kTiltcheck);
+    ASSERT_EQ(whole.status, 0);
+    const std::string wholeLog = w.logText();
+    ASSERT_GT(wholeLog.size(), 100000u);
+    {
+        SCOPED_TRACE("a FIFO log whose reader leaves after 100 bytes");
+        const std::string fifo = w.dir.path() + "/measure.fifo";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const int readEnd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(readEnd, 0);
+        std::thread reader = readThenLeave(readEnd, 100);
+        const ChildOutcome outcome = runWith(ChildSetup(), kTiltcheck, {w.scan, fifo}, w.dir.path());
+        reader.join();
+        ASSERT_EQ(outcome.setupFailure, "");
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_TRUE(sameBytes(outcome.out, whole.out));
+        EXPECT_EQ(outcome.err, logLost(fifo, EPIPE));
+    }
+    {
+        SCOPED_TRACE("a log past the size limit (ulimit -f)");
+        ChildSetup setup;
+        setup.fileSize = 1024;
+        setup.stdoutPath = "/dev/null";
+        const ChildOutcome outcome = runWith(setup, kTiltcheck, {w.scan, w.log}, w.dir.path());
+        ASSERT_EQ(outcome.setupFailure, "");
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, logLost(w.log, EFBIG));
+        EXPECT_TRUE(sameBytes(w.logText(), wholeLog.substr(0, 1024)));
+    }
 }
 
 TEST(ToolRun, ALogInAReadOnlyFolderKeepsTheRunAndSaysWhy) {
@@ -617,6 +835,36 @@ TEST(ToolRun, TooFewArgumentsPrintUsage) {
     }
 }
 
+TEST(ToolRun, AScanFileThatCannotBeOpenedIsNamedWithTheReason) {
+    TemporaryDirectory dir;
+    const std::string fifo = dir.path() + "/scan.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string plain = dir.path() + "/plain.bin";
+    korvtest::writeFile(plain, headerOnly());
+    struct Case {
+        const char* what;
+        std::string scan;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"missing", dir.path() + "/missing.bin", std::strerror(ENOENT)},
+        {"a folder", dir.path(), std::strerror(EISDIR)},
+        {"below a file", plain + "/scan.bin", std::strerror(ENOTDIR)},
+        {"a FIFO", fifo, "not a regular file"},
+    };
+    const std::string out = "*** A toolkit exception was thrown. ***\n   Error: " +
+                            transWhat("ETransFileOpenFailed") + "\n";
+    for (const std::string& tool : kTools) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(tool + ": " + c.what);
+            const Outcome outcome = run(tool, {c.scan, dir.path() + "/measure.log"}, dir.path());
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.out, out) << "the console keeps its two lines";
+            EXPECT_EQ(outcome.err, scanLost(c.scan, "opened", c.reason));
+        }
+    }
+}
+
 TEST(ToolRun, UnreadableScanFilesEndWithStatusOne) {
     ScanFileBuilder truncatedHeader;
     truncatedHeader.section(flatSection()).sectionHeader(11, 11, "cut");
@@ -650,6 +898,10 @@ TEST(ToolRun, UnreadableScanFilesEndWithStatusOne) {
             EXPECT_EQ(outcome.status, 1) << c.name << " " << tool;
             EXPECT_EQ(outcome.out,
                       "*** A toolkit exception was thrown. ***\n   Error: " + c.what + "\n")
+                << c.name << " " << tool;
+            // What the system said of the file, where it said anything.
+            EXPECT_EQ(outcome.err, c.missing ? scanLost(w.scan, "opened", std::strerror(ENOENT))
+                                             : "")
                 << c.name << " " << tool;
             EXPECT_TRUE(fs::exists(w.log)) << c.name;
             EXPECT_EQ(w.logText(), "") << c.name;

@@ -130,3 +130,38 @@ TEST(ScanFileSections, LinesTheFileNoLongerHoldsFailTheirSection) {
     EXPECT_THROW(sections.readLines(one, 0, 3, lines), KORV::ETransReadScanSectionFailed);
     EXPECT_THROW(sections.checkUnchanged(), KORV::ETransReadScanSectionFailed);
 }
+
+TEST(ScanFileSections, AFailedReadNotesTheFileAndWhy) {
+    ScanFileBuilder b;
+    b.section("one", {line(3), line(3)});
+    const std::string bytes = b.bytes();
+    struct Case {
+        const char* what;
+        bool cut;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"cut short", true, "it was cut short while it was read"},
+        {"written to", false, "it changed while it was read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TemporaryFile file(bytes);
+        KORV::ScanFileProblem problem;
+        const ScanFileSections sections(file.path(), &problem);
+        ASSERT_EQ(sections.sections().size(), 1u);
+        EXPECT_FALSE(problem.noted());
+        unsigned char into[96];
+        if (c.cut) {
+            ASSERT_EQ(::truncate(file.path().c_str(), 300), 0);
+            EXPECT_THROW(sections.readLines(sections.sections()[0], 0, 2, into),
+                         KORV::ETransReadScanSectionFailed);
+        } else {
+            korvtest::writeFile(file.path(), bytes);
+            EXPECT_THROW(sections.checkUnchanged(), KORV::ETransReadScanSectionFailed);
+        }
+        EXPECT_TRUE(problem.noted());
+        EXPECT_EQ(problem.fileName(), file.path());
+        EXPECT_EQ(problem.reason(), c.reason);
+    }
+}
