@@ -12,6 +12,7 @@
 #include "ModelPaths.h"
 #include "ModelTable.h"
 #include "Peer.h"
+#include "RequestChecks.h"
 #include "TableLock.h"
 #include "ThreadName.h"
 #include "db_rdwr.h"
@@ -111,24 +112,37 @@ void run_locked(Operation operation) {
     g_db_share->status = operation(*g_db_share);
 }
 
+// Every command that answers writes its status, success included, so that a requester
+// never takes a word it reset (or an older answer) for this command's.
 void run_initialization(ErrorCode (*initialize)(), const char* failure) {
-    if (initialize() == 0) {
-        return;
-    }
+    const ErrorCode code = initialize();
     Locked<DBShare> lock(g_db_share);
-    g_db_share->status = report_error(DATABASE_ERROR, __FILE__, __LINE__, "%s", failure);
+    g_db_share->status =
+        code == 0 ? no_error() : report_error(DATABASE_ERROR, __FILE__, __LINE__, "%s", failure);
 }
 
+// The assignment's result, else the first failed save's, else 0.
 void assign_sensor(const char* folder) {
+    ErrorCode code = 0;
+    int changed = 0;
     {
         Locked<DBShare> lock(g_db_share);
-        update_sensor_ids(g_db_share->new_number);
+        code = update_sensor_ids(g_db_share->new_number, &changed);
     }
-    // Every model is saved, whatever the assignment or an earlier save gave.
-    const int models = bounded_count(model_count, MAX_MODELS);
-    for (int slot = 0; slot < models; ++slot) {
-        write_model_parameters(model_table[slot].number, folder);
+    // A sensor number that SensorInfo does not hold is refused with nothing changed, and
+    // nothing is saved. Otherwise every model is saved, whatever the assignment or an
+    // earlier save gave, so that the files hold the ids that memory now has.
+    if (code == 0 || changed > 0) {
+        const int models = bounded_count(model_count, MAX_MODELS);
+        for (int slot = 0; slot < models; ++slot) {
+            const ErrorCode saved = write_model_parameters(model_table[slot].number, folder);
+            if (code == 0) {
+                code = saved;
+            }
+        }
     }
+    Locked<DBShare> lock(g_db_share);
+    g_db_share->status = code;
 }
 
 // The model file's result when that write failed, else the index write's.
@@ -139,6 +153,11 @@ ErrorCode save_model(DBShare& share) {
 }
 
 ErrorCode update_model(DBShare& share) {
+    // A number that no model can have is refused before anything is stored or written.
+    if (const std::string fault = model_number_fault(share.model_number); !fault.empty()) {
+        return report_error(PARAMETER_ERROR, __FILE__, __LINE__, "update_model: %s",
+                            fault.c_str());
+    }
     if (ModelRecord* model = find_model(share.model_number)) {
         const PointInfo& point = share.points[0];
         if (point.rate_code != NONE_OR_ALL) {
@@ -221,6 +240,13 @@ bool run_command(std::int32_t command) {
             return true;
         case DB_COPY_MODEL:
             run_locked([](DBShare& share) {
+                // Judged as the block holds it: a name without its terminator is refused,
+                // never cut to fit.
+                if (const std::string fault = terminator_fault("the new name", share.new_name);
+                    !fault.empty()) {
+                    return report_error(PARAMETER_ERROR, __FILE__, __LINE__, "copy_model: %s",
+                                        fault.c_str());
+                }
                 char name[NAME_SIZE];
                 copy_name(name, share.new_name);
                 return copy_model(share.model_number, share.new_number, name);

@@ -7,6 +7,7 @@
 #include "ModelCollision.h"
 #include "ModelTable.h"
 #include "NameRule.h"
+#include "RequestChecks.h"
 #include "TableLock.h"
 
 namespace {
@@ -56,6 +57,11 @@ SensorRecord* target_sensor(const DBShare& share, const char* operation, ErrorCo
     return nullptr;
 }
 
+// Reports a field of the request out of its range: 3003, "<operation>: <fault>".
+ErrorCode refuse(int line, const char* operation, const std::string& fault) {
+    return report_error(PARAMETER_ERROR, __FILE__, line, "%s: %s", operation, fault.c_str());
+}
+
 // A count raised by one for a record added, held within its array: a claimed count that
 // is already at the limit stays there.
 void count_one_more(std::int32_t& count, int limit) {
@@ -69,6 +75,9 @@ ErrorCode add_model(ModelInfo entry) {
     const TableLock lock;  // also called by the dialogs
     if (ErrorCode code = check_name(__FILE__, __LINE__, "add_model", NameKind::Model, entry.name)) {
         return code;
+    }
+    if (const std::string fault = model_entry_fault(entry); !fault.empty()) {
+        return refuse(__LINE__, "add_model", fault);
     }
     if (ErrorCode code = check_model_collision(__FILE__, __LINE__, "add_model", entry.number,
                                                {entry.name, field_length(entry.name)})) {
@@ -84,9 +93,8 @@ ErrorCode add_model(ModelInfo entry) {
     model->control_mode = entry.control_mode;
     model->process_type = entry.process_type;
     model->output = entry.output;
-    // The claimed counts, held within the arrays so that a later edit cannot overrun.
-    model->number_of_phases = bounded_count(entry.number_of_phases, MAX_PHASES);
-    model->number_of_points = bounded_count(entry.number_of_points, MAX_POINTS);
+    model->number_of_phases = entry.number_of_phases;
+    model->number_of_points = entry.number_of_points;
     ++model_count;
     model->phase.number = NONE_OR_ALL;
     mark_free(model->phase.name);
@@ -107,6 +115,9 @@ ErrorCode copy_model(std::int32_t model_number, std::int32_t new_number, const c
     if (source == nullptr) {
         return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
                             "invalid model (#%d) sent to copy_model.", model_number);
+    }
+    if (const std::string fault = model_number_fault(new_number); !fault.empty()) {
+        return refuse(__LINE__, "copy_model", fault);
     }
     if (ErrorCode code =
             check_model_collision(__FILE__, __LINE__, "copy_model", new_number, new_name)) {
@@ -134,6 +145,9 @@ ErrorCode add_phase(std::int32_t model_number, PhaseInfo entry) {
         return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
                             "invalid model (#%d) sent to add_phase.", model_number);
     }
+    if (const std::string fault = phase_entry_fault(*model, entry); !fault.empty()) {
+        return refuse(__LINE__, "add_phase", fault);
+    }
     PhaseInfo& phase = model->phase;
     if (is_used_name(phase.name)) {
         return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
@@ -141,7 +155,7 @@ ErrorCode add_phase(std::int32_t model_number, PhaseInfo entry) {
     }
     phase.number = entry.number;
     copy_name(phase.name, entry.name);
-    const int points = bounded_count(entry.number_of_points, MAX_PHASE_POINTS);
+    const int points = entry.number_of_points;
     phase.number_of_points = points;
     for (int j = 0; j < points; ++j) {
         phase.point_numbers[j] = entry.point_numbers[j];
@@ -184,6 +198,9 @@ ErrorCode add_point(std::int32_t model_number, PointInfo entry) {
         return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
                             "invalid model (#%d) sent to add_point.", model_number);
     }
+    if (const std::string fault = point_entry_fault(*model, entry); !fault.empty()) {
+        return refuse(__LINE__, "add_point", fault);
+    }
     PointRecord* point = nullptr;
     for (PointRecord& slot : model->points) {
         if (is_free_name(slot.name)) {
@@ -200,7 +217,7 @@ ErrorCode add_point(std::int32_t model_number, PointInfo entry) {
     point->acquisition_mode = entry.acquisition_mode;
     point->rate_code = entry.rate_code;
     point->column_step = entry.column_step;
-    point->number_of_sensors = bounded_count(entry.number_of_matching_sensors, MAX_SENSORS);
+    point->number_of_sensors = entry.number_of_matching_sensors;
     point->display_sensor = entry.display_sensor;
     point->display_mode = entry.display_mode;
     if (takes_sensor_ids(model->name)) {
@@ -252,14 +269,15 @@ ErrorCode copy_point(std::int32_t model_number, std::int32_t point_number, std::
 }
 
 ErrorCode write_sensor_list(DBShare& share) {
-    char name[NAME_SIZE];
-    copy_name(name, share.sensor_info.name);
     // The name becomes the id of the sensors that points take from it: refused here, an
-    // id that no model file could hold never reaches a point.
+    // id that no model file could hold never reaches a point. The field is judged as the
+    // block holds it, so one without its terminator is too long, never cut to fit.
+    const char(&name)[NAME_SIZE] = share.sensor_info.name;
     if (const char* fault = sensor_id_fault(name)) {
         return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
                             "write_sensor_list: the sensor id \"%s\" %s; %s",
-                            printable_name(name).c_str(), fault, SENSOR_ID_RULE_TEXT);
+                            printable_name({name, field_length(name)}).c_str(), fault,
+                            SENSOR_ID_RULE_TEXT);
     }
     copy_name(sensor_info.name, name);
     sensor_info.flag = share.sensor_info.flag;
@@ -276,21 +294,24 @@ ErrorCode write_Sensor_info(DBShare& share) {
         return failure;
     }
     const SensorParamInfo& in = share.sensor_params;
+    if (const std::string fault = sensor_params_fault(in); !fault.empty()) {
+        return refuse(__LINE__, "write_Sensor_info", fault);
+    }
     copy_name(sensor->id, sensor_info.name);
     sensor->id_value_1 = sensor_info.id_value_1;
     sensor->id_value_2 = sensor_info.id_value_2;
     sensor->process_mode_type = in.process_mode_type;
-    const int values = bounded_count(in.number_of_acquisition_values, MAX_ACQUISITION_VALUES);
+    const int values = in.number_of_acquisition_values;
     sensor->number_of_acquisition_values = values;
     for (int v = 0; v < values; ++v) {
         sensor->acquisition_values[v] = in.acquisition_values[v];
     }
-    const int filters = bounded_count(in.number_of_filters, MAX_FILTERS);
+    const int filters = in.number_of_filters;
     sensor->number_of_filters = filters;
     for (int f = 0; f < filters; ++f) {
         FilterRecord& filter = sensor->filters[f];
         filter.type = in.filters[f].type;
-        const int filter_values = bounded_count(in.filters[f].number_of_values, MAX_FILTER_VALUES);
+        const int filter_values = in.filters[f].number_of_values;
         filter.number_of_values = filter_values;
         for (int v = 0; v < filter_values; ++v) {
             filter.values[v] = in.filters[f].values[v];
@@ -306,8 +327,11 @@ ErrorCode write_Algorithm_info(DBShare& share) {
         return failure;
     }
     const AlgorithmParamInfo& in = share.algorithm_params;
+    if (const std::string fault = algorithm_params_fault(in); !fault.empty()) {
+        return refuse(__LINE__, "write_Algorithm_info", fault);
+    }
     sensor->algorithm_type = in.algorithm_type;
-    const int values = bounded_count(in.number_of_values, MAX_ALGORITHM_VALUES);
+    const int values = in.number_of_values;
     sensor->number_of_algorithm_values = values;
     for (int v = 0; v < values; ++v) {
         sensor->algorithm_values[v] = in.values[v];
@@ -315,7 +339,12 @@ ErrorCode write_Algorithm_info(DBShare& share) {
     return no_error();
 }
 
-ErrorCode update_sensor_ids(std::int32_t sensor_number) {
+ErrorCode update_sensor_ids(std::int32_t sensor_number, int* changed) {
+    int count = 0;
+    if (changed == nullptr) {
+        changed = &count;
+    }
+    *changed = 0;
     char text[NAME_SIZE];
     std::snprintf(text, sizeof text, "%d", sensor_number);
     if (std::strncmp(sensor_info.name, text, NAME_SIZE) != 0) {
@@ -331,6 +360,7 @@ ErrorCode update_sensor_ids(std::int32_t sensor_number) {
                     continue;
                 }
                 copy_string(sensor.id, text);
+                ++*changed;
                 sensor.id_value_1 = sensor_info.id_value_1;
                 sensor.id_value_2 = sensor_info.id_value_2;
                 const std::int32_t type = sensor.process_mode_type;

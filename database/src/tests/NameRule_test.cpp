@@ -155,6 +155,7 @@ TEST_F(NameRuleTest, EveryEditAppliesTheRule) {
                  PointInfo entry{};
                  entry.number = 11;
                  fill(entry.name, name);
+                 entry.display_sensor = NONE_OR_ALL;  // a point without sensors shows none
                  return add_point(3, entry);
              }},
             {"copy_point", c.other_fault, "point ",

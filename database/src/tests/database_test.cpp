@@ -29,10 +29,12 @@ TEST_F(TaskTest, AliveRepliesAndLeavesTheStatus) {
     EXPECT_TRUE(texts().empty());
 }
 
-TEST_F(TaskTest, InitializeLoadsTheModelFilesAndLeavesTheStatus) {
+// A successful initialisation writes its status 0 as every command that answers does, so
+// an older answer left in the word is never taken for this one's.
+TEST_F(TaskTest, InitializeLoadsTheModelFilesAndAnswers0) {
     writeConfig();
     start();
-    EXPECT_EQ(send(DB_INITIALIZE, [](DBShare& s) { s.status = 77; }), 77);
+    EXPECT_EQ(send(DB_INITIALIZE, [](DBShare& s) { s.status = 77; }), 0);
     EXPECT_TRUE(texts().empty());
 
     ASSERT_EQ(send(
@@ -83,7 +85,7 @@ TEST_F(TaskTest, InitializeVersion5ReadsTheDataFolder) {
     writeModel("data", "calibration.mod", dbtest::empty_model());
     writeModel("data", "shinyblack.mod", dbtest::empty_model());
     start();
-    EXPECT_EQ(send(DB_INITIALIZE_VERSION5, [](DBShare& s) { s.status = 5; }), 5);
+    EXPECT_EQ(send(DB_INITIALIZE_VERSION5, [](DBShare& s) { s.status = 5; }), 0);
     EXPECT_TRUE(cellhost::fileExists(host.path("data/models.dat")));
     EXPECT_FALSE(cellhost::fileExists(host.path("config/models.dat")));
     ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = NONE_OR_ALL; }), 0);
@@ -501,7 +503,7 @@ TEST_F(TaskTest, AModelFileThatDoesNotReadIsNeverWrittenOver) {
     EXPECT_NE(index.find("3\tAnvil               \tb000"), std::string::npos) << index;
 
     writeModel("config", "Anvil.mod", dbtest::two_point_model());
-    EXPECT_EQ(send(DB_INITIALIZE, [](DBShare& s) { s.status = 41; }), 41);
+    EXPECT_EQ(send(DB_INITIALIZE, [](DBShare& s) { s.status = 41; }), 0);
     ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = 3; }), 0);
     ASSERT_EQ(share->entry_count, 1);
     EXPECT_STREQ(share->models[0].name, "Anvil");
@@ -534,7 +536,7 @@ TEST_F(TaskTest, WhatWasSavedComesBackAfterARestart) {
     const std::string saved = cellhost::readFile(host.path("config/models.dat"));
 
     writeModel("config", "Aaa.mod", dbtest::empty_model());  // first in directory order
-    EXPECT_EQ(send(DB_INITIALIZE, [](DBShare& s) { s.status = 41; }), 41);
+    EXPECT_EQ(send(DB_INITIALIZE, [](DBShare& s) { s.status = 41; }), 0);
     ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = NONE_OR_ALL; }), 0);
     ASSERT_EQ(share->entry_count, 6);
     EXPECT_STREQ(share->models[3].name, "Bracket");
@@ -581,7 +583,10 @@ TEST_F(TaskTest, UpdateModelStoresTheThreeFieldsUnlessMinusThree) {
               std::string::npos);
 }
 
-TEST_F(TaskTest, AssignSensorSavesEveryModelAndLeavesTheStatus) {
+// The assignment writes its status, success or failure, so that a requester that reset
+// the word never reads a failure as success. An unknown sensor number is refused with
+// nothing changed and nothing saved; once sensors have changed, every model is saved.
+TEST_F(TaskTest, AssignSensorWritesItsStatusAndSavesWhatItChanged) {
     writeConfig();
     start();
     send(DB_INITIALIZE);
@@ -593,25 +598,47 @@ TEST_F(TaskTest, AssignSensorSavesEveryModelAndLeavesTheStatus) {
                        s.sensor_info.id_value_2 = 2;
                    }),
               0);
-    EXPECT_EQ(send(DB_ASSIGN_SENSOR,
-                   [](DBShare& s) {
-                       s.status = 55;
-                       s.new_number = 21;
-                   }),
-              55);
+    const auto assign = [](std::int32_t number) {
+        return [number](DBShare& s) {
+            s.status = 55;  // written over
+            s.new_number = number;
+        };
+    };
+    EXPECT_EQ(send(DB_ASSIGN_SENSOR, assign(21)), 0);
     const std::string bracket = cellhost::readFile(host.path("config/Bracket.mod"));
     EXPECT_NE(bracket.find("21\t1\t2\t\t\t\t\t\t\t// sensor id\r\n"), std::string::npos) << bracket;
+    EXPECT_TRUE(texts().empty());
+    EXPECT_FALSE(cellhost::fileExists(host.path("data/Bracket.mod")));
+    EXPECT_EQ(send(DB_ASSIGN_SENSOR_VERSION5, assign(21)), 0);
+    EXPECT_EQ(cellhost::readFile(host.path("data/Bracket.mod")), bracket);
 
-    // A sensor number that SensorInfo does not hold: nothing changes, the files are
-    // still written.
-    std::filesystem::remove(host.path("config/Bracket.mod"));
-    EXPECT_EQ(send(DB_ASSIGN_SENSOR, [](DBShare& s) { s.new_number = 22; }), 55);
-    EXPECT_EQ(cellhost::readFile(host.path("config/Bracket.mod")), bracket);
+    // An unknown sensor number: 3009, nothing changed and nothing saved (the file
+    // changed on disk since stays as it is).
+    writeModel("config", "Bracket.mod", dbtest::two_point_model("99"));
+    EXPECT_EQ(send(DB_ASSIGN_SENSOR, assign(22)), 3009);
     EXPECT_EQ(texts(), std::vector<std::string>{
                            "Sensor error (Could not find Sensor 22 in SensorInfo list)"});
-    EXPECT_FALSE(cellhost::fileExists(host.path("data/Bracket.mod")));
-    send(DB_ASSIGN_SENSOR_VERSION5, [](DBShare& s) { s.new_number = 21; });
-    EXPECT_TRUE(cellhost::fileExists(host.path("data/Bracket.mod")));
+    EXPECT_EQ(cellhost::readFile(host.path("config/Bracket.mod")), dbtest::two_point_model("99"));
+
+    // A save that fails: its code.
+    std::filesystem::remove(host.path("config/Bracket.mod"));
+    std::filesystem::create_directory(host.path("config/Bracket.mod"));
+    EXPECT_EQ(send(DB_ASSIGN_SENSOR, assign(21)), 3000);
+    EXPECT_EQ(texts().back(), "File I/O error (can't open " + host.path("config/Bracket.mod") + ")");
+    std::filesystem::remove(host.path("config/Bracket.mod"));
+
+    // Bracket's sensors and Anvil's first take the number, then Anvil's process_mode_type
+    // stops the walk: 3009, and every model saved with what memory now holds.
+    writeModel("config", "Bracket.mod", dbtest::two_point_model());
+    writeModel("config", "Anvil.mod", dbtest::two_point_model("7", "0033"));
+    ASSERT_EQ(send(DB_INITIALIZE), 0);
+    EXPECT_EQ(send(DB_ASSIGN_SENSOR, assign(21)), 3009);
+    EXPECT_EQ(texts().back(), "Sensor error (Invalid process_mode_type (33), Model: 4, Point: 0, "
+                              "Sensor: 0)");
+    const std::string anvil = cellhost::readFile(host.path("config/Anvil.mod"));
+    EXPECT_NE(anvil.find("21\t1\t2\t\t\t\t\t\t\t// sensor id\r\n"), std::string::npos) << anvil;
+    EXPECT_NE(anvil.find("7\t7\t8\t\t\t\t\t\t\t// sensor id\r\n"), std::string::npos) << anvil;
+    EXPECT_EQ(cellhost::readFile(host.path("config/Bracket.mod")), bracket);
 }
 
 TEST_F(TaskTest, EditsThroughTheBlock) {
@@ -660,8 +687,9 @@ TEST_F(TaskTest, EditsThroughTheBlock) {
               3003);
     const std::vector<std::string> reported = texts();
     ASSERT_EQ(reported.size(), 2u);
-    EXPECT_EQ(reported[0].rfind("Parameter error (copy_model: the model name \"xxx", 0), 0u)
-        << reported[0];
+    EXPECT_EQ(reported[0],
+              "Parameter error (copy_model: the new name has no terminating zero within its 260 "
+              "bytes)");
     EXPECT_EQ(reported[1], "Parameter error (all available phases are in use for model #3.)");
 }
 
@@ -796,7 +824,7 @@ TEST_F(TaskTest, RefusedNamesLeaveTheDatabaseReadable) {
     EXPECT_NE(index.find("4\t\t\t\t\t\t\t\t// number of models"), std::string::npos) << index;
     EXPECT_EQ(std::count(index.begin(), index.end(), '\n'), 6);
 
-    EXPECT_EQ(send(DB_INITIALIZE, [](DBShare& s) { s.status = 77; }), 77);
+    EXPECT_EQ(send(DB_INITIALIZE, [](DBShare& s) { s.status = 77; }), 0);
     ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = 3; }), 0);
     EXPECT_EQ(share->models[0].number_of_points, 2);
 }
@@ -825,7 +853,7 @@ TEST_F(TaskTest, LongLinesReadBack) {
                    }),
               0);
     ASSERT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 3; }), 0);
-    ASSERT_EQ(send(DB_INITIALIZE, [](DBShare& s) { s.status = 77; }), 77);
+    ASSERT_EQ(send(DB_INITIALIZE, [](DBShare& s) { s.status = 77; }), 0);
     EXPECT_TRUE(texts().empty());
     ASSERT_EQ(send(DB_GET_SENSOR_INFO, point_10), 0);
     EXPECT_EQ(share->sensor_params.number_of_acquisition_values, 20);
@@ -841,9 +869,9 @@ TEST_F(TaskTest, LongLinesReadBack) {
     EXPECT_EQ(share->entry_count, 2);
 }
 
-// A claimed count beyond the arrays is held at the array's size; adding to it never
-// overflows.
-TEST_F(TaskTest, ClaimedCountsAreClamped) {
+// Claimed counts at the arrays' sizes are stored as they are; adding to them never goes
+// beyond the arrays. (Counts beyond them are refused: HostileRequests_test.)
+TEST_F(TaskTest, ClaimedCountsAtTheLimitsStayWithinTheArrays) {
     writeConfig();
     start();
     send(DB_INITIALIZE);
@@ -852,8 +880,8 @@ TEST_F(TaskTest, ClaimedCountsAreClamped) {
                        s.models[0] = ModelInfo{};
                        s.models[0].number = 12;
                        std::strcpy(s.models[0].name, "Gear");
-                       s.models[0].number_of_phases = INT_MAX;
-                       s.models[0].number_of_points = INT_MAX;
+                       s.models[0].number_of_phases = 1;
+                       s.models[0].number_of_points = 512;
                    }),
               0);
     ASSERT_EQ(send(DB_ADD_POINT,
@@ -862,6 +890,7 @@ TEST_F(TaskTest, ClaimedCountsAreClamped) {
                        s.points[0] = PointInfo{};
                        s.points[0].number = 1;
                        std::strcpy(s.points[0].name, "P1");
+                       s.points[0].display_sensor = NONE_OR_ALL;
                    }),
               0);
     ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = 12; }), 0);

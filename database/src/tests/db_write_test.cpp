@@ -66,45 +66,60 @@ TEST_F(EditTest, AddModelTakesTheFirstFreeSlot) {
 
 TEST_F(EditTest, AddModelToAFullTableChangesNothing) {
     for (int slot = 0; slot < MAX_MODELS; ++slot) {
-        useModel(slot, slot, "M");
+        useModel(slot, slot % 50, "M");  // the numbers 50 to 99 stay free
     }
-    EXPECT_EQ(add_model(modelEntry(100, "Extra")), 3003);
+    EXPECT_EQ(add_model(modelEntry(60, "Extra")), 3003);
     EXPECT_EQ(model_count, 100);
-    EXPECT_EQ(copy_model(5, 101, "Extra"), 3003);
+    EXPECT_EQ(copy_model(5, 61, "Extra"), 3003);
     EXPECT_EQ(texts(),
               std::vector<std::string>(2, "Parameter error (all available models are in use.)"));
     EXPECT_EQ(dbtest::reports(host)[0].source, "db_write.cpp");
 }
 
-// Claimed counts are held within the arrays before they are stored, so that adding a
-// phase or a point later stays within them too.
-TEST_F(EditTest, ClaimedCountsAreHeldWithinTheArrays) {
+// Claimed counts outside the arrays are refused whole, never held to the array and
+// stored; a count at the limit is stored, and adding a phase or a point later stays
+// within the arrays.
+TEST_F(EditTest, ClaimedCountsOutsideTheArraysAreRefused) {
     struct Case {
         std::int32_t phases, points;
-        std::int32_t stored_phases, stored_points;
+        const char* fault;  // null: stored
     } cases[] = {
-        {INT32_MAX, INT32_MAX, 1, 512},  // would overflow on the next add
-        {2, 513, 1, 512},                // one beyond each array
-        {-1, INT32_MIN, 0, 0},           // below zero
-        {1, 512, 1, 512},                // at the limits
+        {INT32_MAX, 0, "the number of phases 2147483647 is outside 0 to 1"},
+        {2, 0, "the number of phases 2 is outside 0 to 1"},
+        {-1, 0, "the number of phases -1 is outside 0 to 1"},
+        {0, INT32_MAX, "the number of points 2147483647 is outside 0 to 512"},
+        {1, 513, "the number of points 513 is outside 0 to 512"},
+        {0, INT32_MIN, "the number of points -2147483648 is outside 0 to 512"},
+        {1, 512, nullptr},  // at the limits
+        {0, 0, nullptr},
     };
+    std::vector<std::string> expected;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.points);
         freeTable();
         ModelInfo entry = modelEntry(7, "Bracket");
         entry.number_of_phases = c.phases;
         entry.number_of_points = c.points;
+        if (c.fault != nullptr) {
+            EXPECT_EQ(add_model(entry), 3003);
+            EXPECT_EQ(model_count, 0);
+            EXPECT_TRUE(is_free_name(model_table[0].name));
+            expected.push_back(std::string("Parameter error (add_model: ") + c.fault + ")");
+            EXPECT_EQ(texts(), expected);
+            continue;
+        }
         ASSERT_EQ(add_model(entry), 0);
         ModelRecord& model = model_table[0];
-        EXPECT_EQ(model.number_of_phases, c.stored_phases);
-        EXPECT_EQ(model.number_of_points, c.stored_points);
+        EXPECT_EQ(model.number_of_phases, c.phases);
+        EXPECT_EQ(model.number_of_points, c.points);
         ASSERT_EQ(add_point(7, pointEntry(1, "P1", NONE_OR_ALL)), 0);
         ASSERT_EQ(copy_point(7, 1, 2, "P2"), 0);
-        EXPECT_EQ(model.number_of_points, std::min(c.stored_points + 2, 512));
+        EXPECT_EQ(model.number_of_points, std::min(c.points + 2, 512));
         PhaseInfo phase{};
         copy_string(phase.name, "Run");
         ASSERT_EQ(add_phase(7, phase), 0);
         EXPECT_EQ(model.number_of_phases, 1);
+        EXPECT_EQ(texts(), expected);
     }
 }
 
@@ -127,13 +142,20 @@ TEST_F(EditTest, CopyModelCopiesTheWholeRecord) {
 
 TEST_F(EditTest, PhasesAddOnlyIntoTheFreeSlotAndNeverCopy) {
     ModelRecord& model = useModel(0, 3, "Three");
+    for (int k = 0; k < MAX_POINTS; ++k) {
+        usePoint(model, k, 511 - k, "P");
+    }
     auto entry = std::make_unique<PhaseInfo>();
     entry->number = 1;
     copy_string(entry->name, "Run");
-    entry->number_of_points = 600;  // more than a phase holds
+    entry->number_of_points = 513;  // more than a phase holds: refused, nothing stored
     for (int j = 0; j < MAX_PHASE_POINTS; ++j) {
         entry->point_numbers[j] = j;
     }
+    EXPECT_EQ(add_phase(3, *entry), 3003);
+    EXPECT_TRUE(is_free_name(model.phase.name));
+    EXPECT_EQ(model.number_of_phases, 0);
+    entry->number_of_points = 512;
     ASSERT_EQ(add_phase(3, *entry), 0);
     EXPECT_EQ(model.number_of_phases, 1);
     EXPECT_STREQ(model.phase.name, "Run");
@@ -147,6 +169,8 @@ TEST_F(EditTest, PhasesAddOnlyIntoTheFreeSlotAndNeverCopy) {
     EXPECT_EQ(add_phase(4, *entry), 3003);
     EXPECT_EQ(model.number_of_phases, 1);
     EXPECT_EQ(texts(), (std::vector<std::string>{
+                           "Parameter error (add_phase: the number of points 513 is outside 0 "
+                           "to 512)",
                            "Parameter error (all available phases are in use for model #3.)",
                            "Parameter error (all available phases are in use for model #3.)",
                            "Parameter error (invalid model (#3) phase (#2) combo sent to "
@@ -216,9 +240,18 @@ TEST_F(EditTest, SensorListIsStoredAndCounted) {
     EXPECT_STREQ(sensor_info.name, "21");
     EXPECT_EQ(sensor_info.id_value_2, 6);
     EXPECT_EQ(sensor_info_count, 1);
-    std::memset(share->sensor_info.name, 'a', sizeof share->sensor_info.name);  // unterminated
-    ASSERT_EQ(write_sensor_list(*share), 0);
-    EXPECT_EQ(std::strlen(sensor_info.name), 259u);
+    // Without its terminator the id is too long, and refused whole: never cut to 259
+    // characters and stored.
+    std::memset(share->sensor_info.name, '1', sizeof share->sensor_info.name);
+    share->sensor_info.flag = 0;
+    EXPECT_EQ(write_sensor_list(*share), 3003);
+    EXPECT_STREQ(sensor_info.name, "21");
+    EXPECT_EQ(sensor_info.flag, 1);
+    EXPECT_EQ(sensor_info_count, 1);
+    ASSERT_EQ(texts().size(), 1u);
+    EXPECT_EQ(texts()[0].rfind("Parameter error (write_sensor_list: the sensor id \"1111", 0), 0u);
+    EXPECT_NE(texts()[0].find("\" is too long; a sensor id is 1 to 259 characters"),
+              std::string::npos);
 }
 
 // The SensorInfo name becomes the id of the sensors that points take from it: a name
@@ -270,7 +303,7 @@ class SensorWriteTest : public EditTest {
         SensorParamInfo& in = share->sensor_params;
         in = SensorParamInfo{};
         in.process_mode_type = 0x30;
-        in.number_of_acquisition_values = 50;  // more than the array holds
+        in.number_of_acquisition_values = MAX_ACQUISITION_VALUES;  // every value
         for (int v = 0; v < MAX_ACQUISITION_VALUES; ++v) {
             in.acquisition_values[v] = 100 + v;
         }
