@@ -33,17 +33,17 @@ bool take_left_algorithm_signal();
 Reply algorithm_wait_failed(const Failures& on, int line);
 
 // A request: `write` under the lock, MNtoAL, the wait for ALtoMN (without limit, or
-// `milliseconds`) and the answer, as Peer::ask; a shutdown found before the request or
-// after the wake is kept.
+// `milliseconds`) and the answer, as Peer::exchange; a shutdown found before the request
+// or after the wake is kept.
 template <class Write>
-Reply ask_algorithm(Write&& write, const Failures& on, DWORD milliseconds = INFINITE,
-                    int line = __builtin_LINE()) {
+Reply ask_algorithm(Write&& write, const Failures& on, Answers answers = Answers::Word,
+                    DWORD milliseconds = INFINITE, int line = __builtin_LINE()) {
     const Peer<ALShare>& al = task_channel.al;
     if (!take_left_algorithm_signal()) {
         return algorithm_wait_failed(on, line);
     }
-    const Reply reply = al.ask_within(
-        milliseconds,
+    const Reply reply = al.exchange(
+        answers, milliseconds,
         [&write](ALShare& block) {
             look_at_algorithm_word(block);
             write(block);

@@ -1,5 +1,6 @@
 #include "MasterChannel.h"
 
+#include "CellTask.h"
 #include "TaskChannel.h"
 
 namespace {
@@ -105,8 +106,15 @@ Reply ask(const Request& request, const Failures& on, DWORD milliseconds, int li
         }
         return failed;
     }
-    Reply reply = ms.ask_within(
-        milliseconds, [&request](MSShare& block) { write_request(block, request); }, on, line);
+    // The alive check and the initialisation are answered by the event alone, and a
+    // request that carries an answer the master has not read cannot tell its own.
+    const Answers answers =
+        request.instruction == PING || request.instruction == MS_INITIALIZE || state.unread
+            ? Answers::Signal
+            : Answers::Word;
+    Reply reply = ms.exchange(
+        answers, milliseconds, [&request](MSShare& block) { write_request(block, request); }, on,
+        line);
     if (!reply) {
         return reply;
     }

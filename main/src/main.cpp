@@ -42,12 +42,13 @@ ErrorCode start_database() {
         return [code](DBShare& db) { db.command = code; };
     };
     if (const Reply alive =
-            c.db.ask_within(ALIVE_TIMEOUT_MS, command(DB_ALIVE),
+            c.db.ask_signal_within(ALIVE_TIMEOUT_MS, command(DB_ALIVE),
                             {MAIN_SOURCE, "can't set hMNtoDB", "database thread not responding"});
         !alive) {
         return alive.error;
     }
-    const Reply initialised = c.db.ask(
+    // The status is written on failure only: the wake is the answer.
+    const Reply initialised = c.db.ask_signal(
         command(DB_INITIALIZE), {MAIN_SOURCE, "can't set hMNtoDB", "error waiting on hDBtoMN"});
     if (!initialised) {
         return initialised.error;
@@ -76,13 +77,13 @@ ErrorCode start_locator() {
         return MAIN_ERROR;
     }
     if (const Reply alive =
-            c.lr.ask_within(ALIVE_TIMEOUT_MS, instruction<LRShare>(PING),
+            c.lr.ask_signal_within(ALIVE_TIMEOUT_MS, instruction<LRShare>(PING),
                             {MAIN_SOURCE, "can't set MNtoLR", "locator thread not responding"});
         !alive) {
         return alive.error;
     }
     if (const Reply initialised =
-            c.lr.ask(instruction<LRShare>(LR_INITIALIZE),
+            c.lr.ask_signal(instruction<LRShare>(LR_INITIALIZE),
                      {MAIN_SOURCE, "can't set MNtoLR", "error waiting on LRtoMN"});
         !initialised) {
         return initialised.error;
@@ -116,7 +117,7 @@ ErrorCode check_algorithm() {
     if (const Reply alive =
             ask_algorithm(instruction<ALShare>(PING),
                           {MAIN_SOURCE, "can't set event", "master thread not responding"},
-                          ALIVE_TIMEOUT_MS);
+                          Answers::Signal, ALIVE_TIMEOUT_MS);
         !alive) {
         return alive.error;
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <utility>
 
@@ -9,11 +11,46 @@
 
 // The one request/reply protocol of the cell. A requester writes its instruction and
 // arguments under the peer's block lock, sets the peer's request event, waits for the
-// reply event and reads the answer word under the lock. The answer word is reset
-// under the same lock as the request, and a reply event left set by an extra answer
-// is cleared before the request is sent, so neither an answer nor a reply of an
-// earlier exchange is ever taken as this one's. Each block header names its answer
-// word with `answer_word`.
+// reply event and reads the answer word under the lock. Each block header names its
+// answer word with `answer_word`.
+//
+// A reply is this request's only. A request whose reply writes the answer word (`ask`)
+// resets the word to UNANSWERED, a value no peer writes, under the lock it writes the
+// request in; a wake that finds the word as the request left it is no answer (an extra
+// signal of an earlier exchange): it is dropped, reported once, and the wait goes on
+// within the same limit. A reply that writes nothing (the alive checks, the
+// initialisations, whose status is written on failure only) cannot be told from an
+// extra signal: such a request (`ask_signal`) resets the word to 0 and takes any wake.
+// A reply event left set before a request is sent is an extra answer too: it is
+// cleared and reported.
+//
+// What a side that wakes late may find, per shared event, and how it tells two
+// signals apart:
+// - DBtoMN, DBReturn, LRtoMN: the answer of the request last sent; a query's and a
+//   termination's status replaces UNANSWERED, and a query's entry carries the number
+//   asked for, so a second signal of the same answer, or an answer of the request
+//   before, is told apart. The alive check and the initialisation answer with the
+//   event alone: there a second signal cannot be told from the answer.
+// - ALtoMN: an answer (the result word no longer UNANSWERED, nor the NO_MORE_DATA
+//   that the request itself wrote), or an instruction of the algorithm task (its
+//   code in the instruction word, in place of the main task's last request), or the
+//   algorithm's "finished with the point", which writes nothing. The main task reads
+//   the instruction word after every wake: a code of the algorithm's own is an
+//   instruction, served or kept, whatever the wake was awaited for.
+// - MNtoAL: a request of the main task (its code in the instruction word, the result
+//   word UNANSWERED), an answer to the algorithm's instruction (the result word
+//   written, the instruction word still the algorithm's), or the acknowledgement of
+//   AL_ACQUIRE_* and of a data request, which writes nothing. An acknowledgement and
+//   the RECEIVE_DATA that follows it may be one wake: the algorithm tells them apart
+//   by the instruction word alone (RECEIVE_DATA there means the request came too).
+// - MNSENSORtoAL: a frame of the running stream, or its end (the continuous-done flag
+//   1). The main task clears it, and the flag, before the next stream is acknowledged.
+// - MStoMN: an answer (the result word written; after a request that carried an
+//   answer the master had not read, the wake alone), or an instruction of the master
+//   (a new code in the instruction word), kept and served next.
+// - MNtoMS: a request or an answer of the main task, or a SINGLE_ACQUISITION notice,
+//   which the master acknowledges with MStoMN once it has read it, so no notice is
+//   written over before it is read.
 
 // Reports a failure from `source` at `line` and gives the report's code. Each user of
 // the protocol has its own (the run-time libraries their error reporter).
@@ -26,6 +63,16 @@ struct Failures {
     const char* set;   // the request event could not be set
     const char* wait;  // the wait for the reply failed or timed out
 };
+
+// What a reply writes: the answer word, or nothing but its event.
+enum class Answers { Word, Signal };
+
+// The value a request leaves in the answer word until the peer answers; no peer writes
+// it.
+constexpr std::int32_t UNANSWERED = INT32_MIN;
+
+// What is reported, from the exchange's source, when an extra answer is dropped.
+constexpr const char* EXTRA_ANSWER = "extra answer dropped";
 
 // How an exchange ended.
 struct Reply {
@@ -55,41 +102,88 @@ struct Peer {
     HANDLE reply = nullptr;    // set by the peer
     FailureReport report = nullptr;
 
-    // A request: resets the answer word and runs `write` on the block under the lock,
-    // sets the request event, waits (without limit) for the reply and reads the answer.
+    // A request whose reply writes the answer word: resets it to UNANSWERED and runs
+    // `write` on the block under the lock, sets the request event, waits (without limit)
+    // for a reply that changed the word and reads the answer.
     template <class Write>
     Reply ask(Write&& write, const Failures& on, int line = __builtin_LINE()) const {
-        return ask_within(INFINITE, write, on, line);
+        return exchange(Answers::Word, INFINITE, write, on, line);
     }
 
-    // The same with a bounded wait (the alive checks).
+    // The same with a bounded wait: every wake that brought no answer counts against it.
     template <class Write>
     Reply ask_within(DWORD milliseconds, Write&& write, const Failures& on,
                      int line = __builtin_LINE()) const {
+        return exchange(Answers::Word, milliseconds, write, on, line);
+    }
+
+    // A request whose reply may write nothing (alive checks, initialisations): the
+    // answer word is reset to 0 and the first wake is the reply.
+    template <class Write>
+    Reply ask_signal(Write&& write, const Failures& on, int line = __builtin_LINE()) const {
+        return exchange(Answers::Signal, INFINITE, write, on, line);
+    }
+    template <class Write>
+    Reply ask_signal_within(DWORD milliseconds, Write&& write, const Failures& on,
+                            int line = __builtin_LINE()) const {
+        return exchange(Answers::Signal, milliseconds, write, on, line);
+    }
+
+    // The one exchange under all of them; `answers` tells what the reply writes.
+    template <class Write>
+    Reply exchange(Answers answers, DWORD milliseconds, Write&& write, const Failures& on,
+                   int line = __builtin_LINE()) const {
+        const bool word = answers == Answers::Word;
+        std::int32_t unanswered = 0;
         {
             Locked<Block> locked(block);
-            answer_word(*locked) = 0;
+            answer_word(*locked) = word ? UNANSWERED : 0;
             write(*locked);
+            // What the request left there (NO_MORE_DATA is a request of its own).
+            unanswered = answer_word(*locked);
         }
-        if (!send()) {
-            return failed(Reply::Status::SetFailed, on.source, on.set, line);
+        switch (send(on.source, line)) {
+            case Sent::SetFailed:
+                return failed(Reply::Status::SetFailed, on.source, on.set, line);
+            case Sent::PollFailed:
+                return failed(Reply::Status::WaitFailed, on.source, on.wait, line);
+            case Sent::Sent:
+                break;
         }
-        if (WaitForSingleObject(reply, milliseconds) != WAIT_OBJECT_0) {
-            return failed(Reply::Status::WaitFailed, on.source, on.wait, line);
+        const auto start = std::chrono::steady_clock::now();
+        bool reported = false;
+        for (;;) {
+            DWORD left = milliseconds;
+            if (milliseconds != INFINITE) {
+                const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - start)
+                                       .count();
+                left = spent >= milliseconds ? 0 : milliseconds - static_cast<DWORD>(spent);
+            }
+            if (WaitForSingleObject(reply, left) != WAIT_OBJECT_0) {
+                return failed(Reply::Status::WaitFailed, on.source, on.wait, line);
+            }
+            Reply answered;
+            answered.answer = answer_word(*Locked<Block>(block));
+            if (!word || answered.answer != unanswered) {
+                return answered;
+            }
+            // The word is as the request left it: a signal of an earlier exchange.
+            if (!reported) {
+                report(on.source, line, EXTRA_ANSWER);
+                reported = true;
+            }
         }
-        Reply answered;
-        answered.answer = answer_word(*Locked<Block>(block));
-        return answered;
     }
 
     // A request whose reply may take as long as the work does (a host's command): waits
     // in steps of `step` milliseconds for as long as `served()` says the peer still
     // runs. A reply set before the peer ended is still taken; a peer gone without
-    // replying fails the wait.
+    // replying fails the wait. Any wake is the reply (some commands write no status).
     template <class Served, class Write>
     Reply ask_while(Served&& served, DWORD step, Write&& write, const Failures& on,
                     int line = __builtin_LINE()) const {
-        Reply first = ask_within(step, write, Failures{on.source, on.set, nullptr}, line);
+        Reply first = ask_signal_within(step, write, Failures{on.source, on.set, nullptr}, line);
         while (first.status == Reply::Status::WaitFailed) {
             const bool running = served();
             if (await(running ? step : 0)) {
@@ -126,8 +220,13 @@ struct Peer {
         if (refusal != nullptr) {
             return failed(Reply::Status::Refused, on.source, refusal, line);
         }
-        if (!send()) {
-            return failed(Reply::Status::SetFailed, on.source, on.set, line);
+        switch (send(on.source, line)) {
+            case Sent::SetFailed:
+                return failed(Reply::Status::SetFailed, on.source, on.set, line);
+            case Sent::PollFailed:
+                return failed(Reply::Status::WaitFailed, on.source, on.wait, line);
+            case Sent::Sent:
+                break;
         }
         Reply answer;
         if (reply == nullptr) {
@@ -205,14 +304,21 @@ struct Peer {
     }
 
   private:
-    // Clears a reply that an extra answer left set, then sets the request event; false
-    // when the set failed. A reply set from here on answers this request.
-    bool send() const {
-        // A failed clear needs no report of its own: the wait on the same event fails.
+    enum class Sent { Sent, SetFailed, PollFailed };
+
+    // Takes a reply that an extra answer left set (reporting it), then sets the request
+    // event. A reply set from here on is awaited by this request. A poll that fails
+    // fails the request like its wait would.
+    Sent send(const char* source, int line) const {
         if (reply != nullptr) {
-            ResetEvent(reply);
+            const DWORD left = WaitForSingleObject(reply, 0);
+            if (left == WAIT_OBJECT_0) {
+                report(source, line, EXTRA_ANSWER);
+            } else if (left != WAIT_TIMEOUT) {
+                return Sent::PollFailed;
+            }
         }
-        return SetEvent(request) != FALSE;
+        return SetEvent(request) != FALSE ? Sent::Sent : Sent::SetFailed;
     }
 
     Reply failed(Reply::Status status, const char* source, const char* message, int line) const {

@@ -178,7 +178,9 @@ TEST(single_frame_acquisition, LocatorThatAnsweredTwiceDoesNotAnswerTheNextFrame
     ASSERT_TRUE(cell.waitMain());
     cell.joinPeers();
     EXPECT_EQ(cell.peerFailures(), "");
-    ASSERT_EQ(cell.errors().size(), 1u);
+    // The extra answer is dropped and said once.
+    ASSERT_EQ(cell.errors().size(), 2u);
+    EXPECT_EQ(cell.loggedCount("(extra answer dropped)"), 1);
     EXPECT_TRUE(cell.logged("(did not successfully receive locator data)"));
 }
 

@@ -133,10 +133,85 @@ TEST(Peer, AnswerLeftByAnEarlierExchangeIsNeverReadAsTheAnswer) {
         ASSERT_EQ(WaitForSingleObject(c.peer.request, 5000), WAIT_OBJECT_0);
         SetEvent(c.peer.reply);  // success: the task writes nothing
     });
-    const Reply reply = c.peer.ask([](TestBlock& block) { block.instruction = 0x200; }, FAILURES);
+    const Reply reply =
+        c.peer.ask_signal([](TestBlock& block) { block.instruction = 0x200; }, FAILURES);
     task.join();
     EXPECT_TRUE(reply);
     EXPECT_EQ(reply.answer, 0);
+}
+
+// A peer that signals again after its answer, before or after the next request has
+// gone out: the wake that finds the word as the request left it is no answer; the
+// extra signal is reported once and the request gets its own answer.
+TEST(Peer, ExtraSignalAfterTheNextRequestIsNoAnswerAndIsReportedOnce) {
+    struct Case {
+        const char* name;
+        int extraSets;  // sets of the reply event after the next request was read
+        std::int32_t leftInTheWord;  // what the request itself leaves there
+    };
+    const Case cases[] = {
+        {"one extra signal", 1, UNANSWERED},
+        {"three extra signals", 3, UNANSWERED},
+        {"a request that writes its own word", 1, -4},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Channel c;
+        std::thread task([&c, &k] {
+            ASSERT_EQ(WaitForSingleObject(c.peer.request, 5000), WAIT_OBJECT_0);
+            std::int32_t seen = 0;
+            {
+                Locked<TestBlock> block(c.block);
+                seen = block->instruction;
+                EXPECT_EQ(block->result, k.leftInTheWord);
+            }
+            // The late signals of an earlier answer, while this one is being worked on.
+            for (int s = 0; s < k.extraSets; ++s) {
+                const int taken = win32ctl::counts("TStoMN").satisfied;
+                SetEvent(c.peer.reply);
+                for (int t = 0; t < 5000 && win32ctl::counts("TStoMN").satisfied == taken; ++t) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            {
+                Locked<TestBlock> block(c.block);
+                block->result = seen + 1;
+            }
+            SetEvent(c.peer.reply);
+        });
+        const Reply reply = c.peer.ask(
+            [&k](TestBlock& block) {
+                block.instruction = 0x41;
+                if (k.leftInTheWord != UNANSWERED) {
+                    block.result = k.leftInTheWord;
+                }
+            },
+            FAILURES);
+        task.join();
+        EXPECT_TRUE(reply);
+        EXPECT_EQ(reply.answer, 0x42);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].message, EXTRA_ANSWER);
+    }
+}
+
+// A bounded wait whose wakes bring no answer still ends within its limit.
+TEST(Peer, WakesWithoutAnAnswerCountAgainstABoundedWait) {
+    Channel c;
+    std::atomic<bool> stop{false};
+    std::thread task([&c, &stop] {
+        while (!stop) {
+            SetEvent(c.peer.reply);  // never an answer
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const Reply reply = c.peer.ask_within(200, [](TestBlock&) {}, FAILURES);
+    stop = true;
+    task.join();
+    EXPECT_EQ(reply.status, Reply::Status::WaitFailed);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().message, "error waiting on TStoMN");
 }
 
 TEST(Peer, FailuresAreReportedAtTheCallersLine) {
@@ -309,7 +384,9 @@ TEST(Peer, ReplyLeftSetByAnExtraAnswerNeverAnswersTheNextRequest) {
         EXPECT_TRUE(second);
         EXPECT_EQ(second.answer, 3007);
         EXPECT_EQ(peer.seen(), (std::vector<std::int32_t>{0xA20, 0xA21}));
-        EXPECT_TRUE(reports.empty());
+        // The extra answer is dropped and said once.
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].message, EXTRA_ANSWER);
     }
 }
 
