@@ -52,7 +52,9 @@ class InstructionLoop {
   private:
     Outcome serve_master();
     Outcome serve_algorithm();
-    Outcome start_model(std::int32_t model);
+    // `started` tells whether the model was started; if not, the outcome says how the
+    // loop goes on.
+    Outcome start_model(std::int32_t model, bool& started);
     Outcome model_finished(std::int32_t model);
     Outcome set_machine_state(std::int32_t state);
     Outcome acquire(std::int32_t origin, const AlgorithmRequest& request);
@@ -113,9 +115,10 @@ Outcome InstructionLoop::serve_master() {
     const std::int32_t model = request.model;
     const std::int32_t phase = request.phase;
     if (!model_open_) {
-        const Outcome started = start_model(model);
-        if (started.kind == Outcome::End) {
-            return started;
+        bool started = false;
+        const Outcome outcome = start_model(model, started);
+        if (!started) {
+            return outcome;
         }
     }
     if (open_model_.number_of_phases == 1) {
@@ -144,7 +147,8 @@ Outcome InstructionLoop::serve_master() {
     return RESTART;
 }
 
-Outcome InstructionLoop::start_model(std::int32_t model) {
+Outcome InstructionLoop::start_model(std::int32_t model, bool& started) {
+    started = false;
     TaskChannel& c = task_channel;
     // A failure answers the master-communication task first, then ends the loop.
     const auto refuse = [&c](int line, const char* answer, const char* then) {
@@ -155,6 +159,15 @@ Outcome InstructionLoop::start_model(std::int32_t model) {
         }
         return end(MAIN_ERROR);
     };
+    // A model the database refuses, or does not have, is refused to the master and the
+    // loop goes on serving: one wrong number must not leave the cell unable to shut down.
+    const auto refuse_model = [](int line) {
+        return answered(answer_master(report(line, "unable to query database"), MAIN_SOURCE, line));
+    };
+    // "Every model" names no model to run.
+    if (model == NONE_OR_ALL) {
+        return refuse_model(__LINE__);
+    }
     // The failures of the exchanges are reported here, after the answer.
     const Failures unreported{MAIN_SOURCE, nullptr, nullptr};
     const Reply query = c.db.ask(
@@ -171,31 +184,32 @@ Outcome InstructionLoop::start_model(std::int32_t model) {
     if (query.status == Reply::Status::WaitFailed) {
         return refuse(__LINE__, "unable to query database", "error waiting on return event");
     }
-    // A model the database does not have fills no entry: it is refused like a failed
-    // query, never run with the reset entry.
-    const std::int32_t entries = c.db.read([this](const DBShare& db) {
+    // The answer must hold the one model asked for: a model the database does not have
+    // fills no entry, and is never run with the reset entry or another model's.
+    const bool found = c.db.read([this, model](const DBShare& db) {
         open_model_ = db.models[0];
-        return db.entry_count;
+        return db.entry_count >= 1 && db.models[0].number == model;
     });
-    if (query.answer != 0 || entries < 1) {
-        return refuse(__LINE__, "unable to query database", nullptr);
+    if (query.answer != 0 || !found) {
+        return refuse_model(__LINE__);
     }
 
-    const Reply started = ask_algorithm(
+    const Reply algorithm = ask_algorithm(
         [this](ALShare& al) {
             al.instruction = MODEL_START;
             al.model = open_model_;
         },
         unreported);
-    if (started.status == Reply::Status::SetFailed) {
+    if (algorithm.status == Reply::Status::SetFailed) {
         return refuse(__LINE__, "unable to query database", "can't set hMNtoAL");
     }
-    if (started.status == Reply::Status::WaitFailed) {
+    if (algorithm.status == Reply::Status::WaitFailed) {
         return refuse(__LINE__, "unable to query database", "error waiting on hALtoMN");
     }
-    if (started.answer != 0) {
+    if (algorithm.answer != 0) {
         return refuse(__LINE__, "did not successfully send MODEL_START to algorithm", nullptr);
     }
+    started = true;
     return WAIT;
 }
 

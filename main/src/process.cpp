@@ -99,6 +99,10 @@ ErrorCode send_main_done(std::int32_t& result) {
 ErrorCode run_phase(std::int32_t model, std::int32_t phase, std::int32_t controlMode,
                     std::int32_t parameter) {
     TaskChannel& c = task_channel;
+    // "Every phase" names no phase to run.
+    if (phase == NONE_OR_ALL) {
+        return refuse_to_master(__LINE__, "did not receive valid phase information");
+    }
     const Reply query = c.db.ask(
         [=](DBShare& db) {
             db.command = DB_GET_PHASES;
@@ -110,14 +114,14 @@ ErrorCode run_phase(std::int32_t model, std::int32_t phase, std::int32_t control
     if (!query) {
         return query.error;
     }
-    // A phase the model does not have fills no entry: it is refused like a failed query,
-    // never started with the reset entry.
+    // The answer must hold the one phase asked for: a phase the model does not have
+    // fills no entry, and is never started with the reset entry or another phase's.
     PhaseInfo entry{};
-    const std::int32_t entries = c.db.read([&entry](const DBShare& db) {
+    const bool found = c.db.read([&entry, phase](const DBShare& db) {
         entry = db.phase;
-        return db.entry_count;
+        return db.entry_count >= 1 && db.phase.number == phase;
     });
-    if (query.answer != 0 || entries < 1) {
+    if (query.answer != 0 || !found) {
         return refuse_to_master(__LINE__, "did not receive valid phase information");
     }
 
@@ -227,6 +231,10 @@ ErrorCode run_FMS_mode(std::int32_t model) {
 ErrorCode run_point(std::int32_t origin, std::int32_t model, std::int32_t point,
                     std::int32_t parameter, PointRun& run) {
     TaskChannel& c = task_channel;
+    // "Every model" or "every point" names no point to run.
+    if (model == NONE_OR_ALL || point == NONE_OR_ALL) {
+        return refuse_to_master(__LINE__, "did not receive valid point information");
+    }
     const Reply query = c.db.ask(
         [=](DBShare& db) {
             db.command = DB_GET_POINTS;
@@ -239,10 +247,16 @@ ErrorCode run_point(std::int32_t origin, std::int32_t model, std::int32_t point,
     if (!query) {
         return query.error;
     }
-    if (query.answer != 0) {
+    // The answer must hold the one point asked for: a point the model does not have is
+    // refused, never handed to the algorithm as the reset entry or another point.
+    PointInfo entry{};
+    const bool found = c.db.read([&entry, point](const DBShare& db) {
+        entry = db.points[0];
+        return db.entry_count >= 1 && db.points[0].number == point;
+    });
+    if (query.answer != 0 || !found) {
         return refuse_to_master(__LINE__, "did not receive valid point information");
     }
-    PointInfo entry = c.db.read([](const DBShare& db) { return db.points[0]; });
     const std::int32_t mode = override_mode(origin, entry);
     run.acquisition_mode = mode;
 

@@ -113,6 +113,12 @@ void FakeDatabase::serve() {
             continue;
         }
         const Peer<DBShare>& peer = requestors_[requestor];
+        if (extra_pending_[requestor]) {
+            // The last answer once more, after this request went out.
+            extra_pending_[requestor] = false;
+            peer.signal("FakeDatabase", "can't set the reply event");
+            std::this_thread::sleep_for(extraGap);
+        }
         std::int32_t command = 0;
         peer.write([&](DBShare& db) {
             command = db.command;
@@ -127,6 +133,15 @@ void FakeDatabase::serve() {
         }
         if (answers) {
             peer.signal("FakeDatabase", "can't set the reply event");
+            const auto extra = answersTwice.find(command);
+            if (extra != answersTwice.end()) {
+                if (extra->second == Extra::Before) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    peer.signal("FakeDatabase", "can't set the reply event");
+                } else {
+                    extra_pending_[requestor] = true;
+                }
+            }
         }
         if (command == DB_TERMINATE) {
             terminated_ = true;

@@ -52,6 +52,12 @@ class FakeDatabase {
     std::chrono::milliseconds aliveDelay{0};        // before the alive check is answered
     bool answers = true;                            // false: takes requests, never replies
     std::map<std::int32_t, std::int32_t> statusOf;  // command -> status; default 0
+    // Commands whose answer is signalled once more: right after it (Before), or when the
+    // requestor's next request has come, before that one is served (AfterNext; it is
+    // served `extraGap` later).
+    enum class Extra { Before, AfterNext };
+    std::map<std::int32_t, Extra> answersTwice;
+    std::chrono::milliseconds extraGap{20};
 
     void start();
     // Ends the task if DB_TERMINATE has not; waits for its thread.
@@ -69,6 +75,7 @@ class FakeDatabase {
     // each its own event pair over the one block.
     Peer<DBShare> requestors_[2];
     std::thread thread_;
+    bool extra_pending_[2] = {false, false};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> terminated_{false};
 };

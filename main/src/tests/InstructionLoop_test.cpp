@@ -241,7 +241,6 @@ TEST(instruction_loop, FailedModelStartAnswersTheMasterAndEndsTheLoop) {
         const char* message;
     };
     const Case cases[] = {
-        {"database", 3006, 0, "(unable to query database)"},
         {"algorithm", 0, 3010, "(did not successfully send MODEL_START to algorithm)"},
     };
     for (const Case& c : cases) {
@@ -367,26 +366,73 @@ TEST(instruction_loop, PointAskedForIsTheOneRunEvenWhenTheBlockIsReusedAtOnce) {
     EXPECT_EQ(received, (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
 }
 
-TEST(instruction_loop, ModelTheDatabaseDoesNotHaveIsRefusedAndNeverRun) {
-    Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {model_with_phases(5, 1)};
-    run(
-        cell,
-        [](AlgorithmPeer& al) {
-            start_up(al);
-            set_machine_state(al, ON_LINE);
-        },
-        [](MasterPeer& ms) {
-            start_up(ms);
-            ms.expect(SET_MACHINE_STATE);
-            ms.answer(0);
-            run_phase(ms, 8, 0, 0);  // the database has model 5 only
-            EXPECT_EQ(ms.receive().result, 3005);
-        },
-        false);
-    EXPECT_TRUE(cell.logged("(unable to query database)"));
-    EXPECT_EQ(count(cell.journal.codes("AL"), MODEL_START), 0);
-    EXPECT_EQ(cell.journal.codes("DB").back(), DB_GET_MODELS);  // no phase is fetched
+// A model the database refuses or does not have, and "every model", are refused with
+// 3005 before anything runs, and the loop goes on: the next phase runs and the cell
+// still shuts down.
+TEST(instruction_loop, RefusedModelIsAnsweredAndTheLoopGoesOn) {
+    struct Case {
+        const char* what;
+        std::int32_t model;
+        std::int32_t dbStatus;
+        bool queried;
+    };
+    const Case cases[] = {
+        {"a model the database does not have", 8, 0, true},
+        {"the largest number", INT32_MAX, 0, true},
+        {"every model", NONE_OR_ALL, 0, false},
+        {"a query the database refuses", 5, 3006, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {model_with_phases(5, 1), model_with_phases(6, 1)};
+        if (k.dbStatus != 0) {
+            cell.db.statusOf[DB_GET_MODELS] = k.dbStatus;
+        }
+        std::atomic<bool> online{false};
+        std::atomic<bool> served{false};  // the master has what it asked for
+        std::int32_t refusal = 0;
+        run(
+            cell,
+            [&online, &served, &k](AlgorithmPeer& al) {
+                start_up(al);
+                set_machine_state(al, ON_LINE);
+                online = true;
+                if (k.dbStatus == 0) {
+                    // The next phase, of model 6, runs.
+                    EXPECT_EQ(al.expect(MODEL_START).model.number, 6);
+                    al.answer(0);
+                    take_empty_phase(al);
+                    al.expect(MODEL_FINISHED);
+                    al.answer(0);
+                }
+                poll_until([&served] { return served.load(); });
+                shut_down(al);
+            },
+            [&online, &served, &refusal, &k](MasterPeer& ms) {
+                start_up(ms);
+                ms.expect(SET_MACHINE_STATE);
+                ms.answer(0);
+                poll_until([&online] { return online.load(); });
+                run_phase(ms, k.model, 0, 0);
+                refusal = ms.receive().result;
+                if (k.dbStatus == 0) {
+                    run_phase(ms, 6, 0, 0);
+                    ms.expect(MAIN_DONE);
+                    ms.answer(0);
+                }
+                served = true;
+                shut_down(ms);
+            });
+        EXPECT_EQ(refusal, 3005);
+        EXPECT_TRUE(cell.logged("(unable to query database)"));
+        const Codes db = cell.journal.codes("DB");
+        EXPECT_EQ(count(db, DB_GET_MODELS), (k.queried ? 1 : 0) + 1 /* start-up */ +
+                                                (k.dbStatus == 0 ? 1 : 0));
+        EXPECT_EQ(count(db, DB_TERMINATE), 1);
+        const Codes al = cell.journal.codes("AL");
+        EXPECT_EQ(count(al, MODEL_START), k.dbStatus == 0 ? 1 : 0);
+    }
 }
 
 TEST(instruction_loop, MachineStateRefusedByTheMasterKeepsTheOldState) {

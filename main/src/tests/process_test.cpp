@@ -398,31 +398,57 @@ TEST(run_point, AcquisitionModeOverrides) {
     }
 }
 
-TEST(run_point, PointThatDoesNotExistIsAnUnknownAcquisitionMode) {
-    Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {one_phase_model(CYCLE, {{6, SNGL_2D, 0, 1}})};
-    std::int32_t sent = 0;
-    std::int32_t masterAnswer = 0;
-    cell.al.start([&](AlgorithmPeer& al) {
-        start_up(al);
-        sent = ask_for_point(al, AL_ACQUIRE_SINGLE, MODEL_NUMBER, 99, PARAMETER)
-                   .point.acquisition_mode;
-        al.signal();  // run_point gave 0: the loop waits for the end of the point
-        shut_down(al);
-    });
-    cell.ms.start([&](MasterPeer& ms) {
-        start_up(ms);
-        masterAnswer = ms.receive().result;  // answered whatever the origin
-        shut_down(ms);
-    });
-    cell.lr.start([](LocatorPeer& lr) { serve_until_terminated(lr); });
-    cell.startMain();
-    ASSERT_TRUE(cell.waitMain());
-    cell.joinPeers();
-    EXPECT_EQ(cell.peerFailures(), "");
-    EXPECT_EQ(sent, -3);
-    EXPECT_EQ(masterAnswer, 3005);
-    EXPECT_TRUE(cell.logged("(unknown acquisition mode for model #5)"));
+// A point no entry has, and "every point" or "every model", are refused to the master
+// before anything runs: the algorithm gets no RECEIVE_DATA, and the loop waits for no
+// end of the point.
+TEST(run_point, PointThatNoEntryHasIsRefusedBeforeAnythingRuns) {
+    struct Case {
+        const char* what;
+        std::int32_t model;
+        std::int32_t point;
+        bool queried;
+    };
+    const Case cases[] = {
+        {"a point the model lacks", MODEL_NUMBER, 99, true},
+        {"the smallest point number", MODEL_NUMBER, INT32_MIN, true},
+        {"every point", MODEL_NUMBER, NONE_OR_ALL, false},
+        {"every model", NONE_OR_ALL, 6, false},
+        {"a model the database does not have", INT32_MAX, 6, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {one_phase_model(CYCLE, {{6, SNGL_2D, 0, 1}})};
+        std::int32_t masterAnswer = 0;
+        cell.al.start([&k](AlgorithmPeer& al) {
+            start_up(al);
+            al.post([&k](ALShare& block) {
+                block.instruction = AL_ACQUIRE_SINGLE;
+                block.model_number = k.model;
+                block.point_number = k.point;
+                block.parameter = PARAMETER;
+            });
+            al.receive();  // the acknowledgement
+            shut_down(al);
+        });
+        cell.ms.start([&](MasterPeer& ms) {
+            start_up(ms);
+            masterAnswer = ms.receive().result;  // answered whatever the origin
+            shut_down(ms);
+        });
+        cell.lr.start([](LocatorPeer& lr) { serve_until_terminated(lr); });
+        cell.startMain();
+        ASSERT_TRUE(cell.waitMain());
+        cell.joinPeers();
+        EXPECT_EQ(cell.peerFailures(), "") << cell.journal.text();
+        EXPECT_EQ(masterAnswer, 3005);
+        EXPECT_TRUE(cell.logged("(did not receive valid point information)"));
+        const Codes al = cell.journal.codes("AL");
+        EXPECT_EQ(std::count(al.begin(), al.end(), RECEIVE_DATA), 0);
+        const Codes db = cell.journal.codes("DB");
+        // One point query at start-up, and the run's when it names a point.
+        EXPECT_EQ(std::count(db.begin(), db.end(), DB_GET_POINTS), k.queried ? 2 : 1);
+    }
 }
 
 TEST(run_phase, FmsPointRefusedByTheAlgorithmIsNotWaitedFor) {
@@ -638,19 +664,26 @@ TEST(run_phase, FmsPointStoppedByTheMasterWithAStatusIsFollowedByTheAlgorithmsFi
 }
 
 TEST(run_phase, PhaseTheModelLacksIsRefusedLikeAFailedPhaseQuery) {
-    for (const std::int32_t controlMode : {CYCLE, FMS}) {
+    struct Case {
+        std::int32_t controlMode;
+        std::int32_t phase;
+    };
+    // Phase 2, which the model lacks, and "every phase", which names none.
+    for (const Case k : {Case{CYCLE, 2}, Case{FMS, 2}, Case{CYCLE, NONE_OR_ALL}}) {
+        const std::int32_t controlMode = k.controlMode;
         SCOPED_TRACE(controlMode);
+        SCOPED_TRACE(k.phase);
         Cell cell(MAIN_LIBRARY_PATH);
         TestModel model = one_phase_model(controlMode, {{1, SNGL_2D, 0, 1}});
         model.number_of_phases = 3;  // the database has its phase 0 only
         cell.db.models = {model};
         cell.ms.wakeAndRead();
         MSShare refusal{};
-        cell.ms.start([&refusal](MasterPeer& ms) {
+        cell.ms.start([&refusal, k](MasterPeer& ms) {
             start_up(ms);
             ms.expect(SET_MACHINE_STATE);
             ms.answer(0);
-            run_phase(ms, MODEL_NUMBER, 2, PARAMETER);
+            run_phase(ms, MODEL_NUMBER, k.phase, PARAMETER);
             refusal = ms.receive();
             run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
             EXPECT_EQ(ms.receive().argument, MODEL_DONE);

@@ -1,0 +1,157 @@
+// The main task with peers that act as independent tasks do: they read their block
+// after they wake, answer twice, send an instruction at any moment of a run, read
+// notices late and ask for streams back to back.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <functional>
+#include <thread>
+
+#include "Cell.h"
+#include "CellTask.h"
+#include "process.h"
+#include "win32_control.h"
+
+using namespace cellpeers;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Codes = std::vector<std::int32_t>;
+
+constexpr std::int32_t MODEL_NUMBER = 5;
+constexpr std::int32_t PARAMETER = 31;
+
+TestModel model_of(std::int32_t number, std::int32_t controlMode, std::vector<TestPoint> points) {
+    TestModel model;
+    model.number = number;
+    model.control_mode = controlMode;
+    model.points = points;
+    for (const TestPoint& point : points) {
+        model.phase_points.push_back(point.number);
+    }
+    return model;
+}
+
+// The master's part once the phase went out: answers every instruction with 0 and
+// acknowledges every notice, until its termination; keeps what it read.
+void serve_master(MasterPeer& ms, std::vector<MSShare>* seen = nullptr) {
+    for (;;) {
+        const MSShare block = ms.receive();
+        if (seen != nullptr) {
+            seen->push_back(block);
+        }
+        ms.answer(0);
+        if (block.instruction == MS_TERMINATE) {
+            return;
+        }
+    }
+}
+
+// A cell where the algorithm task brings the machine ON-LINE, then the master runs
+// `master` and the algorithm `algorithm` (each after the start-up and the machine
+// state, each ending with its shut-down); the locator answers everything with 0.
+void run_cell(Cell& cell, const std::function<void(MasterPeer&)>& master,
+              const std::function<void(AlgorithmPeer&)>& algorithm) {
+    std::atomic<bool> online{false};
+    cell.ms.start([master, &online](MasterPeer& ms) {
+        start_up(ms);
+        ms.expect(SET_MACHINE_STATE);
+        ms.answer(0);
+        poll_until([&online] { return online.load(); });
+        master(ms);
+    });
+    cell.al.start([algorithm, &online](AlgorithmPeer& al) {
+        start_up(al);
+        EXPECT_EQ(set_machine_state(al, ON_LINE), 0);
+        online = true;
+        algorithm(al);
+        shut_down(al);
+    });
+    cell.lr.start([](LocatorPeer& lr) { serve_until_terminated(lr); });
+    cell.startMain();
+    const bool returned = cell.waitMain();
+    cell.joinPeers();
+    EXPECT_EQ(cell.peerFailures(), "") << cell.journal.text();
+    ASSERT_TRUE(returned);
+}
+
+// The algorithm's side of a model of one single-frame phase whose points it takes in
+// turn; gives the point numbers it was sent.
+Codes take_phase(AlgorithmPeer& al, std::size_t points) {
+    al.expect(MODEL_START);
+    al.answer(0);
+    al.expect(PHASE_START);
+    al.answer(0);
+    Codes numbers;
+    for (std::size_t k = 0; k < points; ++k) {
+        numbers.push_back(al.expect(RECEIVE_DATA).point.number);
+        al.answer(0);
+        take_single_frame(al, false);
+    }
+    al.expect(PHASE_FINISHED);
+    al.answer(0);
+    al.expect(MODEL_FINISHED);
+    al.answer(0);
+    return numbers;
+}
+
+}  // namespace
+
+// An answer signalled once more after the next request went out is never that
+// request's answer: the algorithm's refusal of PHASE_START reaches the master, and the
+// database's point query gets its own point.
+TEST(LatePeers, AnswerSignalledAgainAfterTheNextRequestNeverAnswersIt) {
+    // The algorithm answers MODEL_START again once it has read PHASE_START, then
+    // refuses PHASE_START.
+    {
+        SCOPED_TRACE("algorithm");
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {model_of(MODEL_NUMBER, CYCLE, {{1, SNGL_2D, 0, 1}})};
+        cell.al.wakeAndRead();
+        std::vector<MSShare> seen;
+        run_cell(
+            cell,
+            [&seen](MasterPeer& ms) {
+                run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
+                serve_master(ms, &seen);
+            },
+            [](AlgorithmPeer& al) {
+                al.expect(MODEL_START);
+                al.answer(0);
+                al.expect(PHASE_START);
+                al.signal();  // MODEL_START's answer once more
+                std::this_thread::sleep_for(10ms);
+                al.answer(3007);
+                al.expect(MODEL_FINISHED);
+                al.answer(0);
+            });
+        ASSERT_GE(seen.size(), 1u);
+        EXPECT_EQ(seen[0].result, 3005);  // the refusal, not MAIN_DONE
+        EXPECT_TRUE(cell.logged("(did not successfully send PHASE_START to algorithm)"));
+        EXPECT_EQ(cell.loggedCount("(extra answer dropped)"), 1);
+        const Codes codes = cell.journal.codes("AL");
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), RECEIVE_DATA), 0);
+    }
+    // The database signals each point's answer once more when the next query comes.
+    for (const FakeDatabase::Extra extra :
+         {FakeDatabase::Extra::AfterNext, FakeDatabase::Extra::Before}) {
+        SCOPED_TRACE(extra == FakeDatabase::Extra::AfterNext ? "database after" : "database before");
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {model_of(MODEL_NUMBER, CYCLE,
+                                   {{1, SNGL_2D, 0, 1}, {2, SNGL_2D, 0, 1}, {3, SNGL_2D, 0, 1}})};
+        cell.db.answersTwice[DB_GET_POINTS] = extra;
+        Codes numbers;
+        run_cell(
+            cell,
+            [](MasterPeer& ms) {
+                run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
+                serve_master(ms);
+            },
+            [&numbers](AlgorithmPeer& al) { numbers = take_phase(al, 3); });
+        EXPECT_EQ(numbers, (Codes{1, 2, 3}));
+        EXPECT_GE(cell.loggedCount("(extra answer dropped)"), 2);
+        EXPECT_LE(cell.loggedCount("(extra answer dropped)"), 3);
+    }
+}
