@@ -98,7 +98,7 @@ ContinuousRun::Next ContinuousRun::start(ErrorCode& result) {
         return Next::Return;
     }
     const std::int32_t start_word = Locked<SRShare>(c.sr)->start_word;
-    c.al.write([](ALShare& al) { al.continuous_done = 0; });
+    prepare_stream();
     // A frame signalled after the last stream's stop word belongs to no stream.
     ResetEvent(c.frame_notification);
 
@@ -303,6 +303,12 @@ ErrorCode ContinuousRun::run() {
 }
 
 }  // namespace
+
+void prepare_stream() {
+    TaskChannel& c = task_channel;
+    ResetEvent(c.mn_sensor_to_al);
+    c.al.write([](ALShare& al) { al.continuous_done = 0; });
+}
 
 ErrorCode single_frame_acquisition(std::int32_t acquisitionMode, std::int32_t model,
                                    std::int32_t point, std::int32_t /*parameter*/,

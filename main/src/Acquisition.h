@@ -20,3 +20,9 @@ ErrorCode single_frame_acquisition(std::int32_t acquisitionMode, std::int32_t mo
 ErrorCode continuous_acquisition(bool masterLeads, std::int32_t acquisitionMode, std::int32_t model,
                                  std::int32_t point, std::int32_t parameter,
                                  std::int32_t matchingSensors);
+
+// Makes ready for a stream, before the algorithm task is handed its point: clears the
+// frame signal the last stream left behind (its last MNSENSORtoAL, which a late reader
+// may not have taken) and marks the stream as running (continuous-done flag 0), so the
+// algorithm never takes what the last stream left for the new one's.
+void prepare_stream();

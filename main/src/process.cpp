@@ -259,6 +259,11 @@ ErrorCode run_point(std::int32_t origin, std::int32_t model, std::int32_t point,
     }
     const std::int32_t mode = override_mode(origin, entry);
     run.acquisition_mode = mode;
+    // A stream's state is new before the algorithm task answers for its point (a stream
+    // refused for its sensors leaves it as it was).
+    if (continuous(mode) && entry.number_of_matching_sensors <= 1) {
+        prepare_stream();
+    }
 
     const Reply received = ask_algorithm(
         [&](ALShare& al) {

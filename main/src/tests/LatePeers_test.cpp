@@ -155,3 +155,84 @@ TEST(LatePeers, AnswerSignalledAgainAfterTheNextRequestNeverAnswersIt) {
         EXPECT_LE(cell.loggedCount("(extra answer dropped)"), 3);
     }
 }
+
+namespace {
+
+// The algorithm's side of a stream as a real task reads it: it blocks on MNSENSORtoAL
+// and reads the block `late` after each wake; a wake that finds the done flag set is
+// the end of the stream. It ends the frames itself (NO_MORE_DATA) after `wanted`.
+// Gives the frames it counted.
+int read_stream(AlgorithmPeer& al, HANDLE frames, std::chrono::milliseconds late, int wanted) {
+    int counted = 0;
+    for (;;) {
+        if (WaitForSingleObject(frames, 5000) != WAIT_OBJECT_0) {
+            throw ScriptFailure("AL: the stream neither sent a frame nor ended");
+        }
+        std::this_thread::sleep_for(late);
+        if (al.read().continuous_done == 1) {
+            return counted;
+        }
+        if (++counted == wanted) {
+            leave_result(al, NO_MORE_DATA);
+        }
+    }
+}
+
+}  // namespace
+
+// Streams the algorithm asks for back to back, read late: the last signal of one
+// stream never ends the next, and each stream is ended by its own frames.
+TEST(LatePeers, SignalLeftByOneStreamNeverEndsTheNext) {
+    constexpr int STREAMS = 4;
+    for (const std::chrono::milliseconds late : {1ms, 3ms}) {
+        SCOPED_TRACE(late.count());
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {model_of(MODEL_NUMBER, CYCLE, {{8, CONT_2D, 0, 1}})};
+        // Frames come at a pace, as a sensor's do, a little slower than the reader reads.
+        cell.sensor.frames = 200;
+        cell.sensor.beforeFrame = [](int) { std::this_thread::sleep_for(5ms); };
+        std::vector<int> counted;
+        int doneWhenHanded = 0;  // streams whose point came with the done flag still set
+        int leftSet = 0;         // streams whose point came with a frame signal left set
+        cell.al.start([&, late](AlgorithmPeer& al) {
+            const HANDLE frames = OpenEvent(EVENT_ALL_ACCESS, FALSE, MN_SENSOR_TO_AL);
+            start_up(al);
+            for (int s = 0; s < STREAMS; ++s) {
+                al.post([](ALShare& block) {
+                    block.instruction = AL_ACQUIRE_CONTINUOUS;
+                    block.model_number = MODEL_NUMBER;
+                    block.point_number = 8;
+                    block.parameter = PARAMETER;
+                });
+                al.receive();  // the acknowledgement
+                // The stream's state as the point is handed over: no frame can have
+                // come yet, so nothing of the last stream may be left.
+                doneWhenHanded += al.expect(RECEIVE_DATA).continuous_done;
+                leftSet += WaitForSingleObject(frames, 0) == WAIT_OBJECT_0 ? 1 : 0;
+                al.answer(0);
+                counted.push_back(read_stream(al, frames, late, 2));
+                al.signal();  // finished with the point
+            }
+            CloseHandle(frames);
+            shut_down(al);
+        });
+        cell.ms.start([](MasterPeer& ms) {
+            start_up(ms);
+            serve_master(ms);
+        });
+        cell.lr.start([](LocatorPeer& lr) { serve_until_terminated(lr); });
+        cell.startMain();
+        ASSERT_TRUE(cell.waitMain());
+        cell.joinPeers();
+        EXPECT_EQ(cell.peerFailures(), "") << cell.journal.text();
+        // Each stream ran until the algorithm ended it: its two frames, and the third
+        // that brought the main task the end, when the reader woke for it in time.
+        ASSERT_EQ(counted.size(), static_cast<std::size_t>(STREAMS));
+        for (int frames : counted) {
+            EXPECT_GE(frames, 2);
+        }
+        EXPECT_EQ(cell.sensor.streamsEnded(), STREAMS);
+        EXPECT_EQ(doneWhenHanded, 0);
+        EXPECT_EQ(leftSet, 0);
+    }
+}
