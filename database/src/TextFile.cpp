@@ -9,8 +9,6 @@
 #include <iterator>
 #include <vector>
 
-#include "FileReplacement.h"
-#include "win32.h"
 
 bool TextLineReader::open(const std::string& path, std::size_t max_size) {
     text_.clear();
@@ -107,25 +105,4 @@ void TextFileBuilder::print(const char* format, ...) {
         }
     }
     va_end(again);
-}
-
-WriteResult replace_file(const std::string& path, const std::string& content) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (exists && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-        return WriteResult::CannotOpen;
-    }
-    FileReplacement replacement;
-    if (!replacement.open(path, 0666)) {
-        return WriteResult::CannotOpen;
-    }
-    struct stat old_state;
-    if (exists && ::stat(path.c_str(), &old_state) == 0 &&
-        !replacement.set_mode(old_state.st_mode & 07777)) {  // the file keeps its mode
-        return WriteResult::CannotWrite;
-    }
-    if (!write_all(replacement.fd(), content.data(), content.size()) || !replacement.commit()) {
-        return WriteResult::CannotWrite;
-    }
-    return WriteResult::Written;
 }

@@ -8,6 +8,7 @@
 #include "ConfigDialog.h"
 #include "DBShare.h"
 #include "ErrorReporter.h"
+#include "FolderCommit.h"
 #include "Handles.h"
 #include "ModelPaths.h"
 #include "ModelTable.h"
@@ -130,26 +131,39 @@ void assign_sensor(const char* folder) {
         code = update_sensor_ids(g_db_share->new_number, &changed);
     }
     // A sensor number that SensorInfo does not hold is refused with nothing changed, and
-    // nothing is saved. Otherwise every model is saved, whatever the assignment or an
-    // earlier save gave, so that the files hold the ids that memory now has.
+    // nothing is saved. Otherwise every model whose file can be written is saved, in one
+    // change of the folder, whatever the assignment or an earlier save gave, so that the
+    // files hold the ids that memory now has; one that cannot is reported.
     if (code == 0 || changed > 0) {
+        FolderCommit commit(folder);
         const int models = bounded_count(model_count, MAX_MODELS);
         for (int slot = 0; slot < models; ++slot) {
-            const ErrorCode saved = write_model_parameters(model_table[slot].number, folder);
+            const ErrorCode prepared =
+                prepare_model_parameters(model_table[slot].number, folder, commit);
             if (code == 0) {
-                code = saved;
+                code = prepared;
             }
+        }
+        const ErrorCode saved = commit.commit();
+        if (code == 0) {
+            code = saved;
         }
     }
     Locked<DBShare> lock(g_db_share);
     g_db_share->status = code;
 }
 
-// The model file's result when that write failed, else the index write's.
+// The model file and the index in one change of the folder: both or neither. The model
+// file's refusal when it is refused, else the index's, else the change's result.
 ErrorCode save_model(DBShare& share) {
-    const ErrorCode model_file = write_model_parameters(share.model_number, CONFIG_FOLDER);
-    const ErrorCode index = write_model_index(CONFIG_FOLDER);
-    return model_file != 0 ? model_file : index;
+    FolderCommit commit(CONFIG_FOLDER);
+    if (ErrorCode code = prepare_model_parameters(share.model_number, CONFIG_FOLDER, commit)) {
+        return code;
+    }
+    if (ErrorCode code = prepare_model_index(CONFIG_FOLDER, commit)) {
+        return code;
+    }
+    return commit.commit();
 }
 
 ErrorCode update_model(DBShare& share) {
@@ -366,18 +380,27 @@ DBShare* database_share() {
     return g_objects_open.load(std::memory_order_acquire) ? g_db_share : nullptr;
 }
 
-ErrorCode initialize_database() {
-    if (ErrorCode code = read_model_index(CONFIG_FOLDER)) {
-        return code;
+namespace {
+
+// The index, then the model files of the models it loaded: an index line that did not
+// read costs only its line, and the first failure is the answer.
+ErrorCode initialize_folder(const char* folder) {
+    const ErrorCode index = read_model_index(folder);
+    if (index != 0 && model_count == 0) {
+        return index;
     }
-    return read_model_files(CONFIG_FOLDER);
+    const ErrorCode files = read_model_files(folder);
+    return index != 0 ? index : files;
+}
+
+}  // namespace
+
+ErrorCode initialize_database() {
+    return initialize_folder(CONFIG_FOLDER);
 }
 
 ErrorCode initialize_version5_database() {
-    if (ErrorCode code = read_model_index(DATA_FOLDER)) {
-        return code;
-    }
-    return read_model_files(DATA_FOLDER);
+    return initialize_folder(DATA_FOLDER);
 }
 
 ErrorCode terminate_database() {

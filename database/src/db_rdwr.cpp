@@ -1,16 +1,21 @@
 #include "db_rdwr.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ClassicLocale.h"
 #include "ErrorReporter.h"
+#include "FolderCommit.h"
 #include "LineFields.h"
 #include "ModelPaths.h"
 #include "ModelTable.h"
@@ -68,12 +73,42 @@ std::string_view name_of(const char (&field)[NAME_SIZE]) {
     return {field, field_length(field)};
 }
 
-// Reports a failed replace_file of `path`.
-ErrorCode report_write_failure(WriteResult result, const std::string& path, int line) {
-    if (result == WriteResult::CannotOpen) {
-        return report_error(FILE_IO_ERROR, __FILE__, line, "can't open %s", path.c_str());
+std::string file_name_of(const std::string& path) {
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+// What becomes of the mode of a file that a save replaces.
+enum class OldMode {
+    Keep,          // kept; a read-only file is not replaced
+    MakeWritable,  // its read-only attribute cleared first
+    MakeReadOnly,  // the new file read-only, whatever the old one was
+};
+
+// Adds the new content of the file at `path` to the change. A folder in its place, or a
+// read-only file that `old_mode` keeps, cannot be replaced: reported (3000), nothing
+// added.
+ErrorCode add_file_write(FolderCommit& commit, const std::string& path, std::string content,
+                         OldMode old_mode) {
+    constexpr mode_t WRITE_BITS = S_IWUSR | S_IWGRP | S_IWOTH;
+    struct stat state;
+    if (::stat(path.c_str(), &state) != 0) {
+        // A new file: the mode a new file gets, read-only when asked.
+        commit.write(file_name_of(path), std::move(content),
+                     old_mode == OldMode::MakeReadOnly ? 0444 : 0666, false);
+        return no_error();
     }
-    return report_error(FILE_IO_ERROR, __FILE__, line, "at EOF");
+    const bool read_only = (state.st_mode & S_IWUSR) == 0;
+    if (S_ISDIR(state.st_mode) || (read_only && old_mode == OldMode::Keep)) {
+        return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "can't open %s", path.c_str());
+    }
+    mode_t mode = state.st_mode & 07777;
+    if (old_mode == OldMode::MakeWritable) {
+        mode |= S_IWUSR;
+    } else if (old_mode == OldMode::MakeReadOnly) {
+        mode &= ~WRITE_BITS;
+    }
+    commit.write(file_name_of(path), std::move(content), mode);
+    return no_error();
 }
 
 IndexEntry index_entry(const ModelRecord& model) {
@@ -166,37 +201,64 @@ ErrorCode open_text_file(TextLineReader& in, const std::string& path, std::size_
     return file_fault(in, path, max_size, kind);
 }
 
-// Reads the lines of models.dat into `entries`, up to the first failure, which it
-// reports (3006) and returns.
+// The fault of a line that holds a control character other than the tab (NUL included),
+// or null.
+const char* control_character(std::string_view line) {
+    for (const char c : line) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && u != '\t') || u == 0x7f) {
+            return "the line holds a control character";
+        }
+    }
+    return nullptr;
+}
+
+// Reads the lines of models.dat into `entries`. A line that does not read costs only
+// itself: it is reported by file and line, and the lines after it are read all the same.
+// Returns 0, or 3006 when a line did not read or the count line does not give the number
+// of model lines.
 ErrorCode read_index_entries(TextLineReader& in, const std::string& path,
                              std::vector<IndexEntry>& entries) {
+    ErrorCode result = 0;
+    const auto bad_line = [&](int line, const std::string& why) {
+        result = report_error(DATABASE_ERROR, __FILE__, __LINE__, "%s, line %d: %s",
+                              path.c_str(), line, why.c_str());
+    };
     float version = 0.0f;
     switch (check_version(in, version)) {
         case VersionCheck::Ok:
             break;
         case VersionCheck::Missing:
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__, "Can't read version header.");
+            return report_error(DATABASE_ERROR, __FILE__, __LINE__, "%s: Can't read version header.",
+                                path.c_str());
         case VersionCheck::Malformed:
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
-                                "Error reading version header.");
-        case VersionCheck::Wrong:
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__, "%s: Wrong file version (%.2f)",
-                                path.c_str(), static_cast<double>(version));
+            bad_line(1, "Error reading version header.");
+            break;
+        case VersionCheck::Wrong: {
+            char text[64];
+            std::snprintf(text, sizeof text, "Wrong file version (%.2f)",
+                          static_cast<double>(version));
+            bad_line(1, text);
+            break;
+        }
     }
     if (in.read_line() == nullptr) {
-        return report_error(DATABASE_ERROR, __FILE__, __LINE__, "Can't read the number of models.");
+        return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                            "%s: Can't read the number of models.", path.c_str());
     }
     LineFields count_fields(in.line());
     std::int32_t count = 0;
     if (!count_fields.decimal(count, "number of models") || count < 0 || count > MAX_MODELS) {
         // A count beyond the table could not be loaded: the index is not one we wrote.
-        return report_error(DATABASE_ERROR, __FILE__, __LINE__,
-                            "Error reading the number of models.");
+        bad_line(2, "Error reading the number of models.");
+        count = -1;
     }
-    for (int i = 0; i < count; ++i) {
-        if (in.read_line() == nullptr) {
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
-                                "Can't read logical model %d info.", i);
+    int lines = 0;
+    for (int i = 0; in.read_line() != nullptr; ++i) {
+        ++lines;
+        if (const char* control = control_character(in.line())) {
+            bad_line(in.line_number(), control);
+            continue;
         }
         LineFields fields(in.line());
         IndexEntry entry{};
@@ -205,21 +267,28 @@ ErrorCode read_index_entries(TextLineReader& in, const std::string& path,
             !fields.hex(entry.control_mode, "control mode") ||
             !fields.hex(entry.process_type, "process type") ||
             !fields.hex(entry.output, "output")) {
-            if (fields.fault() != FieldFault::Missing) {
-                return report_error(DATABASE_ERROR, __FILE__, __LINE__, "%s, line %d: %s",
-                                    path.c_str(), in.line_number(), fields.fault_text().c_str());
-            }
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
-                                "Error reading logical model %d info.", i);
+            char missing[64];
+            std::snprintf(missing, sizeof missing, "Error reading logical model %d info.", i);
+            bad_line(in.line_number(),
+                     fields.fault() != FieldFault::Missing ? fields.fault_text() : missing);
+            continue;
         }
         if (const char* fault = name_rule_fault(NameKind::Model, entry.name)) {
-            return report_error(
-                DATABASE_ERROR, __FILE__, __LINE__, "%s, line %d: the model name \"%s\" %s",
-                path.c_str(), in.line_number(), printable_name(name_of(entry.name)).c_str(), fault);
+            bad_line(in.line_number(), "the model name \"" +
+                                           printable_name(name_of(entry.name)) + "\" " + fault);
+            continue;
+        }
+        if (static_cast<int>(entries.size()) == MAX_MODELS) {
+            bad_line(in.line_number(), "more models than the table holds");
+            continue;
         }
         entries.push_back(entry);
     }
-    return no_error();
+    if (count >= 0 && count != lines) {
+        bad_line(2, "the number of models is " + std::to_string(count) + ", but " +
+                        std::to_string(lines) + " model lines follow");
+    }
+    return result;
 }
 
 // The model names of the folder's model files, less the built-in ones, in the order of
@@ -368,24 +437,39 @@ std::vector<IndexEntry> rebuilt_entries(const std::vector<IndexEntry>& old,
     return entries;
 }
 
-// The lines of the old index. One that is missing, or not open to us, holds nothing to
-// keep; one that does not read is reported, and then nothing of it is kept.
-void read_old_index(const std::string& path, std::vector<IndexEntry>& old) {
+// What the folder's index holds before the rebuild.
+struct OldIndex {
+    bool exists = false;
+    std::string bytes;  // the file as it is on disk, when it was read
+    std::vector<IndexEntry> entries;  // the lines that read
+    bool faulty = false;  // a line did not read, or the file was refused whole
+};
+
+// The old index. One that is missing, or not open to us, holds nothing to keep; the lines
+// of one that does not read whole are kept, and each bad line is reported.
+OldIndex read_old_index(const std::string& path) {
+    OldIndex old;
     TextLineReader in;
-    if (!in.open(path, max_index_size()) && !in.too_large()) {
-        return;
+    if (!in.open(path, max_index_size())) {
+        if (in.too_large()) {
+            old.exists = true;
+            old.faulty = true;
+            file_fault(in, path, max_index_size(), "model index");
+        }
+        return old;
     }
-    ErrorCode code = file_fault(in, path, max_index_size(), "model index");
-    if (code == 0) {
-        code = read_index_entries(in, path, old);
-    }
-    if (code != 0) {
-        old.clear();
+    old.exists = true;
+    std::ifstream raw(path, std::ios::binary);
+    old.bytes.assign(std::istreambuf_iterator<char>(raw), std::istreambuf_iterator<char>());
+    if (read_index_entries(in, path, old.entries) != 0) {
+        old.faulty = true;
         report_error(DATABASE_ERROR, __FILE__, __LINE__,
-                     "%s does not read: the models of the folder get new numbers and the "
-                     "default codes",
-                     path.c_str());
+                     "%s does not read whole: the models of its lines that read keep their "
+                     "numbers and codes, the others get new ones; the old index is kept as "
+                     "%s.bak",
+                     path.c_str(), file_name_of(path).c_str());
     }
+    return old;
 }
 
 }  // namespace
@@ -400,6 +484,9 @@ bool is_built_in_model(const char (&model_name)[NAME_SIZE]) {
 ErrorCode read_model_index(const char* folder) {
     const ClassicLocaleScope c_locale;
     free_table();
+    if (ErrorCode code = recover_folder(folder)) {
+        return code;  // a save that could not be completed: the folder is not read
+    }
 
     std::vector<std::string> found;
     if (!find_model_names(folder, found)) {
@@ -411,18 +498,31 @@ ErrorCode read_model_index(const char* folder) {
 
     // What was saved: the old index.
     const std::string path = model_folder_path(folder, MODEL_INDEX_NAME);
-    std::vector<IndexEntry> old;
-    read_old_index(path, old);
-
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);  // a missing file is no failure
-    const WriteResult written = replace_file(path, index_text(rebuilt_entries(old, found)));
-    if (written != WriteResult::Written) {
-        return report_write_failure(written, path, __LINE__);  // nothing is loaded
+    const OldIndex old = read_old_index(path);
+    const std::string text = index_text(rebuilt_entries(old.entries, found));
+    if (!old.exists || old.faulty || text != old.bytes) {
+        FolderCommit commit(folder);
+        if (old.faulty && !old.bytes.empty()) {
+            // The backup step keeps the index that did not read; it goes in with the new one.
+            const std::string backup = model_folder_path(folder, (file_name_of(path) + ".bak").c_str());
+            if (ErrorCode code = add_file_write(commit, backup, old.bytes, OldMode::MakeWritable)) {
+                return code;  // nothing is loaded
+            }
+        }
+        if (ErrorCode code = add_file_write(commit, path, text, OldMode::MakeWritable)) {
+            return code;
+        }
+        if (ErrorCode code = commit.commit()) {
+            return code;
+        }
     }
 
     TextLineReader in;
-    if (ErrorCode code = open_text_file(in, path, max_index_size(), "model index")) {
-        return code;
+    if (!in.open(path, max_index_size())) {
+        if (in.too_large()) {
+            return file_fault(in, path, max_index_size(), "model index");
+        }
+        return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "can't open %s", path.c_str());
     }
     std::vector<IndexEntry> entries;
     const ErrorCode code = read_index_entries(in, path, entries);
@@ -437,10 +537,13 @@ ErrorCode read_model_index(const char* folder) {
         model.output = entry.output;
         ++model_count;
     }
-    return code;
+    if (code != 0) {
+        return code;
+    }
+    return old.faulty ? DATABASE_ERROR : no_error();
 }
 
-ErrorCode write_model_index(const char* folder) {
+ErrorCode prepare_model_index(const char* folder, FolderCommit& commit) {
     const TableLock lock;  // also called by the dialogs
     const ClassicLocaleScope c_locale;
     // The used slots in slot order, then the models whose files did not read, so that
@@ -454,12 +557,24 @@ ErrorCode write_model_index(const char* folder) {
     if (held_out_folder == folder) {
         entries.insert(entries.end(), held_out_models.begin(), held_out_models.end());
     }
-    const std::string path = model_folder_path(folder, MODEL_INDEX_NAME);
-    const WriteResult written = replace_file(path, index_text(entries));
-    if (written != WriteResult::Written) {
-        return report_write_failure(written, path, __LINE__);
+    // Every line must read back: a name that the reader refuses is not written.
+    for (const IndexEntry& entry : entries) {
+        if (ErrorCode code = check_name(__FILE__, __LINE__, "write_model_index", NameKind::Model,
+                                        name_of(entry.name))) {
+            return code;
+        }
     }
-    return no_error();
+    return add_file_write(commit, model_folder_path(folder, MODEL_INDEX_NAME), index_text(entries),
+                          OldMode::Keep);
+}
+
+ErrorCode write_model_index(const char* folder) {
+    const TableLock lock;
+    FolderCommit commit(folder);
+    if (ErrorCode code = prepare_model_index(folder, commit)) {
+        return code;
+    }
+    return commit.commit();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1051,7 +1166,8 @@ ErrorCode read_model_files(const char* folder) {
     return result;
 }
 
-ErrorCode write_model_parameters(std::int32_t model_number, const char* folder) {
+ErrorCode prepare_model_parameters(std::int32_t model_number, const char* folder,
+                                   FolderCommit& commit) {
     const TableLock lock;  // also called by the dialogs
     const ClassicLocaleScope c_locale;
     const ModelRecord* model = find_model(model_number);
@@ -1078,18 +1194,18 @@ ErrorCode write_model_parameters(std::int32_t model_number, const char* folder) 
     if (ErrorCode code = check_file_names(*model, path)) {
         return code;
     }
-    const bool built_in = is_built_in_model(model->name);
-    if (built_in) {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    // The built-in models' files are kept read-only; the others keep their attributes.
+    return add_file_write(commit, path, model_file_text(*model),
+                          is_built_in_model(model->name) ? OldMode::MakeReadOnly : OldMode::Keep);
+}
+
+ErrorCode write_model_parameters(std::int32_t model_number, const char* folder) {
+    const TableLock lock;
+    FolderCommit commit(folder);
+    if (ErrorCode code = prepare_model_parameters(model_number, folder, commit)) {
+        return code;
     }
-    const WriteResult written = replace_file(path, model_file_text(*model));
-    if (written != WriteResult::Written) {
-        return report_write_failure(written, path, __LINE__);
-    }
-    if (built_in) {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
-    }
-    return no_error();
+    return commit.commit();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1123,7 +1239,7 @@ ErrorCode set_aside(const char* folder, const std::string& source, const char* f
 
 }  // namespace
 
-ErrorCode set_aside_model_file(const char* folder, const char* model_name) {
+ErrorCode prepare_set_aside(const char* folder, const char* model_name, FolderCommit& commit) {
     const TableLock lock;
     if (ErrorCode code = check_name(__FILE__, __LINE__, "set_aside_model_file", NameKind::Model,
                                     std::string_view(model_name))) {
@@ -1134,8 +1250,26 @@ ErrorCode set_aside_model_file(const char* folder, const char* model_name) {
         return no_error();  // never saved
     }
     // The name as the folder spells it, so that the backup lies beside it.
-    const std::size_t slash = source.find_last_of('/');
-    return set_aside(folder, source, source.c_str() + slash + 1);
+    const std::string file_name = file_name_of(source);
+    const std::string target = model_folder_path(folder, (file_name + ".bak").c_str());
+    if (GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_DIRECTORY &&
+        GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        // No rename can put the file there.
+        report_error(FILE_IO_ERROR, __FILE__, __LINE__, "Unable to rename file %s", source.c_str());
+        return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "Destination file for rename %s",
+                            target.c_str());
+    }
+    commit.set_aside(file_name, file_name_of(target));
+    return no_error();
+}
+
+ErrorCode set_aside_model_file(const char* folder, const char* model_name) {
+    const TableLock lock;
+    FolderCommit commit(folder);
+    if (ErrorCode code = prepare_set_aside(folder, model_name, commit)) {
+        return code;
+    }
+    return commit.commit();
 }
 
 ErrorCode backup_model_files(const char* folder) {

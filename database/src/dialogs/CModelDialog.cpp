@@ -1,5 +1,6 @@
 #include "CModelDialog.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,10 @@ void CModelDialog::OnModify() {
         {
             const TableLock lock;
             ModelRecord& model = model_table[row];
+            if (std::strcmp(model.name, dialog.m_name) != 0) {
+                // The file of the old name goes aside with the save that writes the new.
+                note_deleted_model(model.name);
+            }
             copy_string(model.name, dialog.m_name);
             model.number = dialog.m_number;
             model.control_mode = dialog.m_control_mode;
@@ -233,11 +238,14 @@ LRESULT CModelDialog::OnDeleteRow(WPARAM, LPARAM) {
 void CModelDialog::OnApply() {
     SaveFailures failures;
     {
-        // What Apply saved is what a later Cancel puts back.
+        // What Apply saved is what a later Cancel puts back; a save that failed changed
+        // nothing, so Cancel still puts back what the files hold.
         const TableLock lock;
         std::vector<std::string> without_points;
         failures = save_all_models(without_points);
-        take_table_backup();
+        if (!failures.any()) {
+            take_table_backup();
+        }
     }
     tell_save_failures(failures);
 }

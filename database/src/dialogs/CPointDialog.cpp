@@ -273,14 +273,17 @@ LRESULT CPointDialog::OnDeleteRow(WPARAM, LPARAM) {
 void CPointDialog::OnApply() {
     SaveFailures failures;
     {
-        // What Apply saved is what a later Cancel puts back, here and in the model list.
+        // What Apply saved is what a later Cancel puts back, here and in the model list;
+        // a save that failed changed nothing.
         const TableLock lock;
         failures = save_model(current_model);
-        const ModelRecord& model = current_model_record();
-        std::memcpy(g_points_backup, model.points, sizeof g_points_backup);
-        m_phase_backup = model.phase;
-        m_point_count_at_opening = model.number_of_points;
-        keep_saved_contents(model);
+        if (!failures.any()) {
+            const ModelRecord& model = current_model_record();
+            std::memcpy(g_points_backup, model.points, sizeof g_points_backup);
+            m_phase_backup = model.phase;
+            m_point_count_at_opening = model.number_of_points;
+            keep_saved_contents(model);
+        }
     }
     tell_save_failures(failures);
 }

@@ -2,6 +2,7 @@
 
 #include "ConfigState.h"
 #include "DialogSupport.h"
+#include "FolderCommit.h"
 #include "ModelPaths.h"
 #include "ModelTable.h"
 #include "TableLock.h"
@@ -32,28 +33,31 @@ bool named_in_table(const std::string& name) {
 SaveFailures save_all_models(std::vector<std::string>& without_points) {
     SaveFailures failures;
     const TableLock lock;
-    failures.index = write_model_index(CONFIG_FOLDER) != 0;
+    FolderCommit commit(CONFIG_FOLDER);
+    failures.index = prepare_model_index(CONFIG_FOLDER, commit) != 0;
     for (int slot = 0; slot < model_count; ++slot) {
         const ModelRecord& model = model_table[slot];
-        if (write_model_parameters(model.number, CONFIG_FOLDER) != 0) {
+        if (prepare_model_parameters(model.number, CONFIG_FOLDER, commit) != 0) {
             failures.models.push_back(name_of(model));
         }
         if (model.number_of_points == 0) {
             without_points.push_back(name_of(model));
         }
     }
-    std::vector<std::string> still_deleted;
     for (const std::string& name : g_deleted_models) {
         // A model of that name since added or kept writes its file there.
-        if (named_in_table(name)) {
-            continue;
-        }
-        if (set_aside_model_file(CONFIG_FOLDER, name.c_str()) != 0) {
+        if (!named_in_table(name) &&
+            prepare_set_aside(CONFIG_FOLDER, name.c_str(), commit) != 0) {
             failures.set_aside.push_back(name);
-            still_deleted.push_back(name);
         }
     }
-    g_deleted_models.swap(still_deleted);
+    // All or nothing: a part that cannot be written keeps the folder as it is.
+    if (!failures.any()) {
+        failures.folder = commit.commit() != 0;
+    }
+    if (!failures.any()) {
+        g_deleted_models.clear();
+    }
     return failures;
 }
 
@@ -61,8 +65,11 @@ SaveFailures save_model(int slot) {
     SaveFailures failures;
     const TableLock lock;
     const ModelRecord& model = model_table[slot];
-    if (write_model_parameters(model.number, CONFIG_FOLDER) != 0) {
+    FolderCommit commit(CONFIG_FOLDER);
+    if (prepare_model_parameters(model.number, CONFIG_FOLDER, commit) != 0) {
         failures.models.push_back(name_of(model));
+    } else {
+        failures.folder = commit.commit() != 0;
     }
     return failures;
 }
@@ -111,7 +118,11 @@ bool tell_save_failures(const SaveFailures& failures) {
             text += "\n'" + name + "'";
         }
     }
-    text += "\nThe error log says why. Your changes are kept.";
+    if (failures.folder) {
+        text += text.empty() ? "" : "\n";
+        text += "The folder config could not take the save.";
+    }
+    text += "\nThe error log says why. Nothing was saved; your changes are kept.";
     AfxMessageBox(text.c_str(), MB_ICONSTOP | MB_OK);
     return false;
 }

@@ -14,19 +14,22 @@ struct SaveFailures {
     bool index = false;                      // models.dat
     std::vector<std::string> models;         // model files not written
     std::vector<std::string> set_aside;      // files of deleted models not set aside
-    bool any() const { return index || !models.empty() || !set_aside.empty(); }
+    bool folder = false;                     // the change of the folder failed
+    bool any() const { return index || !models.empty() || !set_aside.empty() || folder; }
 };
 
-// Writes models.dat and the file of every model in slot order, then sets aside, with
-// the folder's backup step, the file of each model deleted since the last save that no
-// model of the table now names (ASCII letter case ignored). The names of the models
-// without points go to `without_points`.
+// Writes models.dat and the file of every model, and sets aside, with the folder's
+// backup step, the file of each model deleted or renamed since the last save that no
+// model of the table now names (ASCII letter case ignored): one change of the folder
+// (FolderCommit.h), all of it or, when any part cannot be written, nothing. The names of
+// the models without points go to `without_points`.
 SaveFailures save_all_models(std::vector<std::string>& without_points);
 
-// Writes the file of the model in the slot.
+// Writes the file of the model in the slot, as one change of the folder.
 SaveFailures save_model(int slot);
 
-// A model deleted in the model list, whose file the next save of every model sets aside.
+// A model deleted in the model list, or the old name of a renamed one, whose file the
+// next save of every model sets aside.
 void note_deleted_model(const char (&name)[NAME_SIZE]);
 // Forgets the deleted models: the table they were deleted from is given up.
 void forget_deleted_models();

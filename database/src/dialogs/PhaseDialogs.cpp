@@ -148,13 +148,16 @@ void CPhaseDialog::OnPointMap() {
 void CPhaseDialog::OnApply() {
     SaveFailures failures;
     {
-        // What Apply saved is what a later Cancel puts back, here and in the model list.
+        // What Apply saved is what a later Cancel puts back, here and in the model list;
+        // a save that failed changed nothing.
         const TableLock lock;
         failures = save_model(current_model);
-        const ModelRecord& model = current_model_record();
-        g_phase_backup = model.phase;
-        m_phase_count_at_opening = model.number_of_phases;
-        keep_saved_contents(model);
+        if (!failures.any()) {
+            const ModelRecord& model = current_model_record();
+            g_phase_backup = model.phase;
+            m_phase_count_at_opening = model.number_of_phases;
+            keep_saved_contents(model);
+        }
     }
     tell_save_failures(failures);
 }

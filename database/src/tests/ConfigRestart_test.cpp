@@ -1,6 +1,7 @@
 // What the configuration dialogs saved comes back when the database starts again on the
 // folder: every edit, and nothing else changed, byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -202,4 +203,59 @@ TEST_F(RestartTest, WhatTheDialogsSavedComesBackAndNothingElse) {
     EXPECT_EQ(saved, wanted);
     EXPECT_EQ(files(), saved);
     EXPECT_TRUE(texts().empty());
+}
+
+// A renamed model comes back once, under its new name with its number and codes; the
+// file of the old name is set aside by the save that wrote the new one.
+TEST_F(RestartTest, ARenamedModelComesBackOnceAndItsOldFileIsSetAside) {
+    const auto before = files();
+    const auto at_start = models();
+    int row = -1;
+    for (std::size_t k = 0; k < at_start.size(); ++k) {
+        if (at_start[k].first == "Bracket") {
+            row = static_cast<int>(k);
+        }
+    }
+    ASSERT_GE(row, 0);
+    mfctest::clickRow(ID_LIST, row);
+    mfctest::click(ID_MODIFY);
+    mfctest::setText(ID_MODEL_NAME, "Axel");
+    mfctest::click(ID_OK);
+    mfctest::click(ID_OK);  // Return; the built-in models have no points: OK to each
+    ShowConfig();
+    EXPECT_EQ(mfctest::pendingActions(), 0u);
+
+    restart();
+
+    auto expected = at_start;
+    expected[static_cast<std::size_t>(row)].first = "Axel";
+    EXPECT_EQ(models(), expected);
+    EXPECT_FALSE(cellhost::fileExists(host.path("config/Bracket.mod")));
+    EXPECT_EQ(cellhost::readFile(host.path("config/Bracket.mod.bak")), before.at("Bracket.mod"));
+    EXPECT_EQ(cellhost::readFile(host.path("config/Axel.mod")), before.at("Bracket.mod"));
+}
+
+// A start writes models.dat only when its contents change: opening the dialogs and
+// leaving with Escape, then starting again, leaves the file as it was, the same file.
+TEST_F(RestartTest, AStartWritesTheIndexOnlyWhenItChanges) {
+    // A file written again is a new file: the old one is replaced whole.
+    const auto inode = [&] {
+        struct stat state {};
+        return ::stat(host.path("config/models.dat").c_str(), &state) == 0 ? state.st_ino : 0;
+    };
+    restart();
+    const std::string index = cellhost::readFile(host.path("config/models.dat"));
+    const auto identity = inode();
+    ASSERT_NE(identity, 0u);
+    mfctest::pressEscape();
+    ShowConfig();
+    EXPECT_EQ(mfctest::pendingActions(), 0u);
+    restart();
+    EXPECT_EQ(inode(), identity);
+    EXPECT_EQ(cellhost::readFile(host.path("config/models.dat")), index);
+
+    // A new model file changes the index: it is written.
+    writeModel("config", "Hood.mod", two_point_model());
+    restart();
+    EXPECT_NE(cellhost::readFile(host.path("config/models.dat")).find("Hood"), std::string::npos);
 }

@@ -1,11 +1,7 @@
 #include "TextFile.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
-#include <csignal>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,53 +95,6 @@ TEST(TextFileBuilder, WritesLineFeedsAsCrLf) {
     out.print("%d\t%-5s|\n", 7, "ab");
     out.print("x\n\n");
     EXPECT_EQ(out.text(), "7\tab   |\r\nx\r\n\r\n");
-}
-
-TEST(replace_file, ReplacesWholeAndKeepsTheMode) {
-    cellhost::CellHost host;
-    const std::string path = host.path("file.txt");
-    cellhost::writeFile(path, "old content that is longer");
-    ::chmod(path.c_str(), 0640);
-    EXPECT_EQ(replace_file(path, "new"), WriteResult::Written);
-    EXPECT_EQ(cellhost::readFile(path), "new");
-    struct stat state;
-    ASSERT_EQ(::stat(path.c_str(), &state), 0);
-    EXPECT_EQ(state.st_mode & 0777, 0640u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(host.folder()),
-                            std::filesystem::directory_iterator()),
-              1);  // no temporary file left
-}
-
-TEST(replace_file, RefusesReadOnlyFilesFoldersAndMissingFolders) {
-    cellhost::CellHost host;
-    const std::string path = host.path("file.txt");
-    cellhost::writeFile(path, "kept");
-    ::chmod(path.c_str(), 0444);
-    EXPECT_EQ(replace_file(path, "new"), WriteResult::CannotOpen);
-    EXPECT_EQ(cellhost::readFile(path), "kept");
-    std::filesystem::create_directory(host.path("folder"));
-    EXPECT_EQ(replace_file(host.path("folder"), "new"), WriteResult::CannotOpen);
-    EXPECT_EQ(replace_file(host.path("none/file.txt"), "new"), WriteResult::CannotOpen);
-}
-
-TEST(replace_file, FailedWriteKeepsTheOldFile) {
-    cellhost::CellHost host;
-    const std::string path = host.path("file.txt");
-    cellhost::writeFile(path, "old");
-    // Writes beyond 1000 bytes fail in this process, as on a full disk.
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit old_limit;
-    ::getrlimit(RLIMIT_FSIZE, &old_limit);
-    struct rlimit limit = old_limit;
-    limit.rlim_cur = 1000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const WriteResult result = replace_file(path, std::string(5000, 'n'));
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
-    EXPECT_EQ(result, WriteResult::CannotWrite);
-    EXPECT_EQ(cellhost::readFile(path), "old");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(host.folder()),
-                            std::filesystem::directory_iterator()),
-              1);
 }
 
 }  // namespace

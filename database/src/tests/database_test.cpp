@@ -426,7 +426,7 @@ TEST_F(ConfigRunTest, WhileShowConfigIsOpenEditsAreRefusedAndQueriesServed) {
     EXPECT_EQ(send(DB_ADD_MODEL, add_model("Hood", 13)), 0);
 }
 
-TEST_F(TaskTest, SaveAndUpdateAnswerTheModelFileFailureElseTheIndexWrite) {
+TEST_F(TaskTest, SaveAndUpdateWriteTheModelFileAndTheIndexTogetherOrNeither) {
     writeConfig();
     start();
     send(DB_INITIALIZE);
@@ -437,12 +437,13 @@ TEST_F(TaskTest, SaveAndUpdateAnswerTheModelFileFailureElseTheIndexWrite) {
     // No model 42: the model file write fails, and says so.
     EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 42; }), 3003);
     EXPECT_EQ(send(DB_UPDATE_MODEL, [](DBShare& s) { s.model_number = 42; }), 3003);
-    // A folder in the model file's place: the index is still written.
+    // A folder in the model file's place: the file and the index go in together, so
+    // neither is written.
     std::filesystem::remove(host.path("config/Bracket.mod"));
     std::filesystem::create_directory(host.path("config/Bracket.mod"));
     std::filesystem::remove(host.path("config/models.dat"));
     EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 3; }), 3000);
-    EXPECT_TRUE(cellhost::fileExists(host.path("config/models.dat")));
+    EXPECT_FALSE(cellhost::fileExists(host.path("config/models.dat")));
     EXPECT_EQ(send(DB_UPDATE_MODEL,
                    [](DBShare& s) {
                        s.model_number = 3;
@@ -451,12 +452,13 @@ TEST_F(TaskTest, SaveAndUpdateAnswerTheModelFileFailureElseTheIndexWrite) {
                        s.models[0].output = NONE_OR_ALL;
                    }),
               3000);
-    // The model file written, the index not: the index write's result.
+    // The index cannot be written: the index's result, and the model file is not
+    // written either.
     std::filesystem::remove(host.path("config/Bracket.mod"));
     std::filesystem::remove(host.path("config/models.dat"));
     std::filesystem::create_directory(host.path("config/models.dat"));
     EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 3; }), 3000);
-    EXPECT_TRUE(cellhost::fileExists(host.path("config/Bracket.mod")));
+    EXPECT_FALSE(cellhost::fileExists(host.path("config/Bracket.mod")));
     EXPECT_EQ(texts(), (std::vector<std::string>{
                            "Parameter error (unknown model sent to write_model_parameters)",
                            "Parameter error (unknown model sent to write_model_parameters)",

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -115,18 +116,136 @@ TEST_F(IndexTest, RebuildKeepsWhatTheIndexSaved) {
     EXPECT_EQ(index(), grown);
 }
 
-// An index that does not read keeps nothing: the models get the numbers of a first
-// rebuild, and the report says so.
+// An index that does not read at all: the models get the numbers of a first rebuild, each
+// bad line is reported by file and line, the answer is 3006, and the old index is kept
+// as models.dat.bak.
 TEST_F(IndexTest, IndexThatDoesNotReadIsReportedAndReplaced) {
     touch("config", "Door.mod");
     cellhost::writeFile(path("config", "models.dat"), "stale");
-    ASSERT_EQ(read_model_index("config"), 0);
+    ASSERT_EQ(read_model_index("config"), 3006);
     EXPECT_NE(index().find("3\tDoor                \tb000\t1000\tefff"), std::string::npos);
+    EXPECT_EQ(model_count, 4);
+    EXPECT_EQ(cellhost::readFile(path("config", "models.dat.bak")), "stale");
+    const std::string dat = path("config", "models.dat");
     EXPECT_EQ(texts(), (std::vector<std::string>{
-                           "Database error (Error reading version header.)",
-                           "Database error (" + path("config", "models.dat") +
-                               " does not read: the models of the folder get new numbers and "
-                               "the default codes)"}));
+                           "Database error (" + dat + ", line 1: Error reading version header.)",
+                           "Database error (" + dat + ": Can't read the number of models.)",
+                           "Database error (" + dat +
+                               " does not read whole: the models of its lines that read keep "
+                               "their numbers and codes, the others get new ones; the old index "
+                               "is kept as models.dat.bak)"}));
+}
+
+// A models.dat line as the cell writes it.
+std::string index_line(std::int32_t number, const std::string& name, unsigned control,
+                       unsigned process, unsigned output) {
+    char line[400];
+    std::snprintf(line, sizeof line, "%d\t%-20s\t%04x\t%04x\t%04x\t\t// model data\r\n", number,
+                  name.c_str(), control, process, output);
+    return line;
+}
+
+// Hostile indexes, as an editor or a hand leaves them: a line that does not read costs
+// only itself. The lines that read keep their numbers and codes, each bad line is
+// reported by file and line, the answer is 3006, the old index is kept as
+// models.dat.bak, and the new index reads whole.
+TEST_F(IndexTest, ALineThatDoesNotReadCostsOnlyThatLine) {
+    const std::string header = "version 2.00\r\n";
+    const std::string built_ins = index_line(0, "DefaultScan", 0xb000, 0x1000, 0xefff) +
+                                  index_line(1, "Calibration", 0xa000, 0x2000, 0xefff) +
+                                  index_line(2, "ShinyBlack", 0xb000, 0x1000, 0xefff);
+    const std::string bracket = index_line(42, "Bracket", 0xa000, 0x1234, 0xe100);
+    const std::string anvil = index_line(7, "Anvil", 0xb000, 0x3000, 0xe000);
+    const auto count = [](int n) {
+        return std::to_string(n) + "\t\t\t\t\t\t\t\t// number of models\r\n";
+    };
+    struct Case {
+        const char* name;
+        std::string index;
+        int bad_line;  // the line reported
+    };
+    const Case cases[] = {
+        {"a line taken out: the count one above the lines",
+         header + count(7) + built_ins + bracket + anvil, 2},
+        {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + header + count(6) + built_ins + bracket +
+                                        anvil + index_line(9, "Hood", 0xa000, 0x1000, 0xefff),
+         1},
+        {"a 300-letter name", header + count(7) + built_ins + bracket + anvil +
+                                  index_line(9, "Hood", 0xa000, 0x1000, 0xefff) +
+                                  index_line(11, std::string(300, 'x'), 0xb000, 0x1000, 0xefff),
+         9},
+        {"a blank in a name", header + count(6) + built_ins + bracket +
+                                  index_line(5, "Ho od", 0xa000, 0x1000, 0xefff) + anvil,
+         7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(host.path("config"));
+        std::filesystem::create_directory(host.path("config"));
+        for (const char* file : {"defaultscan.mod", "calibration.mod", "shinyblack.mod",
+                                 "Bracket.mod", "Anvil.mod", "Hood.mod"}) {
+            touch("config", file);
+        }
+        cellhost::writeFile(path("config", "models.dat"), c.index);
+        const std::size_t reported = texts().size();
+
+        EXPECT_EQ(read_model_index("config"), 3006);
+
+        ASSERT_EQ(model_count, 6);
+        const auto slot = [](const char* name) -> const ModelRecord* {
+            for (int k = 0; k < model_count; ++k) {
+                if (std::strcmp(model_table[k].name, name) == 0) {
+                    return &model_table[k];
+                }
+            }
+            return nullptr;
+        };
+        ASSERT_NE(slot("Bracket"), nullptr);
+        EXPECT_EQ(slot("Bracket")->number, 42);
+        EXPECT_EQ(slot("Bracket")->control_mode, CYCLE);
+        EXPECT_EQ(slot("Bracket")->process_type, 0x1234);
+        EXPECT_EQ(slot("Bracket")->output, OUTPUT_TCPIP_FENNIC);
+        ASSERT_NE(slot("Anvil"), nullptr);
+        EXPECT_EQ(slot("Anvil")->number, 7);
+        EXPECT_EQ(slot("Anvil")->process_type, 0x3000);
+        EXPECT_EQ(slot("Anvil")->output, OUTPUT_FILE);
+        ASSERT_NE(slot("Hood"), nullptr);
+        // Hood keeps its line where it read; else the lowest free number.
+        EXPECT_EQ(slot("Hood")->number, c.index.find("9\tHood") != std::string::npos ? 9 : 3);
+        const std::vector<std::string> now = texts();
+        const std::vector<std::string> added(now.begin() + static_cast<std::ptrdiff_t>(reported),
+                                             now.end());
+        ASSERT_EQ(added.size(), 2u);
+        EXPECT_EQ(added[0].rfind("Database error (" + path("config", "models.dat") + ", line " +
+                                     std::to_string(c.bad_line) + ": ",
+                                 0),
+                  0u)
+            << added[0] << "\n" << added[1];
+        EXPECT_EQ(cellhost::readFile(path("config", "models.dat.bak")), c.index);
+        // The new index reads whole, and keeps what it gave.
+        EXPECT_EQ(read_model_index("config"), 0);
+        EXPECT_EQ(model_count, 6);
+        EXPECT_EQ(slot("Bracket")->number, 42);
+    }
+}
+
+// The writer refuses, before any file is touched, a model whose line would not read back.
+TEST_F(IndexTest, TheWriterRefusesAModelItCouldNotReadBack) {
+    const std::string old = "old index";
+    const std::string too_long(MAX_MODEL_NAME_LENGTH + 1, 'x');
+    for (const char* name : {"Ge ar", "a/b", "..", too_long.c_str(), ""}) {
+        SCOPED_TRACE(name);
+        cellhost::writeFile(path("config", "models.dat"), old);
+        freeTable();
+        useModel(0, 3, "Bracket");
+        useModel(1, 4, "Gear");
+        copy_string(model_table[1].name, name);
+        if (std::string(name).empty()) {
+            model_table[1].name[0] = '\0';
+        }
+        EXPECT_EQ(write_model_index("config"), 3003);
+        EXPECT_EQ(index(), old);
+    }
 }
 
 TEST_F(IndexTest, OnlyTheCalibrationFileGivesTheThreeBuiltIns) {

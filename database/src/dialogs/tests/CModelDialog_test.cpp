@@ -407,7 +407,7 @@ TEST_F(ModelListTest, AFileThatCannotBeSetAsideIsNamed) {
     click(ID_OK);
     answerMessageBox(IDOK,
                      "The files of these deleted models could not be set aside:\n'Bracket'\nThe "
-                     "error log says why. Your changes are kept.");
+                     "error log says why. Nothing was saved; your changes are kept.");
     check([](DialogView& view) { EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_MODEL_LIST)); });
     click(ID_CANCEL);
     run();

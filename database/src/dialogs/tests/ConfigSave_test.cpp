@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "DialogFixture.h"
+#include "ModelText.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ class SaveFailureTest : public dbtest::DialogTest {
 };
 
 const std::string BRACKET_NOT_SAVED =
-    "These models could not be saved:\n'Bracket'\nThe error log says why. Your changes are kept.";
+    "These models could not be saved:\n'Bracket'\nThe error log says why. Nothing was saved; "
+    "your changes are kept.";
 
 // How a list dialog is reached from the model list, and the edit made in it.
 struct ListCase {
@@ -130,8 +132,8 @@ TEST_F(SaveFailureTest, TheIndexAndEachModelAreNamedInOneBox) {
     click(ID_OK);
     answerMessageBox(IDOK,
                      "These models could not be saved:\n'Bracket'\n'Gear'\nThe model index "
-                     "models.dat could not be saved.\nThe error log says why. Your changes are "
-                     "kept.");
+                     "models.dat could not be saved.\nThe error log says why. Nothing was saved; "
+                     "your changes are kept.");
     check([](DialogView& view) {
         EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_MODEL_LIST));
         EXPECT_EQ(view.rows(ID_LIST).size(), 5u);
@@ -140,4 +142,61 @@ TEST_F(SaveFailureTest, TheIndexAndEachModelAreNamedInOneBox) {
     run();
     EXPECT_EQ(messageBoxes().size(), 1u);  // no "has no points" while the save failed
     EXPECT_EQ(readConfig("Gear.mod"), "kept");
+}
+
+// An Apply that fails renews no backup: the save changed nothing on disk, and a Cancel
+// after it puts back what the files hold, in the list dialog and in the model list.
+TEST_F(SaveFailureTest, CancelAfterAFailedApplyPutsBackWhatTheFilesHold) {
+    struct Case {
+        const char* name;
+        const char* read_only;  // the file that cannot be written
+        void (*edit)();
+        int cancels;  // the dialogs open after Apply
+    };
+    const Case cases[] = {
+        {"model list: number 43", "models.dat",
+         [] {
+             clickRow(ID_LIST, 3);
+             click(ID_MODIFY);
+             setText(ID_MODEL_NUMBER, "43");
+             click(ID_OK);
+         },
+         1},
+        {"phase list: the phase renamed", "Bracket.mod", renameThePhase, 2},
+        {"point list: P20 deleted", "Bracket.mod",
+         [] {
+             clickRow(ID_LIST, 3);
+             click(ID_POINT);
+             clickRow(ID_LIST, 1);
+             click(ID_DELETE);
+             answerMessageBox(IDYES, "Delete 'P20'?");
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        loadConfig();
+        // A phase number that the phase dialog keeps, in the file as in memory.
+        std::string bracket = dbtest::two_point_model();
+        bracket.replace(bracket.find("1\tRun"), 1, "0");
+        writeConfig("Bracket.mod", bracket);
+        ASSERT_EQ(read_model_index(CONFIG_FOLDER), 0);
+        ASSERT_EQ(read_model_files(CONFIG_FOLDER), 0);
+        const std::string at_opening = dbtest::table_text();
+        setReadOnly(c.read_only, true);
+        c.edit();
+        click(ID_APPLY);
+        for (int k = 0; k < c.cancels; ++k) {
+            click(ID_CANCEL);
+        }
+        run();
+        EXPECT_EQ(messageBoxes().size(), std::string(c.name).rfind("point", 0) == 0 ? 2u : 1u);
+        const std::string in_memory = dbtest::table_text();
+        setReadOnly(c.read_only, false);
+        ASSERT_EQ(read_model_index(CONFIG_FOLDER), 0);
+        ASSERT_EQ(read_model_files(CONFIG_FOLDER), 0);
+        EXPECT_EQ(in_memory, dbtest::table_text());
+        EXPECT_EQ(in_memory, at_opening);
+    }
 }

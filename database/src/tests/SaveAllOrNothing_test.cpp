@@ -1,0 +1,310 @@
+// Every save of the model folder is all or nothing: ended just before each of its file
+// steps, as a killed process or a power cut would end it, the next DB_INITIALIZE finds
+// every model exactly as before the save or exactly as after it, and no file of the
+// save is left; with the step failing instead (a full disk), the save changes nothing
+// on disk, and the dialogs' Cancel puts back in memory what the files hold.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ConfigDialog.h"
+#include "ConfigTemplates.h"
+#include "FolderCommit.h"
+#include "ModelTable.h"
+#include "ModelText.h"
+#include "TaskHost.h"
+#include "mfc_driver.h"
+
+namespace {
+
+using namespace dbtest;
+using namespace mfctest;
+
+// The hook's state: the steps counted, and the step (from 0) at which to stop or fail.
+std::atomic<int> g_steps{0};
+std::atomic<int> g_at{-1};
+std::atomic<bool> g_fail{false};
+std::atomic<bool> g_stopped{false};
+
+CommitStepAnswer step_hook(CommitStep, const std::string&) {
+    if (g_stopped.load()) {
+        return {CommitStepAnswer::Stop, 0};  // the process has ended: nothing more is done
+    }
+    const int step = g_steps.fetch_add(1);
+    if (step != g_at.load()) {
+        return {};
+    }
+    if (g_fail.load()) {
+        return {CommitStepAnswer::Fail, ENOSPC};
+    }
+    g_stopped.store(true);
+    return {CommitStepAnswer::Stop, 0};
+}
+
+void arm(int at, bool fail) {
+    g_steps.store(0);
+    g_at.store(at);
+    g_fail.store(fail);
+    g_stopped.store(false);
+    set_commit_step_hook(step_hook);
+}
+
+void disarm() {
+    set_commit_step_hook(nullptr);
+}
+
+std::string index_line(std::int32_t number, const std::string& name, unsigned control,
+                       unsigned process, unsigned output) {
+    char line[400];
+    std::snprintf(line, sizeof line, "%d\t%-20s\t%04x\t%04x\t%04x\t\t// model data\r\n", number,
+                  name.c_str(), control, process, output);
+    return line;
+}
+
+class AllOrNothingTest : public TaskTest {
+  protected:
+    AllOrNothingTest() {
+        mfctest::reset();
+        win32ctl::registerModule(DATABASE_MODULE, {});
+        createObjects();
+        for (ProcessTypeEntry& entry : share->process_types) {
+            entry.id = NONE_OR_ALL;
+        }
+        setProcessType(0, "Default", PROCESS_TYPE_DEFAULT);
+        setProcessType(1, "Calibration", PROCESS_TYPE_CALIBRATION);
+        start();
+    }
+    ~AllOrNothingTest() override {
+        disarm();
+        mfctest::reset();
+    }
+
+    void setProcessType(int index, const char* name, std::int32_t id) {
+        std::strcpy(share->process_types[index].name, name);
+        share->process_types[index].id = id;
+    }
+
+    // The built-in three, Bracket #42 (CYCLE, TCPIP: FENNIC, two points) and Anvil #7
+    // (FMS, FILE, two points), as saved; a fresh folder.
+    void writeFolder() {
+        std::filesystem::remove_all(host.path("config"));
+        std::filesystem::create_directory(host.path("config"));
+        writeConfig();
+        std::string bracket = two_point_model();
+        // Phase number 0, which the phase dialog keeps.
+        bracket.replace(bracket.find("1\tRun"), 1, "0");
+        writeModel("config", "Bracket.mod", bracket);
+        writeModel("config", "Anvil.mod", two_point_model("12", "0030"));
+        writeModel("config", "models.dat",
+                   "version 2.00\r\n5\t\t\t\t\t\t\t\t// number of models\r\n" +
+                       index_line(0, "DefaultScan", 0xb000, 0x1000, 0xefff) +
+                       index_line(1, "Calibration", 0xa000, 0x2000, 0xefff) +
+                       index_line(2, "ShinyBlack", 0xb000, 0x1000, 0xefff) +
+                       index_line(42, "Bracket", 0xa000, 0x1000, 0xe100) +
+                       index_line(7, "Anvil", 0xb000, 0x1000, 0xe000));
+    }
+
+    // A start: the task reads the folder, ending a save that a stop interrupted.
+    std::string restart() {
+        EXPECT_EQ(send(DB_INITIALIZE, [](DBShare& s) { s.status = 0; }), 0);
+        return table_text();
+    }
+
+    // The names in "config" that are no file of the database: a save left them.
+    std::vector<std::string> leftovers() const {
+        static const std::regex kept(R"(.*\.mod|.*\.mod\.bak|models\.dat|models\.dat\.bak)");
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(host.path("config"))) {
+            const std::string name = entry.path().filename().string();
+            if (!std::regex_match(name, kept) || entry.is_directory()) {
+                left.push_back(name);
+            }
+        }
+        return left;
+    }
+};
+
+using Send = std::function<std::int32_t(std::int32_t, std::function<void(DBShare&)>)>;
+
+// One save path: the edit and the save, as a user or a peer makes them.
+struct SavePath {
+    const char* name;
+    void (*run)(const Send& send);
+    bool dialogs;  // memory must agree with the files after Cancel
+};
+
+// Return that may fail keeps its dialog open: the Cancels after it close what is open.
+void renameBracketAndReturn(const Send&) {
+    clickRow(ID_LIST, 3);
+    click(ID_MODIFY);
+    setText(ID_MODEL_NAME, "Gear");
+    click(ID_OK);
+    click(ID_OK);  // Return
+    click(ID_CANCEL);
+    ShowConfig();
+    mfctest::reset();
+}
+
+void deleteAnvilAndReturn(const Send&) {
+    clickRow(ID_LIST, 4);
+    click(ID_DELETE);
+    answerMessageBox(IDYES, "Delete 'Anvil'?");
+    click(ID_OK);
+    click(ID_CANCEL);
+    ShowConfig();
+    mfctest::reset();
+}
+
+void renumberBracketApplyAndCancel(const Send&) {
+    clickRow(ID_LIST, 3);
+    click(ID_MODIFY);
+    setText(ID_MODEL_NUMBER, "43");
+    selectString(ID_OUTPUT, ".ZRN FILE");
+    click(ID_OK);
+    click(ID_APPLY);
+    click(ID_CANCEL);
+    ShowConfig();
+    mfctest::reset();
+}
+
+void renameThePhaseAndReturn(const Send&) {
+    clickRow(ID_LIST, 3);
+    click(ID_PHASE);
+    clickRow(ID_LIST, 0);
+    click(ID_MODIFY);
+    setText(ID_PHASE_NAME, "Edited");
+    click(ID_OK);
+    click(ID_OK);  // the phase list's Return
+    click(ID_CANCEL);
+    click(ID_CANCEL);
+    ShowConfig();
+    mfctest::reset();
+}
+
+void deleteAPointApplyAndCancel(const Send&) {
+    clickRow(ID_LIST, 3);
+    click(ID_POINT);
+    clickRow(ID_LIST, 1);
+    click(ID_DELETE);
+    answerMessageBox(IDYES, "Delete 'P20'?");
+    click(ID_APPLY);
+    click(ID_CANCEL);
+    click(ID_CANCEL);
+    ShowConfig();
+    mfctest::reset();
+}
+
+void copyAndSaveModel(const Send& send) {
+    send(DB_COPY_MODEL, [](DBShare& s) {
+        s.model_number = 42;
+        s.new_number = 9;
+        std::strcpy(s.new_name, "Axle");
+    });
+    send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 9; });
+}
+
+void updateModel(const Send& send) {
+    send(DB_UPDATE_MODEL, [](DBShare& s) {
+        s.model_number = 42;
+        s.points[0].rate_code = 5;
+        s.points[0].column_step = NONE_OR_ALL;
+        s.models[0].output = OUTPUT_FILE;
+    });
+}
+
+void assignSensor(const Send& send) {
+    send(DB_SET_SENSOR_LIST, [](DBShare& s) {
+        std::strcpy(s.sensor_info.name, "5");
+        s.sensor_info.flag = 1;
+        s.sensor_info.id_value_1 = 99;
+    });
+    send(DB_ASSIGN_SENSOR, [](DBShare& s) { s.new_number = 5; });
+}
+
+const SavePath SAVE_PATHS[] = {
+    {"model list: rename, Return", renameBracketAndReturn, true},
+    {"model list: Delete, Return", deleteAnvilAndReturn, true},
+    {"model list: number and output, Apply, Cancel", renumberBracketApplyAndCancel, true},
+    {"phase list: rename the phase, Return", renameThePhaseAndReturn, true},
+    {"point list: Delete, Apply, Cancel", deleteAPointApplyAndCancel, true},
+    {"DB_COPY_MODEL, DB_SAVE_MODEL", copyAndSaveModel, false},
+    {"DB_UPDATE_MODEL", updateModel, false},
+    {"DB_ASSIGN_SENSOR", assignSensor, false},
+};
+
+}  // namespace
+
+TEST_F(AllOrNothingTest, AStopBeforeAnyStepLeavesEveryModelAsBeforeOrAsAfter) {
+    const Send sender = [this](std::int32_t command, std::function<void(DBShare&)> arguments) {
+        return send(command, arguments);
+    };
+    for (const SavePath& path : SAVE_PATHS) {
+        SCOPED_TRACE(path.name);
+        writeFolder();
+        const std::string before = restart();
+        // Unstopped, counting its steps.
+        arm(-1, false);
+        path.run(sender);
+        const int steps = g_steps.load();
+        disarm();
+        const std::string after = restart();
+        ASSERT_NE(after, before);
+        ASSERT_GT(steps, 0);
+        EXPECT_TRUE(leftovers().empty());
+
+        for (int at = 0; at < steps; ++at) {
+            SCOPED_TRACE("stopped before step " + std::to_string(at));
+            writeFolder();
+            ASSERT_EQ(restart(), before);
+            arm(at, false);
+            path.run(sender);
+            disarm();
+            const std::string found = restart();
+            EXPECT_TRUE(found == before || found == after) << found;
+            EXPECT_EQ(leftovers(), std::vector<std::string>());
+            // A second start finds the same.
+            EXPECT_EQ(restart(), found);
+        }
+    }
+}
+
+TEST_F(AllOrNothingTest, AFailedStepChangesNoModelAndCancelKeepsMemoryAsTheFiles) {
+    const Send sender = [this](std::int32_t command, std::function<void(DBShare&)> arguments) {
+        return send(command, arguments);
+    };
+    for (const SavePath& path : SAVE_PATHS) {
+        SCOPED_TRACE(path.name);
+        writeFolder();
+        const std::string before = restart();
+        arm(-1, false);
+        path.run(sender);
+        const int steps = g_steps.load();
+        disarm();
+        const std::string after = restart();
+        ASSERT_NE(after, before);
+
+        for (int at = 0; at < steps; ++at) {
+            SCOPED_TRACE("failed at step " + std::to_string(at));
+            writeFolder();
+            ASSERT_EQ(restart(), before);
+            arm(at, true);
+            path.run(sender);
+            disarm();
+            const std::string in_memory = table_text();
+            const std::string found = restart();
+            EXPECT_TRUE(found == before || found == after) << found;
+            EXPECT_EQ(leftovers(), std::vector<std::string>());
+            if (path.dialogs) {
+                EXPECT_EQ(in_memory, found);
+            }
+        }
+    }
+}
