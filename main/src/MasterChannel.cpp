@@ -108,10 +108,11 @@ Reply ask(const Request& request, const Failures& on, DWORD milliseconds, int li
     }
     // The alive check and the initialisation are answered by the event alone, and a
     // request that carries an answer the master has not read cannot tell its own.
-    const Answers answers =
-        request.instruction == PING || request.instruction == MS_INITIALIZE || state.unread
-            ? Answers::Signal
-            : Answers::Word;
+    // A notice is acknowledged by the event alone, once the master has read it.
+    const Answers answers = request.notice || request.instruction == PING ||
+                                    request.instruction == MS_INITIALIZE || state.unread
+                                ? Answers::Signal
+                                : Answers::Word;
     Reply reply = ms.exchange(
         answers, milliseconds, [&request](MSShare& block) { write_request(block, request); }, on,
         line);
@@ -217,16 +218,10 @@ ErrorCode answer_master(ErrorCode value, std::int32_t argument, const char* sour
 
 ErrorCode notify_master(std::int32_t instruction, std::int32_t argument, const char* source,
                         int line) {
-    take_left_signal();
-    const Request request{instruction, &argument, true};
-    bool kept = false;
-    const ErrorCode sent = task_channel.ms.notify(
-        [&request, &kept](MSShare& ms) { kept = write_request(ms, request); }, source,
-        "can't set event", line);
-    if (kept) {
-        drop_signal_of_kept();
-    }
-    return sent;
+    const Reply taken = ask(Request{instruction, &argument, true},
+                            {source, "can't set event", "error waiting on return event"}, INFINITE,
+                            line);
+    return taken ? 0 : taken.error;
 }
 
 void take_master_status() {

@@ -56,8 +56,10 @@ ErrorCode answer_master(ErrorCode value, const char* source, int line = __builti
 ErrorCode answer_master(ErrorCode value, std::int32_t argument, const char* source,
                         int line = __builtin_LINE());
 
-// A notice that is not awaited: `instruction` and `argument`, the result word 0 (unless
-// it holds an answer not read yet), then MNtoMS. Gives 0, or 3005 as above.
+// A notice: `instruction` and `argument`, the result word 0 (unless it holds an answer
+// not read yet), then MNtoMS, and the wait for the master's MStoMN that says it has
+// read it, so that nothing is written over the notice before. Gives 0, or 3005 once
+// "can't set event" or "error waiting on return event" is reported from `source`.
 ErrorCode notify_master(std::int32_t instruction, std::int32_t argument, const char* source,
                         int line = __builtin_LINE());
 

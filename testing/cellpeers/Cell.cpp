@@ -191,15 +191,24 @@ void respond_all(AlgorithmPeer& al, const MainLibrary& main) {
 }
 
 void respond_all(MasterPeer& ms, const MainLibrary& main) {
-    serve_until_returned(ms, main, [&ms](const MSShare& block) {
-        if (block.instruction != SINGLE_ACQUISITION) {
-            ms.answer(0);
-        }
-    });
+    // A notice is acknowledged once read, like any instruction.
+    serve_until_returned(ms, main, [&ms](const MSShare&) { ms.answer(0); });
 }
 
 void respond_all(LocatorPeer& lr, const MainLibrary& main) {
     serve_until_returned(lr, main, [&lr](const LRShare&) { lr.answer(0); });
+}
+
+MSShare expect_after_notices(MasterPeer& ms, std::int32_t code) {
+    for (;;) {
+        const MSShare block = ms.receive();
+        if (block.instruction == code) {
+            return block;
+        }
+        if (block.instruction == SINGLE_ACQUISITION) {
+            ms.answer(0);
+        }
+    }
 }
 
 std::int32_t set_machine_state(AlgorithmPeer& al, std::int32_t state) {
@@ -226,9 +235,7 @@ void serve_until_terminated(MasterPeer& ms) {
     start_up(ms);
     for (;;) {
         const MSShare block = ms.receive();
-        if (block.instruction != SINGLE_ACQUISITION) {
-            ms.answer(0);
-        }
+        ms.answer(0);  // a notice is acknowledged once read
         if (block.instruction == MS_TERMINATE) {
             return;
         }

@@ -75,17 +75,21 @@ void shut_down(LocatorPeer& lr);
 // and joins the peers; false when MNmain did not return.
 bool run_start_and_shut_down(Cell& cell, AlgorithmPeer::Script algorithm = {});
 
-// Answers every instruction with 0 (notices get no answer) until MNmain has returned.
+// Answers every instruction with 0 (notices are acknowledged) until MNmain has returned.
 void respond_all(AlgorithmPeer& al, const MainLibrary& main);
 void respond_all(MasterPeer& ms, const MainLibrary& main);
 void respond_all(LocatorPeer& lr, const MainLibrary& main);
+
+// The master receives until the block holds `code`, as expectUntil, and acknowledges
+// every SINGLE_ACQUISITION notice it reads on the way.
+MSShare expect_after_notices(MasterPeer& ms, std::int32_t code);
 
 // The algorithm task sets the machine state and gives the main task's answer.
 std::int32_t set_machine_state(AlgorithmPeer& al, std::int32_t state);
 
 // Locator and master-communication tasks that take part in the start-up, then answer
-// every instruction (the locator with the results given, 0 by default; notices get no
-// answer) until their termination.
+// every instruction (the locator with the results given, 0 by default; notices get an
+// acknowledgement) until their termination.
 void serve_until_terminated(LocatorPeer& lr, std::map<std::int32_t, std::int32_t> results = {});
 void serve_until_terminated(MasterPeer& ms);
 

@@ -236,3 +236,55 @@ TEST(LatePeers, SignalLeftByOneStreamNeverEndsTheNext) {
         EXPECT_EQ(leftSet, 0);
     }
 }
+
+// A master that reads its block late after each wake still reads every notice of a
+// phase, in order, before MAIN_DONE: no notice is written over before it was read, and
+// none is taken for an answer.
+TEST(LatePeers, NoticeIsNeverWrittenOverBeforeTheMasterReadIt) {
+    for (const std::chrono::milliseconds late : {0ms, 8ms, 40ms}) {
+        SCOPED_TRACE(late.count());
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {model_of(MODEL_NUMBER, CYCLE,
+                                   {{1, SNGL_2D, 0, 1}, {2, SNGL_3D, 0, 1}, {3, SNGL_2D, 0, 1}})};
+        cell.ms.wakeAndRead([late] { return late; });
+        cell.al.wakeAndRead();  // the points go as fast as the tasks can
+        Codes read;
+        Codes modes;
+        run_cell(
+            cell,
+            [&read, &modes](MasterPeer& ms) {
+                run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
+                for (;;) {
+                    const MSShare block = ms.receive();
+                    read.push_back(block.instruction);
+                    if (block.instruction == SINGLE_ACQUISITION) {
+                        modes.push_back(block.argument);
+                    }
+                    ms.answer(0);
+                    if (block.instruction == MS_TERMINATE) {
+                        return;
+                    }
+                }
+            },
+            [](AlgorithmPeer& al) {
+                al.expect(MODEL_START);
+                al.answer(0);
+                al.expect(PHASE_START);
+                al.answer(0);
+                for (bool locator : {false, true, false}) {
+                    al.expect(RECEIVE_DATA);
+                    al.answer(0);
+                    al.awaitTaken();  // its answer is not one wake with its request
+                    take_single_frame(al, locator);
+                }
+                al.expect(PHASE_FINISHED);
+                al.answer(0);
+                al.expect(MODEL_FINISHED);
+                al.answer(0);
+            });
+        EXPECT_EQ(read, (Codes{SINGLE_ACQUISITION, SINGLE_ACQUISITION, SINGLE_ACQUISITION,
+                               MAIN_DONE, MS_TERMINATE}));
+        EXPECT_EQ(modes, (Codes{SNGL_2D, SNGL_3D, SNGL_2D}));
+        EXPECT_FALSE(cell.logged("unknown instruction"));
+    }
+}

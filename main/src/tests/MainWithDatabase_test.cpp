@@ -162,6 +162,7 @@ TEST(MNmain, RunsACycleAndAnFmsPhaseOfModelFilesAndShutsDown) {
             run_phase(ms, 1, 0, PARAMETER);
             for (int k = 0; k < 3; ++k) {
                 ms.expect(SINGLE_ACQUISITION);
+                ms.answer(0);  // the notice is read
             }
             ms.expect(MAIN_DONE);
             ms.answer(0);
@@ -177,6 +178,7 @@ TEST(MNmain, RunsACycleAndAnFmsPhaseOfModelFilesAndShutsDown) {
                     block.result = 0;
                 });
                 ms.expect(SINGLE_ACQUISITION);
+                ms.answer(0);  // the notice is read
                 ms.expect(MAIN_DONE);
                 ms.answer(0);
             }

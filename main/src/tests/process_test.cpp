@@ -133,6 +133,7 @@ TEST(run_phase, CycleRunsEveryPointInTheOrderOfThePhase) {
                 const MSShare notice = ms.expect(SINGLE_ACQUISITION);
                 EXPECT_EQ(notice.argument, SNGL_2D);
                 EXPECT_EQ(notice.result, 0);
+                ms.answer(0);  // the notice is read
             }
             ms.expect(MAIN_DONE);
             ms.answer(0);
@@ -197,6 +198,7 @@ TEST(run_phase, ContinuousPointAfterASingleOneEndsThePhaseWithTheMixedModeMessag
         cell,
         [&cell](MasterPeer& ms) {
             ms.expect(SINGLE_ACQUISITION);
+            ms.answer(0);  // the notice is read
             ms.receive();  // the continuous acquisition runs
             await_continuous_done(cell.al);
             ms.post([](MSShare& block) {
@@ -293,6 +295,7 @@ TEST(run_phase, FmsRunsThePointsTheMasterNames) {
             EXPECT_EQ(accepted.result, 0);
             run_point(ms, 2, 0);
             ms.expect(SINGLE_ACQUISITION);
+            ms.answer(0);  // the notice is read
             ms.expect(MAIN_DONE);
             ms.answer(0);
             run_point(ms, 1, 7);  // a status: the point is not run
@@ -345,6 +348,7 @@ TEST(run_phase, RefusedMainDoneIsLoggedWithGeneralError) {
         cell,
         [](MasterPeer& ms) {
             ms.expect(SINGLE_ACQUISITION);
+            ms.answer(0);  // the notice is read
             ms.expect(MAIN_DONE);
             ms.answer(3008);
         },
@@ -743,7 +747,7 @@ TEST(run_phase, ShutdownAskedDuringARunIsServedOnceTheRunHasEnded) {
             ms.answer(0);
             poll_until([&online] { return online.load(); });
             run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
-            ms.expectUntil(MAIN_DONE);
+            expect_after_notices(ms, MAIN_DONE);
             ms.answer(0);
             ms.expectUntil(MS_TERMINATE);
             ms.answer(0);
