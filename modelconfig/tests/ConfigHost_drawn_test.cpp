@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QTableWidget>
 
@@ -121,6 +125,153 @@ TEST(run_configuration, TheSamplePhaseTakesModifyPhaseUnchanged) {
     EXPECT_EQ(person.left(), 0u);
     EXPECT_EQ(run.errors, std::vector<std::string>{});
     EXPECT_EQ(korvtest::folderFiles(config), shipped);
+}
+
+// The control of the window that has the keyboard focus, by its id, once the window
+// has it (a dialog just opened takes it from the one below when it is activated).
+int focusedId(QWidget& window) {
+    const auto inWindow = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr && focus->window() == &window;
+    };
+    for (int k = 0; k < 250 && !inWindow(); ++k) {
+        QTest::qWait(20);
+    }
+    return inWindow() ? QApplication::focusWidget()->objectName().toInt() : 0;
+}
+
+// The stops that Tab alone reaches from the focus the dialog opens with, until it is
+// back there (at most 30).
+std::vector<int> tabWalk(QWidget& window) {
+    const int first = focusedId(window);
+    std::vector<int> stops;
+    for (int k = 0; k < 30 && first != 0; ++k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops.push_back(focusedId(window));
+        if (stops.back() == first) {
+            break;
+        }
+    }
+    return stops;
+}
+
+// Every column of the list shows, without a horizontal scroll bar.
+void expectAllColumnsShown(QWidget& window) {
+    auto* table = qobject_cast<QTableWidget*>(&drawn::control(window, ID_LIST));
+    ASSERT_NE(table, nullptr);
+    ASSERT_GT(table->columnCount(), 0);
+    const int last = table->columnCount() - 1;
+    const QHeaderView* header = table->horizontalHeader();
+    EXPECT_LE(header->sectionViewportPosition(last) + header->sectionSize(last),
+              table->viewport()->width())
+        << window.windowTitle().toStdString();
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible()) << window.windowTitle().toStdString();
+    EXPECT_TRUE(window.rect().contains(table->geometry())) << window.windowTitle().toStdString();
+    for (int k = 0; k <= last; ++k) {  // and each heading whole
+        const QString heading = table->horizontalHeaderItem(k)->text();
+        EXPECT_GE(header->sectionSize(k), header->fontMetrics().horizontalAdvance(heading))
+            << heading.toStdString();
+    }
+}
+
+// Each button that has a mnemonic ("&") draws its underline: the button looks other than
+// a twin of the same size and font whose text lacks it.
+void expectMnemonicsShown(QWidget& window) {
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        const QString text = button->text();
+        if (!text.contains('&')) {
+            continue;
+        }
+        QPushButton twin(QString(text).remove('&'), &window);
+        twin.setGeometry(button->geometry());
+        twin.setEnabled(button->isEnabled());
+        twin.setDefault(button->isDefault());
+        twin.show();
+        button->clearFocus();
+        EXPECT_NE(button->grab().toImage(), twin.grab().toImage()) << text.toStdString();
+    }
+}
+
+// A keyboard user: Tab moves from control to control and back to the first, each list
+// is one stop and a read-only field none; each list shows all its columns at its
+// opening size, and each button's mnemonic shows.
+TEST(run_configuration, TheKeysReachEveryControlAndEachListShowsAllItsColumns) {
+    drawn::useOffscreenDisplay();
+    korvtest::TemporaryDirectory folder;
+    const fs::path config = fs::path(folder.path()) / "config";
+    fs::copy(fs::path(SAMPLE_MODELS) / "config", config);
+    std::map<UINT, std::vector<int>> walks;
+
+    drawn::Person person;
+    person
+        .at(IDD_MODEL_LIST,
+            [&](QWidget& w) {
+                expectAllColumnsShown(w);
+                expectMnemonicsShown(w);
+                walks[IDD_MODEL_LIST] = tabWalk(w);
+                drawn::clickRow(w, ID_LIST, "Bracket");
+                drawn::click(w, ID_POINT);
+            })
+        .at(IDD_POINT_LIST,
+            [&](QWidget& w) {
+                expectAllColumnsShown(w);
+                expectMnemonicsShown(w);
+                walks[IDD_POINT_LIST] = tabWalk(w);
+                drawn::click(w, ID_ADD);
+            })
+        .at(IDD_ADD_POINT,
+            [&](QWidget& w) {
+                expectMnemonicsShown(w);
+                walks[IDD_ADD_POINT] = tabWalk(w);
+                QTest::keyClick(&w, Qt::Key_Escape);
+            })
+        .at(IDD_POINT_LIST, [](QWidget& w) { QTest::keyClick(&w, Qt::Key_Escape); })
+        .at(IDD_MODEL_LIST,
+            [](QWidget& w) {
+                drawn::clickRow(w, ID_LIST, "Bracket");
+                drawn::click(w, ID_PHASE);
+            })
+        .at(IDD_PHASE_LIST,
+            [&](QWidget& w) {
+                expectAllColumnsShown(w);
+                expectMnemonicsShown(w);
+                walks[IDD_PHASE_LIST] = tabWalk(w);
+                drawn::clickRow(w, ID_LIST, "Inspect");
+                drawn::click(w, ID_PHASE);  // Point Map ...
+            })
+        .at(IDD_POINT_MAP,
+            [&](QWidget& w) {
+                expectAllColumnsShown(w);
+                expectMnemonicsShown(w);
+                walks[IDD_POINT_MAP] = tabWalk(w);
+                QTest::keyClick(&w, Qt::Key_Escape);
+            })
+        .at(IDD_PHASE_LIST, [](QWidget& w) { QTest::keyClick(&w, Qt::Key_Escape); })
+        .at(IDD_MODEL_LIST, [](QWidget& w) { QTest::keyClick(&w, Qt::Key_Escape); });
+    person.start();
+    const ConfigRun run = run_configuration(folder.path() + "/");
+    EXPECT_EQ(person.left(), 0u);
+
+    // From the opening focus (Add, or the name) through every enabled control in the
+    // template's order, the list last, and back.
+    EXPECT_EQ(walks[IDD_MODEL_LIST],
+              (std::vector<int>{ID_COPY, ID_MODIFY, ID_DELETE, ID_POINT, ID_PHASE, ID_APPLY,
+                                ID_CANCEL, ID_OK, ID_LIST, ID_ADD}));
+    EXPECT_EQ(walks[IDD_POINT_LIST], (std::vector<int>{ID_COPY, ID_MODIFY, ID_DELETE, ID_APPLY,
+                                                       ID_CANCEL, ID_OK, ID_LIST, ID_ADD}));
+    // The sample's one phase: Delete is disabled.
+    EXPECT_EQ(walks[IDD_PHASE_LIST], (std::vector<int>{ID_COPY, ID_MODIFY, ID_PHASE, ID_APPLY,
+                                                       ID_CANCEL, ID_OK, ID_LIST, ID_ADD}));
+    // An FMS model: Up and Down are disabled.
+    EXPECT_EQ(walks[IDD_POINT_MAP], (std::vector<int>{ID_MAP_DELETE, ID_APPLY, ID_CANCEL, ID_OK,
+                                                      ID_LIST, ID_MAP_ADD}));
+    // The disabled frequency, the "1" of the density and the number of sensors are
+    // passed over; the column step is where the arrow keys spin it.
+    EXPECT_EQ(walks[IDD_ADD_POINT],
+              (std::vector<int>{ID_POINT_NUMBER, ID_ACQUISITION_MODE, ID_COLUMN_STEP,
+                                ID_SENSOR_LIST_BUTTON, ID_DISPLAY_SENSOR, ID_DISPLAY_MODE, ID_OK,
+                                ID_CANCEL, ID_POINT_NAME}));
+    EXPECT_EQ(run.errors, std::vector<std::string>{});
 }
 
 }  // namespace

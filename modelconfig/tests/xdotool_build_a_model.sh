@@ -44,9 +44,13 @@ if [ "${1:-}" = --inside ]; then
   }
   # The dialog's base units from its size in pixels and in dialog units, as the view
   # lays it out: x = units * baseX / 4, y = units * baseY / 8.
+  # A list dialog (410 units wide) widens until its list shows every column, so its
+  # width gives the base unit only until a dialog of its own width was measured.
   units() {  # WINDOW WIDTH HEIGHT (dialog units)
     eval "$(xdotool getwindowgeometry --shell "$1")"
-    base_x=$(((WIDTH * 4 + $2 / 2) / $2))
+    if [ "$2" -ne 410 ] || [ -z "${base_x:-}" ]; then
+      base_x=$(((WIDTH * 4 + $2 / 2) / $2))
+    fi
     base_y=$(((HEIGHT * 8 + $3 / 2) / $3))
   }
   # A click in the middle of a control's place: left, top, width, height in dialog units.

@@ -44,7 +44,8 @@ CModifyPointmapDialog::~CModifyPointmapDialog() = default;
 
 BOOL CModifyPointmapDialog::OnInitDialog() {
     CDialog::OnInitDialog();
-    m_list.Create(LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER,
+    // A Tab stop like every list, so that the keys alone reach its entries.
+    m_list.Create(LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP,
                   CRect(35, 70, 590, 260), this, ID_LIST);
     m_list.ShowWindow(SW_SHOW);
     ModelRecord& model = current_model_record();

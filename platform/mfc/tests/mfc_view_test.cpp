@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -228,6 +230,162 @@ TEST_F(DrawnViewTest, AListFillsItsGroupBoxAndItsColumnsScaleWithTheFont) {
         const CRect given = framework().listRect(1021);
         EXPECT_EQ(std::vector<LONG>({given.left, given.top, given.right, given.bottom}),
                   std::vector<LONG>({20, 35, 590, 260}));
+        QTest::keyClick(&w, Qt::Key_Escape);
+    });
+    person.start();
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(person.left(), 0u);
+}
+
+// The control that has the keyboard focus, by its control id; 0 for none.
+int focusedId() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? focus->objectName().toInt() : 0;
+}
+
+// A dialog whose list is a Tab stop beside edits, a read-only field, the buddy of an
+// up-down and buttons.
+constexpr UINT kWalk = 503;
+
+class Walk : public CDialog {
+  public:
+    Walk() : CDialog(kWalk) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        m_list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT |
+                          LVS_SINGLESEL | LVS_SHOWSELALWAYS,
+                      CRect(10, 120, 300, 260), this, 1021);
+        m_list.InsertColumn(0, "Name", LVCFMT_LEFT, 100);
+        m_list.InsertColumn(1, "Number", LVCFMT_LEFT, 60);
+        for (int k = 0; k < 4; ++k) {
+            m_list.InsertItem(k, ("Row" + std::to_string(k)).c_str());
+            m_list.SetItemText(k, 1, std::to_string(k).c_str());
+        }
+        m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+        return TRUE;
+    }
+    CListCtrl m_list;
+};
+
+TEST_F(DrawnViewTest, TabStopsOnceAtEachControlAndLeavesAListArrowsMoveInIt) {
+    AfxRegisterDialogTemplate(
+        kModule,
+        DialogTemplate{kWalk,
+                       "Walk",
+                       220,
+                       170,
+                       "MS Sans Serif",
+                       8,
+                       {{1008, ControlKind::Edit, "", WS_TABSTOP, {}, DialogUnits(7, 7, 60, 12)},
+                        {1009, ControlKind::Edit, "", WS_TABSTOP | ES_READONLY, {},
+                         DialogUnits(7, 24, 60, 12)},
+                        {1012, ControlKind::Edit, "", WS_TABSTOP | ES_READONLY, {},
+                         DialogUnits(80, 24, 20, 12)},
+                        {1011, ControlKind::UpDown, "",
+                         UDS_SETBUDDYINT | UDS_AUTOBUDDY | UDS_ARROWKEYS, {},
+                         DialogUnits(100, 24, 10, 12)},
+                        {7, ControlKind::PushButton, "&Add", WS_TABSTOP, {},
+                         DialogUnits(150, 7, 50, 14)},
+                        {IDOK, ControlKind::PushButton, "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, {},
+                         DialogUnits(150, 150, 30, 14)},
+                        {IDCANCEL, ControlKind::PushButton, "Cancel", WS_TABSTOP, {},
+                         DialogUnits(185, 150, 30, 14)}}});
+    Walk dialog;
+    drawn::Person person;
+    person.at(kWalk, [](QWidget& w) {
+        // The window takes the keyboard focus once it is active.
+        for (int k = 0; k < 250 && QApplication::focusWidget() == nullptr; ++k) {
+            QTest::qWait(20);
+        }
+        ASSERT_EQ(focusedId(), 1008);  // the first control
+        // Twice round: the read-only field is passed over, the up-down's buddy is not,
+        // and the list is one stop however many cells it has.
+        const std::vector<int> round = {1012, 7, IDOK, IDCANCEL, 1021, 1008};
+        std::vector<int> expected = round;
+        expected.insert(expected.end(), round.begin(), round.end());
+        std::vector<int> walked;
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked.push_back(focusedId());
+        }
+        EXPECT_EQ(walked, expected);
+        // Backwards likewise.
+        std::vector<int> back;
+        for (int k = 0; k < 6; ++k) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            back.push_back(focusedId());
+        }
+        EXPECT_EQ(back, (std::vector<int>{1021, IDCANCEL, IDOK, 7, 1012, 1008}));
+        // In the list the arrows move the selection and keep the focus there.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        ASSERT_EQ(focusedId(), 1021);
+        for (int row : {0, 1, 2}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            EXPECT_EQ(focusedId(), 1021);
+            EXPECT_EQ(framework().selectedRows(1021), std::vector<int>{row});
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(focusedId(), 1008);
+        QTest::keyClick(&w, Qt::Key_Escape);
+    });
+    person.start();
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(person.left(), 0u);
+}
+
+// A list whose columns are wider than its place, as the model list's are at the
+// platform's base units.
+constexpr UINT kWide = 504;
+
+class Wide : public CDialog {
+  public:
+    Wide() : CDialog(kWide) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        m_list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS,
+                      CRect(20, 35, 590, 260), this, 1021);
+        for (int k = 0; k < 7; ++k) {
+            m_list.InsertColumn(k, ("Column" + std::to_string(k)).c_str(), LVCFMT_LEFT, 100);
+        }
+        for (int k = 0; k < 30; ++k) {  // more rows than show: a vertical scroll bar
+            m_list.InsertItem(k, ("Row" + std::to_string(k)).c_str());
+        }
+        return TRUE;
+    }
+    CListCtrl m_list;
+};
+
+TEST_F(DrawnViewTest, AListShowsEveryColumnAtTheOpeningSize) {
+    AfxRegisterDialogTemplate(
+        kModule, DialogTemplate{kWide,
+                                "Wide",
+                                410,
+                                207,
+                                "MS Sans Serif",
+                                8,
+                                {{IDCANCEL, ControlKind::PushButton, "Cancel", WS_TABSTOP, {},
+                                  DialogUnits(353, 188, 50, 14)},
+                                 {1012, ControlKind::GroupBox, "Model", 0, {},
+                                  DialogUnits(7, 7, 396, 159)}}});
+    Wide dialog;
+    drawn::Person person;
+    person.at(kWide, [](QWidget& w) {
+        auto* table = qobject_cast<QTableWidget*>(&drawn::control(w, 1021));
+        ASSERT_NE(table, nullptr);
+        int columns = 0;
+        for (int k = 0; k < table->columnCount(); ++k) {
+            columns += table->columnWidth(k);
+        }
+        EXPECT_GT(columns, w.width() * 9 / 10);  // wider than the template's list
+        EXPECT_LE(columns, table->viewport()->width());
+        EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+        EXPECT_TRUE(table->verticalScrollBar()->isVisible());
+        EXPECT_TRUE(drawn::control(w, 1012).geometry().contains(table->geometry()));
+        EXPECT_TRUE(w.rect().contains(drawn::control(w, 1012).geometry()));
+        EXPECT_TRUE(w.rect().contains(drawn::control(w, IDCANCEL).geometry()));
+        // The framework keeps the dialog's figures.
+        const CRect given = framework().listRect(1021);
+        EXPECT_EQ(given.right, 590);
         QTest::keyClick(&w, Qt::Key_Escape);
     });
     person.start();

@@ -194,6 +194,24 @@ QWidget* DialogWindow::control(int id) const {
     return nullptr;
 }
 
+bool DialogWindow::tabStop(const WindowState& control) const {
+    if ((control.style & WS_TABSTOP) == 0) {
+        return false;
+    }
+    if (control.kind != Kind::Edit || (control.style & ES_READONLY) == 0) {
+        return true;
+    }
+    // A read-only field is passed over, unless an up-down spins it with the arrow keys:
+    // then it is where the keys reach the up-down.
+    for (const auto& child : m_dialog.state().children) {
+        if (child->kind == Kind::UpDown && child->buddy == &control &&
+            (child->style & UDS_ARROWKEYS) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 DialogWindow::Control* DialogWindow::find(const QObject* widget) {
     for (const auto& c : m_controls) {
         if (c->widget == widget) {
@@ -318,6 +336,7 @@ void DialogWindow::build(WindowState& state) {
             table->setSelectionMode(QAbstractItemView::NoSelection);  // the control selects
             table->setSelectionBehavior(QAbstractItemView::SelectRows);
             table->setShowGrid(false);
+            table->setTabKeyNavigation(false);  // Tab leaves the list; arrows move inside it
             table->setWordWrap(false);
             table->setTextElideMode(Qt::ElideRight);
             table->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -349,8 +368,7 @@ void DialogWindow::build(WindowState& state) {
     if (state.kind == Kind::Edit || state.kind == Kind::ComboBox ||
         state.kind == Kind::ListBox || state.kind == Kind::ListControl ||
         state.kind == Kind::Button) {
-        widget->setFocusPolicy((state.style & WS_TABSTOP) != 0 ? Qt::StrongFocus
-                                                               : Qt::ClickFocus);
+        widget->setFocusPolicy(tabStop(state) ? Qt::StrongFocus : Qt::ClickFocus);
         widget->installEventFilter(this);
     }
     if (state.kind == Kind::GroupBox || state.kind == Kind::Label) {
@@ -459,6 +477,11 @@ void DialogWindow::syncEdit(Control& c) {
     if (edit->isReadOnly() != readOnly) {
         edit->setReadOnly(readOnly);
     }
+    // An up-down made after its buddy makes the buddy a stop.
+    const Qt::FocusPolicy policy = tabStop(s) ? Qt::StrongFocus : Qt::ClickFocus;
+    if (edit->focusPolicy() != policy) {
+        edit->setFocusPolicy(policy);
+    }
     // Taken before the text is set: setting it moves the caret, which the framework's
     // selection follows.
     const int start = widgetPlace(s.text, std::min(s.selStart, s.selEnd));
@@ -535,6 +558,7 @@ void DialogWindow::syncList(Control& c) {
         }
         c.headings = headings;
         c.widths = widths;
+        showAllColumns(c);
         c.rows.clear();
         c.rowStates.clear();
         table->setRowCount(0);
@@ -601,6 +625,32 @@ void DialogWindow::syncList(Control& c) {
     if (table->verticalScrollBar()->value() != s.topIndex) {
         table->verticalScrollBar()->setValue(s.topIndex);
     }
+}
+
+void DialogWindow::showAllColumns(Control& c) {
+    auto* table = static_cast<QTableWidget*>(c.widget);
+    int columns = 0;
+    for (int k = 0; k < table->columnCount(); ++k) {
+        columns += table->columnWidth(k);
+    }
+    // Room for every column and for the vertical scroll bar that more rows bring.
+    const int needed = columns + 2 * table->frameWidth() +
+                       table->verticalScrollBar()->sizeHint().width();
+    const int grow = needed - table->width();
+    if (grow <= 0) {
+        return;
+    }
+    // The list, the group boxes around it and the dialog widen alike; the other
+    // controls keep their places.
+    const QRect list = table->geometry();
+    for (const auto& other : m_controls) {
+        QWidget* w = other->widget;
+        if (other->state->kind == Kind::GroupBox && w->geometry().contains(list)) {
+            w->resize(w->width() + grow, w->height());
+        }
+    }
+    table->resize(list.width() + grow, list.height());
+    setFixedSize(width() + grow, height());
 }
 
 void DialogWindow::syncFocus() {

@@ -77,6 +77,11 @@ class DialogWindow : public QDialog {
     void syncEdit(Control& c);
     void syncBox(Control& c);
     void syncList(Control& c);
+    // Widens the list, its frame and the dialog until every column shows.
+    void showAllColumns(Control& c);
+    // Whether Tab stops at the control: WS_TABSTOP, and for a read-only edit only as the
+    // buddy of an up-down with arrow keys.
+    bool tabStop(const mfc_detail::WindowState& control) const;
     // The list's place: the inside of the group box that frames it, else its own
     // rectangle scaled to the font.
     QRect listPlace(const mfc_detail::WindowState& list) const;
