@@ -26,73 +26,7 @@ if [ "${1:-}" = --inside ]; then
   [ -z "${XDOTOOL_TRACE:-}" ] || set -x
   modelconfig=$1 grab=$2 root=$3 shots=$4
 
-  # A window by its whole title, once it shows.
-  window() {
-    local id
-    id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) ||
-      fail "no window \"$1\" appeared"
-    [ -n "$id" ] || fail "no window \"$1\" appeared"
-    sleep 0.5  # its first paint
-    echo "$id"
-  }
-  gone() {
-    for _ in $(seq 100); do
-      xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-      sleep 0.1
-    done
-    fail "window \"$1\" stayed open"
-  }
-  # The dialog's base units from its size in pixels and in dialog units, as the view
-  # lays it out: x = units * baseX / 4, y = units * baseY / 8.
-  # A list dialog (410 units wide) widens until its list shows every column, so its
-  # width gives the base unit only until a dialog of its own width was measured.
-  units() {  # WINDOW WIDTH HEIGHT (dialog units)
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    if [ "$2" -ne 410 ] || [ -z "${base_x:-}" ]; then
-      base_x=$(((WIDTH * 4 + $2 / 2) / $2))
-    fi
-    base_y=$(((HEIGHT * 8 + $3 / 2) / $3))
-  }
-  # A click in the middle of a control's place: left, top, width, height in dialog units.
-  click() {  # WINDOW LEFT TOP WIDTH HEIGHT
-    local x=$((($2 * 2 + $4) * base_x / 8)) y=$((($3 * 2 + $5) * base_y / 16))
-    xdotool mousemove --window "$1" "$x" "$y" click 1
-    sleep 0.3
-  }
-  focus() {
-    xdotool windowfocus --sync "$1"
-  }
-  keys() {
-    xdotool key --delay 60 "$@"
-    sleep 0.3
-  }
-  typed() {
-    xdotool type --delay 60 "$1"
-    sleep 0.3
-  }
-  shot() {  # WINDOW NAME
-    timeout 20 "$grab" "$1" "$shots/$2.png" || fail "no screenshot $2"
-  }
-  # The message box that is open, a window titled as the program (its X name is empty,
-  # its title is the one _NET_WM_NAME gives): its button is pressed with Return.
-  answer_box() {
-    local box= id
-    for _ in $(seq 100); do
-      for id in $(xdotool search --onlyvisible --classname '^modelconfig$' 2>/dev/null); do
-        [ "$(xdotool getwindowname "$id")" = modelconfig ] && box=$id
-      done
-      [ -z "$box" ] || break
-      sleep 0.2
-    done
-    [ -n "$box" ] || fail "no message box appeared"
-    sleep 0.3
-    focus "$box"
-    keys Return
-    for _ in $(seq 50); do
-      xdotool getwindowname "$box" >/dev/null 2>&1 || break  # gone
-      sleep 0.1
-    done
-  }
+  . "$(dirname "$0")/xdotool_person.sh"
 
   # --- The first run: a new model with a point on sensor 7.
   "$modelconfig" --sensor 7 "$root" >"$root/first.txt" 2>&1 &

@@ -1,0 +1,92 @@
+# The steps of a person at modelconfig's windows on a virtual X server (xdotool), for the
+# window tests; sourced inside xvfb-run. Needs fail(), $grab (the screenshot tool) and
+# $shots (the folder of the screenshots).
+
+# A window by its whole title, once it shows.
+window() {
+  local id
+  id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) ||
+    fail "no window \"$1\" appeared"
+  [ -n "$id" ] || fail "no window \"$1\" appeared"
+  sleep 0.5  # its first paint
+  echo "$id"
+}
+gone() {
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  fail "window \"$1\" stayed open"
+}
+# The dialog's base units from its size in pixels and in dialog units, as the view
+# lays it out: x = units * baseX / 4, y = units * baseY / 8.
+# A list dialog (410 units wide) widens until its list shows every column, so its
+# width gives the base unit only until a dialog of its own width was measured.
+units() {  # WINDOW WIDTH HEIGHT (dialog units)
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  if [ "$2" -ne 410 ] || [ -z "${base_x:-}" ]; then
+    base_x=$(((WIDTH * 4 + $2 / 2) / $2))
+  fi
+  base_y=$(((HEIGHT * 8 + $3 / 2) / $3))
+}
+# A click in the middle of a control's place: left, top, width, height in dialog units.
+click() {  # WINDOW LEFT TOP WIDTH HEIGHT
+  local x=$((($2 * 2 + $4) * base_x / 8)) y=$((($3 * 2 + $5) * base_y / 16))
+  xdotool mousemove --window "$1" "$x" "$y" click 1
+  sleep 0.3
+}
+focus() {
+  xdotool windowfocus --sync "$1"
+}
+keys() {
+  xdotool key --delay 60 "$@"
+  sleep 0.3
+}
+typed() {
+  xdotool type --delay 60 "$1"
+  sleep 0.3
+}
+shot() {  # WINDOW NAME
+  timeout 20 "$grab" "$1" "$shots/$2.png" || fail "no screenshot $2"
+}
+# The message box that is open, a window titled as the program (its X name is empty,
+# its title is the one _NET_WM_NAME gives), answered with a key (Return: its default
+# button; Escape: No of a Yes / No box).
+message_box() {
+  local id
+  for id in $(xdotool search --onlyvisible --classname '^modelconfig$' 2>/dev/null); do
+    [ "$(xdotool getwindowname "$id")" = modelconfig ] && echo "$id"
+  done
+}
+answer_box() {  # [KEY]
+  local box= id
+  for _ in $(seq 100); do
+    for id in $(xdotool search --onlyvisible --classname '^modelconfig$' 2>/dev/null); do
+      [ "$(xdotool getwindowname "$id")" = modelconfig ] && box=$id
+    done
+    [ -z "$box" ] || break
+    sleep 0.2
+  done
+  [ -n "$box" ] || fail "no message box appeared"
+  sleep 0.3
+  focus "$box"
+  keys "${1:-Return}"
+  for _ in $(seq 50); do
+    xdotool getwindowname "$box" >/dev/null 2>&1 || break  # gone
+    sleep 0.1
+  done
+}
+# No message box shows (a moment after the last input).
+no_box() {  # WHAT
+  sleep 0.5
+  [ -z "$(message_box)" ] || fail "a message box appeared: $1"
+}
+# The program has ended, with status 0.
+ended() {  # PID WHAT
+  for _ in $(seq 150); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$1" 2>/dev/null && { kill "$1"; fail "$2 did not end the run"; }
+  wait "$1" || fail "the run ended by $2 had status $?"
+}
