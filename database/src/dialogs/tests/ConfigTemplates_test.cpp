@@ -10,6 +10,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,7 +58,23 @@ void checkDrawn(QWidget& window, const Size& size) {
     EXPECT_EQ(QImage(file).size(), window.size()) << id;
 
     const QSize base = baseUnits(window);
-    EXPECT_NEAR(window.width(), size.width * base.width() / 4.0, 1.0) << id;
+    const double width = size.width * base.width() / 4.0;
+    if (auto* table = window.findChild<QTableWidget*>()) {
+        // A list dialog widens until its list shows every column, and no further.
+        int columns = 0;
+        for (int k = 0; k < table->columnCount(); ++k) {
+            columns += table->columnWidth(k);
+        }
+        EXPECT_GE(window.width(), width - 1.0) << id;
+        EXPECT_LE(columns, table->viewport()->width()) << id;
+        if (window.width() > width + 1.0) {
+            EXPECT_LE(table->viewport()->width() - columns,
+                      table->verticalScrollBar()->sizeHint().width() + 1)
+                << id;
+        }
+    } else {
+        EXPECT_NEAR(window.width(), width, 1.0) << id;
+    }
     EXPECT_NEAR(window.height(), size.height * base.height() / 8.0, 1.0) << id;
 
     std::vector<QWidget*> controls;
