@@ -31,9 +31,10 @@ class ERShareView {
     ERShare* block_;
 };
 
-// Stores `length` characters of `text` and a terminator in the ring by the ring rule:
-// into the slot whose index is the count, then the count grows unless it is at 99. A
-// count outside 0..99 written by someone else is taken as the nearest valid value.
+// Stores `length` characters of `text` and a terminator in the error ring by the ring
+// rule: into the slot whose index is the count, then the count grows unless it is at 99.
+// A count outside 0..99 written by someone else is taken as the nearest valid value.
+// (The log ring keeps its own rule, LogRing.h.)
 void store_in_ring(char (&ring)[ERSHARE_RING_SLOTS][ERSHARE_LINE_SIZE], std::int32_t& count,
                    const char* text, std::size_t length);
 
@@ -44,7 +45,8 @@ void copy_line(char (&field)[ERSHARE_LINE_SIZE], const char* text);
 int ring_count(std::int32_t count);
 
 // The lines a ring holds with `count`, oldest first: the counted slots and, while the
-// count stands at 99, slot 99 as well, which every newer line overwrites. Each line is
+// count stands at 99, slot 99 as well: in the error ring the newest line, which every
+// newer one overwrites; in the log ring the count of the lines it could not keep. Each line is
 // taken up to its terminator or the end of its slot. The caller holds the block's lock.
 std::vector<std::string> ring_lines(const char (&ring)[ERSHARE_RING_SLOTS][ERSHARE_LINE_SIZE],
                                     std::int32_t count);

@@ -15,6 +15,7 @@
 #include "ERShareView.h"
 #include "ExceptionText.h"
 #include "FileReplacement.h"
+#include "LogRing.h"
 
 namespace {
 
@@ -53,9 +54,10 @@ class FileDescriptor {
     int fd_;
 };
 
-// Writes slots 0 .. count-1 to `fd` in order. Returns the number of whole slots written
-// and, through `partial`, how many bytes of the next slot went out before a failure.
-int write_slots(int fd, ERShare& block, int count, std::size_t lengths[], std::size_t& partial) {
+// Writes texts 0 .. count-1 to `fd` in order. Returns the number of whole texts written
+// and, through `partial`, how many bytes of the next text went out before a failure.
+int write_texts(int fd, ERShare& block, const char* const texts[], const std::size_t lengths[],
+                int count, std::size_t& partial) {
     int slot = 0;
     std::size_t offset = 0;
     for (;;) {
@@ -70,7 +72,7 @@ int write_slots(int fd, ERShare& block, int count, std::size_t lengths[], std::s
         int n = 0;
         for (int k = slot; k < count; ++k, ++n) {
             const std::size_t skip = k == slot ? offset : 0;
-            pieces[n].iov_base = block.log_ring[k] + skip;
+            pieces[n].iov_base = const_cast<char*>(texts[k] + skip);
             pieces[n].iov_len = lengths[k] - skip;
         }
         const ssize_t written = ::writev(fd, pieces, n);
@@ -98,15 +100,26 @@ int write_slots(int fd, ERShare& block, int count, std::size_t lengths[], std::s
     return slot;
 }
 
-// Moves what was not written to the front of the ring: the unwritten rest of slot
-// `done`, then the slots after it.
-void keep_unwritten(ERShare& block, int count, int done, std::size_t partial,
-                    const std::size_t lengths[]) {
-    for (int k = done; k < count; ++k) {
-        const std::size_t skip = k == done ? partial : 0;
-        std::memmove(block.log_ring[k - done], block.log_ring[k] + skip, lengths[k] - skip + 1);
+// Moves what was not written of texts 0 .. count-1 to the front of the ring: the
+// unwritten rest of text `done`, then the texts after it. Texts from `waiting` on are
+// the tail of a full ring (full_ring_tail): it waits as a line of its own once a line
+// before it went out; before that slot 99 keeps what it held.
+void keep_unwritten(ERShare& block, const char* const texts[], const std::size_t lengths[],
+                    int count, int waiting, int done, std::size_t partial) {
+    if (done == 0 && partial == 0) {
+        return;
     }
-    block.log_count = count - done;
+    const int last = done == 0 ? waiting : count;
+    for (int k = done; k < last; ++k) {
+        const std::size_t skip = k == done ? partial : 0;
+        char* slot = block.log_ring[k - done];
+        std::memmove(slot, texts[k] + skip, lengths[k] - skip);
+        slot[lengths[k] - skip] = '\0';
+    }
+    if (last > waiting) {
+        block.log_ring[ERSHARE_MAX_COUNT][0] = '\0';
+    }
+    block.log_count = last - done;
 }
 
 bool read_all(int fd, char* data, std::size_t size, off_t offset) {
@@ -238,17 +251,31 @@ std::string flush_log(ERShare& block) {
     if (file.get() < 0 || block.log_size_limit <= 0) {
         return failure;
     }
-    const int count = ring_count(block.log_count);
+    // Each waiting line is written as one line, whoever stored it; a full ring is
+    // followed by what slot 99 holds, the count of the lines it could not keep.
+    const int waiting = settle_log_count(block);
+    const char* texts[ERSHARE_RING_SLOTS];
     std::size_t lengths[ERSHARE_RING_SLOTS];
-    for (int k = 0; k < count; ++k) {
-        lengths[k] = strnlen(block.log_ring[k], ERSHARE_LINE_SIZE - 1);
+    for (int k = 0; k < waiting; ++k) {
+        lengths[k] = settle_log_slot(block, k);
+        texts[k] = block.log_ring[k];
+    }
+    int count = waiting;
+    char tail[ERSHARE_LINE_SIZE];
+    if (waiting == ERSHARE_MAX_COUNT) {
+        const std::size_t length = full_ring_tail(block, tail);
+        if (length > 0) {
+            texts[count] = tail;
+            lengths[count] = length;
+            ++count;
+        }
     }
     // A trim that fails is given back when the size first goes past the limit, not
     // again on every flush while it stays there.
     const bool over_before = block.log_size > block.log_size_limit;
     const std::int32_t size_before = block.log_size;
     std::size_t partial = 0;
-    int done = write_slots(file.get(), block, count, lengths, partial);
+    int done = write_texts(file.get(), block, texts, lengths, count, partial);
     if (!file.close()) {
         // What the writes reached the file may have lost: the lines wait, as after a
         // failed write.
@@ -256,7 +283,7 @@ std::string flush_log(ERShare& block) {
         partial = 0;
         block.log_size = size_before;
     }
-    keep_unwritten(block, count, done, partial, lengths);
+    keep_unwritten(block, texts, lengths, count, waiting, done, partial);
 
     if (block.log_size > block.log_size_limit) {
         std::string error;

@@ -4,8 +4,10 @@
 
 struct ERShare;
 
-// Appends the lines waiting in the log ring to the log file named in ERShare, then trims
-// the file when its running size has grown past the size limit. Without a log path, a
+// Appends the lines waiting in the log ring to the log file named in ERShare, each in
+// its one-line form, and after the lines of a full ring the count of those it could not
+// keep (LogRing.h); then trims the file when its running size has grown past the size
+// limit. Without a log path, a
 // file that opens, or a positive limit, the lines keep waiting for the next flush. A slot
 // is cleared only once its line has been written whole and the file closed without an
 // error. Holds the block's lock throughout, so lines reach the file in the order they

@@ -8,6 +8,8 @@
 #include "ERShareView.h"
 #include "LocalClock.h"
 #include "LogFile.h"
+#include "LogRing.h"
+#include "OneLine.h"
 #include "TextBuffer.h"
 
 namespace {
@@ -33,19 +35,26 @@ void write_message(const char* origin, const char* format, ...) {
     formatted.vformat(format, args);
     va_end(args);
 
+    // The text is one line: a control byte in it is written escaped, so that it can
+    // neither start a line of its own nor reach a terminal that shows the log.
+    const bool error = origin[0] == '#';
+    char escaped[kErrorTextChars + 1];
+    TextBuffer(escaped, (error ? kErrorTextChars : kStatusTextChars) + 1)
+        .append_escaped(text, std::strlen(text));
+
     char line[ERSHARE_LINE_SIZE];
     TextBuffer composed(line, sizeof line);
     ERShareView block;
     if (!block) {
         return;
     }
-    if (origin[0] == '#') {
-        composed.append(text);
+    if (error) {
+        composed.append(escaped);
         composed.append("\r\n");
         post_error(*block, line);
     } else {
         composed.append(kStatusPrefix);
-        composed.append(text, kStatusTextChars);
+        composed.append(escaped);
         composed.append("\r\n");
         post_status(*block, line);
         append_log_line(*block, line);
@@ -91,27 +100,30 @@ void append_log_line(const char* line) {
 }
 
 void post_error(ERShare& block, const char* line) {
+    char form[ERSHARE_LINE_SIZE];
+    const std::size_t length = one_line(line, std::strlen(line), form, sizeof form, LineEnd::Keep);
     std::int32_t window = 0;
     {
         const Locked<ERShare> lock(&block);
-        copy_line(block.last_error, line);
-        store_in_ring(block.error_ring, block.error_count, line,
-                      strnlen(line, ERSHARE_LINE_SIZE - 1));
+        copy_line(block.last_error, form);
+        store_in_ring(block.error_ring, block.error_count, form, length);
         window = block.host_window;
     }
     if (window != 0) {
         PostMessageA(window_handle(window), WM_ERSHARE_ERROR, 0, 0);
         Sleep(0);
     } else {
-        append_log_line(block, line);
+        append_log_line(block, form);
     }
 }
 
 void post_status(ERShare& block, const char* line) {
+    char form[ERSHARE_LINE_SIZE];
+    one_line(line, std::strlen(line), form, sizeof form, LineEnd::Keep);
     std::int32_t window = 0;
     {
         const Locked<ERShare> lock(&block);
-        copy_line(block.last_status, line);
+        copy_line(block.last_status, form);
         window = block.host_window;
     }
     // The host's handler runs now, on this thread, and finds the line stored.
@@ -122,26 +134,22 @@ void post_status(ERShare& block, const char* line) {
 }
 
 void append_log_line(ERShare& block, const char* line) {
-    // Keep the line's own ending ("\r\n" or "\n"); a line without one gets CR LF. A
-    // line too long for a slot is shortened before its ending.
-    const std::size_t length = std::strlen(line);
-    std::size_t ending = 0;
-    if (length > 0 && line[length - 1] == '\n') {
-        ending = length > 1 && line[length - 2] == '\r' ? 2 : 1;
-    }
-    const char* end_text = ending == 0 ? "\r\n" : line + length - ending;
-    const std::size_t end_length = ending == 0 ? 2 : ending;
-
-    char stored[ERSHARE_LINE_SIZE];
-    TextBuffer text(stored, sizeof stored);
-    text.append(line, length - ending);
-    text.truncate(ERSHARE_LINE_SIZE - 1 - end_length);
-    text.append(end_text, end_length);
+    std::string failure;
     {
         const Locked<ERShare> lock(&block);
-        store_in_ring(block.log_ring, block.log_count, stored, text.length());
+        // A full ring is written out first, so that this line finds room once the file
+        // takes the waiting ones; otherwise it is counted as lost.
+        if (settle_log_count(block) == ERSHARE_MAX_COUNT) {
+            failure = flush_log(block);
+        }
+        if (!store_log_line(block, line)) {
+            count_lost_line(block);
+        }
     }
-    const std::string failure = flush_log(block);
+    const std::string later = flush_log(block);
+    if (failure.empty()) {
+        failure = later;
+    }
     if (!failure.empty()) {
         write_stamped_error(failure.c_str());
     }

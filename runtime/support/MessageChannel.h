@@ -14,8 +14,9 @@ struct ERShare;
 
 // Formats a line and hands it on: an `origin` starting with '#' makes an error line of
 // the text (at most 517 characters) and CR LF; any other origin makes a status line of
-// "MESSAGE : ", the text (at most 507 characters) and CR LF. A null `origin` or
-// `format` does nothing. Names and paths belong in the arguments, never in `format`.
+// "MESSAGE : ", the text (at most 507 characters) and CR LF. Control bytes in the text
+// are written escaped ("\x0d"), so one message is one line. A null `origin` or `format`
+// does nothing. Names and paths belong in the arguments, never in `format`.
 void write_message(const char* origin, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
@@ -23,6 +24,9 @@ void write_message(const char* origin, const char* format, ...)
 // and writes it as an error line, as write_message with the origin "#0" does. A null
 // `report` does nothing. The error reporter's lines and the log's own failure come here.
 void write_stamped_error(const char* report);
+
+// The three below store a line in its one-line form (OneLine.h): control bytes before
+// its end escaped.
 
 // Stores an error line and posts 0x590 to the host window, or logs the line when no
 // window is set.
@@ -34,7 +38,9 @@ void post_status(const char* line);
 
 // Puts a line into the log ring, adding CR LF when it does not end in a line feed, then
 // writes the waiting lines out (flush_log); a trim of the log that failed is written as
-// a stamped error line, once the block's lock is left.
+// a stamped error line, once the block's lock is left. When the ring is full, the
+// waiting lines are written out first; when that fails too, the line is counted as lost
+// (LogRing.h).
 void append_log_line(const char* line);
 
 // The same three on a block that the caller has open (not locked), so that one line

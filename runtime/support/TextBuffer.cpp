@@ -24,6 +24,27 @@ void TextBuffer::append(const char* text, std::size_t length) {
     data_[length_] = '\0';
 }
 
+void TextBuffer::append_escaped(const char* text, std::size_t length) {
+    static const char kDigits[] = "0123456789abcdef";
+    for (std::size_t k = 0; k < length; ++k) {
+        const unsigned char c = static_cast<unsigned char>(text[k]);
+        const bool control = c < 0x20 || c == 0x7f;
+        const std::size_t needed = control ? 4 : 1;
+        if (size_ - 1 - length_ < needed) {
+            break;
+        }
+        if (control) {
+            data_[length_++] = '\\';
+            data_[length_++] = 'x';
+            data_[length_++] = kDigits[c >> 4];
+            data_[length_++] = kDigits[c & 0x0f];
+        } else {
+            data_[length_++] = static_cast<char>(c);
+        }
+    }
+    data_[length_] = '\0';
+}
+
 void TextBuffer::vformat(const char* format, std::va_list args) {
     const int written = std::vsnprintf(data_ + length_, size_ - length_, format, args);
     if (written < 0) {

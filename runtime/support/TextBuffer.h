@@ -14,6 +14,11 @@ class TextBuffer {
     void append(const char* text);
     void append(const char* text, std::size_t length);
 
+    // Appends the first `length` bytes of `text`, each control byte (0x00 to 0x1f and
+    // 0x7f) written as "\x" and two lower-case hex digits, every other byte as it is.
+    // Stops before the first byte whose form does not fit whole.
+    void append_escaped(const char* text, std::size_t length);
+
     // Appends `format` formatted with `args`.
     void vformat(const char* format, std::va_list args);
 

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "CellHost.h"
+#include "LocalClock.h"
 #include "MessageChannel.h"
 
 namespace {
@@ -126,6 +128,63 @@ TEST(flush_log, KeepsTheUnwrittenRestAfterAShortWrite) {
     flush_log();
     EXPECT_EQ("first line\r\nsecond line\r\nthird line\r\n", readFile(log));
     EXPECT_EQ(0, block.log_count);
+}
+
+// Every line is stamped 2024-03-07 09:05:01.
+bool fixed_clock(std::tm& out) {
+    std::memset(&out, 0, sizeof out);
+    out.tm_year = 124;
+    out.tm_mon = 2;
+    out.tm_mday = 7;
+    out.tm_hour = 9;
+    out.tm_min = 5;
+    out.tm_sec = 1;
+    return true;
+}
+
+TEST(flush_log, WritesTheLostCountAfterTheKeptLinesWhereverAWriteStopsShort) {
+    // A full ring, two lines lost; the file-size limit of the process stops the first
+    // flush inside the first line, between lines, inside the last kept line and inside
+    // the line that says how many were lost. The next flush writes the rest, in order.
+    set_local_time_source(&fixed_clock);
+    std::string kept;
+    for (int k = 1; k <= 99; ++k) {
+        kept += "line " + std::to_string(k) + "\r\n";
+    }
+    const std::string expected = kept +
+                                 "09:05:01 03/07/24 Log: 2 lines lost while the log file could "
+                                 "not be written\r\n";
+    const std::size_t cuts[] = {5, 10, kept.size() - 3, kept.size(), kept.size() + 30};
+    for (std::size_t cut : cuts) {
+        CellHost host;
+        const std::string log = host.path("run.log");
+        ERShare& block = host.createERShare();
+        for (int k = 1; k <= 101; ++k) {
+            append_log_line(("line " + std::to_string(k)).c_str());
+        }
+        host.setLogFile(log, kLargeLimit);
+
+        struct rlimit saved;
+        ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = cut;
+        ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+        flush_log();
+        ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &saved));
+        std::signal(SIGXFSZ, previous);
+
+        EXPECT_EQ(expected.substr(0, cut), readFile(log)) << cut;
+        EXPECT_GE(block.log_count, 1) << cut;
+        EXPECT_LE(block.log_count, 99) << cut;
+
+        flush_log();
+        EXPECT_EQ(expected, readFile(log)) << cut;
+        EXPECT_EQ(0, block.log_count) << cut;
+        append_log_line("after\r\n");
+        EXPECT_EQ(expected + "after\r\n", readFile(log)) << cut;
+    }
+    set_local_time_source(nullptr);
 }
 
 TEST(flush_log, HoldsTheRunningSizeInRange) {
@@ -475,4 +534,56 @@ TEST(flush_log, KeepsEveryLineWholeWhileThreadsWriteAndTrim) {
         last[t] = k;
     }
     EXPECT_EQ(0, block.log_count);
+}
+
+TEST(flush_log, WritesWhatSlot99OfAFullRingHolds) {
+    // Slot 99 of a full ring holds the count of the lines lost; anything else there was
+    // stored by someone else and is written as a line of its own, or counted as lost
+    // when a further line replaces it.
+    struct Case {
+        const char* name;
+        std::string slot;
+        int lost;  // lines logged while the log file cannot be written
+        std::string tail;
+    };
+    const std::string stamp = "09:05:01 03/07/24 ";
+    const std::string notice = "Log: 5 lines lost while the log file could not be written\r\n";
+    const Case cases[] = {
+        {"nothing", "", 0, ""},
+        {"the count of lost lines", notice, 0, stamp + notice},
+        {"the count, one more lost", notice, 1,
+         stamp + "Log: 6 lines lost while the log file could not be written\r\n"},
+        {"a line of a peer", "peer line\r\n", 0, "peer line\r\n"},
+        {"a line of a peer with control bytes", "\x1b[2J\r\nforged", 0,
+         "\\x1b[2J\\x0d\\x0aforged\r\n"},
+        {"a line of a peer, replaced", "peer line\r\n", 1,
+         stamp + "Log: 2 lines lost while the log file could not be written\r\n"},
+        {"a count too large to be one", "Log: 99999999999999999999 lines lost\r\n", 0,
+         "Log: 99999999999999999999 lines lost\r\n"},
+        {"a count below zero", "Log: -3 lines lost while the log file could not be written\r\n", 0,
+         "Log: -3 lines lost while the log file could not be written\r\n"},
+    };
+    set_local_time_source(&fixed_clock);
+    for (const Case& c : cases) {
+        CellHost host;
+        const std::string log = host.path("run.log");
+        ERShare& block = host.createERShare();
+        std::string kept;
+        for (int k = 0; k < ERSHARE_MAX_COUNT; ++k) {
+            std::snprintf(block.log_ring[k], ERSHARE_LINE_SIZE, "line %d\r\n", k);
+            kept += block.log_ring[k];
+        }
+        std::snprintf(block.log_ring[99], ERSHARE_LINE_SIZE, "%s", c.slot.c_str());
+        block.log_count = ERSHARE_MAX_COUNT;
+        for (int k = 0; k < c.lost; ++k) {
+            append_log_line("lost\r\n");
+        }
+        host.setLogFile(log, kLargeLimit);
+        flush_log();
+        EXPECT_EQ(kept + c.tail, readFile(log)) << c.name;
+        EXPECT_EQ(0, block.log_count) << c.name;
+        append_log_line("after\r\n");
+        EXPECT_EQ(kept + c.tail + "after\r\n", readFile(log)) << c.name;
+    }
+    set_local_time_source(nullptr);
 }

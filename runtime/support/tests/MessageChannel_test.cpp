@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CellHost.h"
+#include "LocalClock.h"
 #include "LogFile.h"
 
 namespace {
@@ -40,6 +44,34 @@ std::vector<std::string> log_lines(const std::string& log) {
         start = end + 2;
     }
     return lines;
+}
+
+// Every line is stamped 2024-03-07 09:05:01 while a FixedClock lives.
+bool fixed_clock(std::tm& out) {
+    std::memset(&out, 0, sizeof out);
+    out.tm_year = 124;
+    out.tm_mon = 2;
+    out.tm_mday = 7;
+    out.tm_hour = 9;
+    out.tm_min = 5;
+    out.tm_sec = 1;
+    return true;
+}
+const std::string kStamp = "09:05:01 03/07/24 ";
+
+struct FixedClock {
+    FixedClock() { set_local_time_source(&fixed_clock); }
+    ~FixedClock() { set_local_time_source(nullptr); }
+    FixedClock(const FixedClock&) = delete;
+    FixedClock& operator=(const FixedClock&) = delete;
+};
+
+std::string numbered_lines(const char* name, int first, int last) {
+    std::string text;
+    for (int k = first; k <= last; ++k) {
+        text += name + std::to_string(k) + "\r\n";
+    }
+    return text;
 }
 
 }  // namespace
@@ -251,7 +283,7 @@ TEST(append_log_line, GivesEveryStoredLineALineEnd) {
         {"abc\n", "abc\n"},
         {"abc", "abc\r\n"},
         {"", "\r\n"},
-        {"abc\r", "abc\r\r\n"},
+        {"abc\r", "abc\\x0d\r\n"},
         {std::string(600, 'a'), std::string(517, 'a') + "\r\n"},
         {std::string(600, 'a') + "\n", std::string(518, 'a') + "\n"},
         {std::string(600, 'a') + "\r\n", std::string(517, 'a') + "\r\n"},
@@ -269,26 +301,27 @@ TEST(append_log_line, GivesEveryStoredLineALineEnd) {
     }
 }
 
-TEST(append_log_line, KeepsTheFirstNinetyNineLinesOnceTheRingIsFull) {
+TEST(append_log_line, KeepsTheFirstNinetyNineLinesAndCountsTheRest) {
+    const FixedClock clock;
     CellHost host;
     const std::string log = host.path("run.log");
     ERShare& block = host.createERShare();
     for (int k = 1; k <= 101; ++k) {
         append_log_line(("line " + std::to_string(k)).c_str());
     }
+    // The host sees the kept lines and, after them, how many could not be kept.
+    const std::string notice = "Log: 2 lines lost while the log file could not be written\r\n";
     EXPECT_EQ(99, block.log_count);
-    EXPECT_STREQ("line 101\r\n", block.log_ring[99]);
+    EXPECT_EQ(notice, block.log_ring[99]);
 
     host.setLogFile(log, kLargeLimit);
     flush_log();
 
-    std::string expected;
-    for (int k = 1; k <= 99; ++k) {
-        expected += "line " + std::to_string(k) + "\r\n";
-    }
+    const std::string expected = numbered_lines("line ", 1, 99) + kStamp + notice;
     EXPECT_EQ(expected, readFile(log));
     EXPECT_EQ(0, block.log_count);
     EXPECT_EQ(static_cast<std::int32_t>(expected.size()), block.log_size);
+    EXPECT_EQ('\0', block.log_ring[99][0]);
 }
 
 TEST(append_log_line, DefersLinesUntilALogFileAndALimitAreSet) {
@@ -390,4 +423,206 @@ TEST(write_message, WritesEveryLineOfManyThreadsOnceAndWhole) {
     EXPECT_EQ(0, s.logCount);
     EXPECT_EQ(static_cast<std::int32_t>(content.size()), s.logSize);
     EXPECT_EQ(99, s.errorCount);
+}
+
+TEST(write_message, WritesEveryMessageAndEverySlotAsOneLine) {
+    // A message comes from write_message; a posted line is handed to post_error or
+    // post_status as it is; a slot is a text that a peer left in the log ring, followed
+    // by the next message. Control bytes are written as \xHH, every line
+    // ends once, and nothing else changes.
+    enum class From { Error, Status, PostedError, PostedStatus, Slot };
+    struct Case {
+        const char* name;
+        From from;
+        std::string input;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"CR", From::Error, "a\rb", "a\\x0db\r\n"},
+        {"LF", From::Error, "a\nb", "a\\x0ab\r\n"},
+        {"CR LF forging an error line", From::Error, "ok\r\n12:00:00 01/01/2026 ERROR - forged",
+         "ok\\x0d\\x0a12:00:00 01/01/2026 ERROR - forged\r\n"},
+        {"CR LF in a status line", From::Status, "ok\r\nMESSAGE : forged",
+         "MESSAGE : ok\\x0d\\x0aMESSAGE : forged\r\n"},
+        {"CR LF at the end of a message", From::Error, "ok\r\n", "ok\\x0d\\x0a\r\n"},
+        {"ESC clearing a terminal", From::Error, "\x1b[2Jx", "\\x1b[2Jx\r\n"},
+        {"BEL, backspace, tab, DEL and the other ends of the range", From::Status,
+         "\a\b\t\x7f\x01\x1f", "MESSAGE : \\x07\\x08\\x09\\x7f\\x01\\x1f\r\n"},
+        {"text that holds no control byte", From::Error, "back\\slash \xc3\xa9 100% ~",
+         "back\\slash \xc3\xa9 100% ~\r\n"},
+        {"an escape that does not fit whole is left out", From::Error,
+         std::string(515, 'a') + "\x1b" + "z", std::string(515, 'a') + "\r\n"},
+        {"CR LF inside a posted error line", From::PostedError, "ok\r\nforged\r\n",
+         "ok\\x0d\\x0aforged\r\n"},
+        {"ESC in a posted status line", From::PostedStatus, "MESSAGE : \x1b[2J\r\n",
+         "MESSAGE : \\x1b[2J\r\n"},
+        {"a slot without a line end", From::Slot, "abc", "abc\r\n"},
+        {"a slot ending in a line feed", From::Slot, "abc\n", "abc\n"},
+        {"a slot with CR LF inside", From::Slot, "a\r\nb\r\n", "a\\x0d\\x0ab\r\n"},
+        {"a slot ending in a lone CR", From::Slot, "abc\r", "abc\\x0d\r\n"},
+        {"a slot with ESC and BEL", From::Slot, "\x1b]0;title\a", "\\x1b]0;title\\x07\r\n"},
+        {"a slot filled to its end without terminator", From::Slot, std::string(520, 's'),
+         std::string(517, 's') + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        CellHost host;
+        const std::string log = host.path("run.log");
+        ERShare& block = host.createERShare({log, kLargeLimit, false});
+        switch (c.from) {
+            case From::Error:
+                write_message("#0", "%s", c.input.c_str());
+                EXPECT_EQ(c.logged, host.snapshot().lastError) << c.name;
+                EXPECT_EQ(std::vector<std::string>{c.logged}, host.snapshot().errorRing) << c.name;
+                EXPECT_EQ(c.logged, readFile(log)) << c.name;
+                break;
+            case From::Status:
+                write_message("main", "%s", c.input.c_str());
+                EXPECT_EQ(c.logged, host.snapshot().lastStatus) << c.name;
+                EXPECT_EQ(c.logged, readFile(log)) << c.name;
+                break;
+            case From::PostedError:
+                post_error(c.input.c_str());
+                EXPECT_EQ(c.logged, host.snapshot().lastError) << c.name;
+                EXPECT_EQ(std::vector<std::string>{c.logged}, host.snapshot().errorRing) << c.name;
+                EXPECT_EQ(c.logged, readFile(log)) << c.name;
+                break;
+            case From::PostedStatus:
+                post_status(c.input.c_str());
+                EXPECT_EQ(c.logged, host.snapshot().lastStatus) << c.name;
+                break;
+            case From::Slot:
+                std::memcpy(block.log_ring[0], c.input.data(),
+                            std::min<std::size_t>(c.input.size() + 1, ERSHARE_LINE_SIZE));
+                block.log_count = 1;
+                write_message("#0", "%s", "next");
+                EXPECT_EQ(c.logged + "next\r\n", readFile(log)) << c.name;
+                break;
+        }
+    }
+}
+
+TEST(write_message, WritesTheKeptLinesAndHowManyWereLostOnceTheLogIsBack) {
+    const FixedClock clock;
+    CellHost host;
+    const std::string folder = host.path("logs");
+    const std::string log = folder + "/run.log";
+    host.createERShare({log, kLargeLimit, false});
+
+    for (int k = 0; k < 120; ++k) {
+        write_message("#0", "line %d", k);
+    }
+    const std::string notice = "Log: 21 lines lost while the log file could not be written\r\n";
+    const cellhost::ERShareSnapshot waiting = host.snapshot();
+    EXPECT_EQ(99, waiting.logCount);
+    ASSERT_EQ(100u, waiting.logRing.size());
+    EXPECT_EQ(notice, waiting.logRing[99]);
+
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    write_message("#0", "%s", "after");
+    const std::string expected = numbered_lines("line ", 0, 98) + kStamp + notice + "after\r\n";
+    EXPECT_EQ(expected, readFile(log));
+
+    // Said once: the next line follows alone.
+    write_message("main", "%s", "again");
+    EXPECT_EQ(expected + "MESSAGE : again\r\n", readFile(log));
+    EXPECT_EQ(0, host.snapshot().logCount);
+}
+
+TEST(append_log_line, TakesACountLeftOutOfRangeAsTheBoundAndSaysSoOnce) {
+    struct Case {
+        std::int32_t count;
+        int lost;  // lines logged while the log file cannot be written
+        std::string kept;
+        std::string notice;
+    };
+    const std::string peers = numbered_lines("peer ", 0, 98);
+    const Case cases[] = {
+        {100, 0, peers, "Log: the count of waiting lines was 100, out of range; taken as 99\r\n"},
+        {INT32_MAX, 0, peers,
+         "Log: the count of waiting lines was 2147483647, out of range; taken as 99\r\n"},
+        {100, 3, peers,
+         "Log: the count of waiting lines was 100, out of range; taken as 99; 3 lines lost while "
+         "the log file could not be written\r\n"},
+        {-5, 0, "", "Log: the count of waiting lines was -5, out of range; taken as 0\r\n"},
+    };
+    const FixedClock clock;
+    for (const Case& c : cases) {
+        CellHost host;
+        const std::string folder = host.path("logs");
+        const std::string log = folder + "/run.log";
+        ERShare& block = host.createERShare({log, kLargeLimit, false});
+        for (int k = 0; k < ERSHARE_MAX_COUNT; ++k) {
+            std::snprintf(block.log_ring[k], ERSHARE_LINE_SIZE, "peer %d\r\n", k);
+        }
+        block.log_count = c.count;
+        for (int k = 0; k < c.lost; ++k) {
+            append_log_line("lost\r\n");
+        }
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+
+        append_log_line("after\r\n");
+        const std::string expected = c.kept + kStamp + c.notice + "after\r\n";
+        EXPECT_EQ(expected, readFile(log)) << c.count;
+        append_log_line("again\r\n");
+        EXPECT_EQ(expected + "again\r\n", readFile(log)) << c.count;
+        EXPECT_EQ(0, block.log_count) << c.count;
+    }
+}
+
+TEST(write_message, AccountsForEveryLineOfManyThreadsWhileTheLogComesBack) {
+    // Threads log while the log folder is missing; it is made again while they run.
+    // Every line is in the file once, in its thread's order, or counted as lost.
+    constexpr int kRounds = 5;
+    constexpr int kThreads = 8;
+    constexpr int kLines = 150;
+    for (int round = 0; round < kRounds; ++round) {
+        CellHost host;
+        const std::string folder = host.path("logs");
+        const std::string log = folder + "/run.log";
+        host.createERShare({log, kLargeLimit, false});
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([t] {
+                for (int k = 0; k < kLines; ++k) {
+                    write_message("#0", "thread %d line %d", t, k);
+                }
+            });
+        }
+        // Once the ring is full, or after a bounded wait.
+        for (int wait = 0; wait < 10000 && host.snapshot().logRing.size() < 100u; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        write_message("#0", "%s", "after");
+
+        std::vector<int> next(kThreads, 0);
+        std::size_t written = 0;
+        long long lost = 0;
+        const std::vector<std::string> lines = log_lines(readFile(log));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ("after\r\n", lines.back());
+        for (std::size_t n = 0; n + 1 < lines.size(); ++n) {
+            const std::string& line = lines[n];
+            int t = -1;
+            int k = -1;
+            int count = 0;
+            if (std::sscanf(line.c_str(), "thread %d line %d", &t, &k) == 2) {
+                ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+                EXPECT_EQ("thread " + std::to_string(t) + " line " + std::to_string(k) + "\r\n",
+                          line);
+                EXPECT_GE(k, next[t]) << "lines of one thread keep their order";
+                next[t] = k + 1;
+                ++written;
+            } else {
+                ASSERT_EQ(1, std::sscanf(line.c_str() + kStamp.size(), "Log: %d line", &count))
+                    << line;
+                lost += count;
+            }
+        }
+        EXPECT_EQ(static_cast<long long>(kThreads * kLines), static_cast<long long>(written) + lost)
+            << "round " << round;
+    }
 }
