@@ -1,5 +1,7 @@
 #include "ModelCollision.h"
 
+#include <vector>
+
 #include "ErrorReporter.h"
 #include "NameRule.h"
 
@@ -66,4 +68,27 @@ ErrorCode check_model_collision(const char* source_file, int line, const char* o
     }
     return report_error(PARAMETER_ERROR, source_file, line, "%s: %s", operation,
                         collision.text.c_str());
+}
+
+std::int32_t lowest_free_model_number() {
+    // One more number than there can be models: at least one of them is free.
+    std::vector<bool> taken(MAX_MODELS + held_out_models.size() + 1, false);
+    const auto take = [&taken](std::int32_t number) {
+        if (number >= 0 && static_cast<std::size_t>(number) < taken.size()) {
+            taken[static_cast<std::size_t>(number)] = true;
+        }
+    };
+    for (const ModelRecord& model : model_table) {
+        if (is_used_name(model.name)) {
+            take(model.number);
+        }
+    }
+    for (const IndexEntry& model : held_out_models) {
+        take(model.number);
+    }
+    std::int32_t number = 0;
+    while (taken[static_cast<std::size_t>(number)]) {
+        ++number;
+    }
+    return number;
 }

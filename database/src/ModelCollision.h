@@ -37,3 +37,7 @@ ModelCollision find_model_collision(std::int32_t number, std::string_view name,
 // line, "<operation>: <text>", and returns 3003.
 ErrorCode check_model_collision(const char* source_file, int line, const char* operation,
                                 std::int32_t number, std::string_view name);
+
+// The lowest number >= 0 that no model has, the models left out included; 100 or more
+// when 0 to 99 are all taken.
+std::int32_t lowest_free_model_number();

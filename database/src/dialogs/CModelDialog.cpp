@@ -118,7 +118,7 @@ void CModelDialog::OnCopy() {
         return;
     }
     current_model = row;
-    const std::int32_t number = lowest_free_number(model_table, model_count);
+    const std::int32_t number = lowest_free_model_number();
     if (number >= MAX_MODELS) {
         AfxMessageBox("All available model numbers in use\nUnable to copy model", MB_OK);
         return;

@@ -1,10 +1,13 @@
 #include "ModelDialogs.h"
 
+#include <cstring>
+
 #include "ConfigState.h"
 #include "ConfigTemplates.h"
 #include "DialogSupport.h"
 #include "ModelCollision.h"
 #include "ModelTable.h"
+#include "db_rdwr.h"
 
 namespace {
 
@@ -128,21 +131,42 @@ void CModifyModelDialog::OnOK() {
     m_process_type = codes.process_type;
     m_output = codes.output;
 
+    // Puts the stored name or number back into the member and its field.
+    const auto name_back = [&] {
+        copy_name(m_name, model.name);
+        SetDlgItemText(ID_MODEL_NAME, m_name);
+    };
+    const auto number_back = [&] {
+        m_number = model.number;
+        CString number;
+        number.Format("%d", static_cast<int>(m_number));
+        SetDlgItemText(ID_MODEL_NUMBER, number);
+    };
+    // The cell needs the built-in models under their own names and numbers, which every
+    // start gives them again: a change of either would be undone and lose the model.
+    if (is_built_in_model(model.name) &&
+        (std::strcmp(m_name, model.name) != 0 || !number_read || m_number != model.number)) {
+        CString text;
+        text.Format("'%s' is one of the three built-in models, which the cell needs: its name "
+                    "and number cannot be changed.",
+                    model.name);
+        AfxMessageBox(text, MB_ICONEXCLAMATION | MB_OK);
+        name_back();
+        number_back();
+        return;
+    }
+
     const ModelCollision collision = find_model_collision(m_number, m_name, &model);
     const bool name_taken = collision.name_taken;
     const bool number_taken =
         !number_read || m_number < 0 || m_number >= MAX_MODELS || collision.number_taken;
     if (name_taken) {
         AfxMessageBox("Model name in use", MB_ICONEXCLAMATION | MB_OK);
-        copy_name(m_name, model.name);
-        SetDlgItemText(ID_MODEL_NAME, m_name);
+        name_back();
     }
     if (number_taken) {
         AfxMessageBox("Model number in use", MB_ICONEXCLAMATION | MB_OK);
-        m_number = model.number;
-        CString number;
-        number.Format("%d", static_cast<int>(m_number));
-        SetDlgItemText(ID_MODEL_NUMBER, number);
+        number_back();
     }
     if (!name_taken && !number_taken) {
         EndDialog(IDOK);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "TableFixture.h"
 
 namespace {
@@ -37,6 +40,47 @@ TEST_F(ModelCollisionTest, ComparesWithEveryOtherUsedModel) {
         EXPECT_EQ(collision.text.empty(), !collision);
     }
     EXPECT_TRUE(texts().empty());  // finding reports nothing
+}
+
+// The lowest number that no model has: the used slots and the models left out count,
+// free slots and numbers that no model can have do not.
+TEST_F(ModelCollisionTest, LowestFreeNumberSkipsEveryModelThatHasOne) {
+    struct Case {
+        std::vector<std::int32_t> table;     // numbers of used slots
+        std::vector<std::int32_t> held_out;  // numbers of models left out
+        std::int32_t freed;                  // number of a free slot, -1 for none
+        std::int32_t lowest;
+    };
+    std::vector<std::int32_t> all;
+    for (std::int32_t n = 0; n < MAX_MODELS; ++n) {
+        all.push_back(n);
+    }
+    const Case cases[] = {
+        {{}, {}, -1, 0},
+        {{0, 1, 3}, {}, -1, 2},
+        {{0, 1, 2}, {3, 4}, -1, 5},        // left out: still taken
+        {{0, 2}, {}, 1, 1},                // a free slot holds no number
+        {{-3, INT32_MIN, 1}, {-1, 500}, -1, 0},
+        {all, {}, -1, 100},                // every number of the dialogs taken
+        {std::vector<std::int32_t>(all.begin(), all.end() - 1), {99}, -1, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lowest);
+        freeTable();
+        held_out_models.clear();
+        int slot = 0;
+        for (const std::int32_t number : c.table) {
+            useModel(slot++, number, "M");
+        }
+        if (c.freed >= 0) {
+            mark_free(useModel(slot++, c.freed, "Freed").name);
+        }
+        for (const std::int32_t number : c.held_out) {
+            held_out_models.push_back({number, "Out", FMS, PROCESS_TYPE_DEFAULT, OUTPUT_INTERNAL});
+        }
+        EXPECT_EQ(lowest_free_model_number(), c.lowest);
+    }
+    held_out_models.clear();
 }
 
 }  // namespace

@@ -376,36 +376,124 @@ TEST_F(ModelDialogTest, NamesAndNumbersOfOtherModelsAreRefused) {
     }
 }
 
-// Copy takes a name and a number that no model of the table has; a model whose file the
-// initialisation left out still has its own, and the rule refuses the copy then, saying
-// why.
-TEST_F(ModelDialogTest, CopyOntoAModelLeftOutIsRefused) {
+// Copy takes the lowest number that no model has, the models whose files the
+// initialisation left out included: their numbers are still theirs.
+TEST_F(ModelDialogTest, CopyTakesTheLowestNumberNoModelHas) {
     struct Case {
-        IndexEntry held_out;
-        std::string message;
+        std::vector<std::int32_t> held_out;
+        std::int32_t number;  // of the copy
     };
     const Case cases[] = {
-        {{4, "Anvil", FMS, PROCESS_TYPE_DEFAULT, OUTPUT_INTERNAL},
-         "Unable to copy model: the model number 4 is taken by the model \"Anvil\": each model "
-         "has a number of its own."},
-        {{50, "line1_1", FMS, PROCESS_TYPE_DEFAULT, OUTPUT_INTERNAL},
-         "Unable to copy model: the model name \"LINE1_1\" is taken by model #50 \"line1_1\": "
-         "names that differ only in letter case name one model file."},
+        {{}, 4},
+        {{4}, 5},         // Anvil, left out, holds 4
+        {{5, 4, 6}, 7},   // in any order
+        {{7, 4}, 5},      // a gap below a held-out number
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.held_out.name);
-        reset();
-        model_table[3].number = 3;  // LINE1; the copy would be LINE1_1 with number 4
-        held_out_models.assign(1, c.held_out);
+        SCOPED_TRACE(c.number);
+        reset();  // LINE1 (#3) is copied as LINE1_1; Cancel takes the copy out again
+        held_out_models.clear();
+        int k = 0;
+        for (const std::int32_t number : c.held_out) {
+            IndexEntry entry{number, "", FMS, PROCESS_TYPE_DEFAULT, OUTPUT_INTERNAL};
+            copy_string(entry.name, ("Anvil" + std::to_string(k++)).c_str());
+            held_out_models.push_back(entry);
+        }
         clickRow(ID_LIST, 3);
         click(ID_COPY);
-        check([](DialogView& view) { EXPECT_EQ(view.rows(ID_LIST).size(), 4u); });
+        check([&c](DialogView& view) {
+            ASSERT_EQ(model_count, 5);
+            EXPECT_STREQ(model_table[4].name, "LINE1_1");
+            EXPECT_EQ(model_table[4].number, c.number);
+            EXPECT_EQ(view.rows(ID_LIST).size(), 5u);
+        });
         click(ID_CANCEL);
         run();
-        EXPECT_EQ(messageTexts(), Texts({c.message}));
-        EXPECT_EQ(messageBoxes().at(0).type, MB_ICONSTOP | MB_OK);
+        EXPECT_TRUE(messageTexts().empty()) << ::testing::PrintToString(messageTexts());
         EXPECT_EQ(model_count, 4);
     }
     held_out_models.clear();
 }
 
+// A copy's name that a model left out by the initialisation has is refused by the rule,
+// saying why.
+TEST_F(ModelDialogTest, CopyOntoTheNameOfAModelLeftOutIsRefused) {
+    model_table[3].number = 3;  // LINE1; the copy would be LINE1_1 with number 4
+    held_out_models.assign(1, {50, "line1_1", FMS, PROCESS_TYPE_DEFAULT, OUTPUT_INTERNAL});
+    clickRow(ID_LIST, 3);
+    click(ID_COPY);
+    check([](DialogView& view) { EXPECT_EQ(view.rows(ID_LIST).size(), 4u); });
+    click(ID_CANCEL);
+    run();
+    EXPECT_EQ(messageTexts(),
+              Texts({"Unable to copy model: the model name \"LINE1_1\" is taken by model #50 "
+                     "\"line1_1\": names that differ only in letter case name one model file."}));
+    EXPECT_EQ(messageBoxes().at(0).type, MB_ICONSTOP | MB_OK);
+    EXPECT_EQ(model_count, 4);
+    held_out_models.clear();
+}
+
+// The built-in three keep their names and numbers: a start gives them 0, 1, 2 under
+// their own names whatever was saved, so Modify refuses a change of either, saying why,
+// and puts both fields back; their other fields stay editable.
+TEST_F(ModelDialogTest, ModifyKeepsTheNamesAndNumbersOfTheBuiltInModels) {
+    struct Case {
+        int row;
+        const char* name;
+        const char* number;
+        const char* name_after;
+        const char* number_after;
+    };
+    const Case cases[] = {
+        {0, "Spindle", "0", "DefaultScan", "0"},       // renamed
+        {0, "DefaultScan", "5", "DefaultScan", "0"},   // renumbered to a free number
+        {0, "Spindle", "5", "DefaultScan", "0"},       // both: one message
+        {1, "calibration", "1", "Calibration", "1"},   // letter case only
+        {2, "Matte", "2", "ShinyBlack", "2"},
+        {2, "ShinyBlack", "", "ShinyBlack", "2"},      // an empty number reads as 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "/" + c.number);
+        reset();
+        clickRow(ID_LIST, c.row);
+        click(ID_MODIFY);
+        setText(ID_MODEL_NAME, c.name);
+        setText(ID_MODEL_NUMBER, c.number);
+        click(ID_OK);
+        check([&](DialogView& view) {
+            EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_MODIFY_MODEL));
+            EXPECT_EQ(view.text(ID_MODEL_NAME), c.name_after);
+            EXPECT_EQ(view.text(ID_MODEL_NUMBER), c.number_after);
+        });
+        click(ID_CANCEL);
+        click(ID_CANCEL);
+        run();
+        EXPECT_EQ(messageTexts(),
+                  Texts({std::string("'") + c.name_after +
+                         "' is one of the three built-in models, which the cell needs: its name "
+                         "and number cannot be changed."}));
+        EXPECT_EQ(messageBoxes().at(0).type, MB_ICONEXCLAMATION | MB_OK);
+        EXPECT_STREQ(model_table[c.row].name, c.name_after);
+        EXPECT_EQ(model_table[c.row].number, c.row);
+    }
+
+    // The other fields of a built-in model are stored as for any model.
+    reset();
+    clickRow(ID_LIST, 2);
+    click(ID_MODIFY);
+    selectString(ID_CONTROL_MODE, "CYCLE");
+    selectString(ID_OUTPUT, ".ZRN FILE");
+    selectString(ID_PROCESS_TYPE, "Calibration");
+    click(ID_OK);
+    check([](DialogView&) {
+        const ModelRecord& model = model_table[2];
+        EXPECT_STREQ(model.name, "ShinyBlack");
+        EXPECT_EQ(model.number, 2);
+        EXPECT_EQ(model.control_mode, CYCLE);
+        EXPECT_EQ(model.output, OUTPUT_FILE);
+        EXPECT_EQ(model.process_type, PROCESS_TYPE_CALIBRATION);
+    });
+    click(ID_CANCEL);
+    run();
+    EXPECT_TRUE(messageTexts().empty());
+}
