@@ -1,7 +1,5 @@
 #include "ModelPaths.h"
 
-#include <cstring>
-
 #include "ModelTable.h"
 #include "win32.h"
 
@@ -24,20 +22,23 @@ std::string folder_file_path(const char* folder, const char* file_name) {
 }
 
 std::string model_folder_path(const char* folder, const char* file_name) {
-    std::string path = folder_file_path(folder, file_name);
-    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
-        std::strpbrk(file_name, "*?") != nullptr) {
-        return path;  // the name as it is; a wildcard would match other files
-    }
+    // The folder's files are compared one by one, never searched with the name as a
+    // pattern: a name may hold "*" or "?", which would match other files. The first in
+    // the search's order is the one that the scan of the model files takes too.
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        return path;
+    HANDLE search = FindFirstFileA(folder_file_path(folder, "*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            char name[MAX_PATH];
+            copy_name(name, found.cFileName);
+            if (equal_ignoring_case(name, file_name)) {
+                FindClose(search);
+                return folder_file_path(folder, name);
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
     }
-    FindClose(search);
-    char name[MAX_PATH];
-    copy_name(name, found.cFileName);
-    return folder_file_path(folder, name);
+    return folder_file_path(folder, file_name);
 }
 
 std::string model_search_pattern(const char* folder) {

@@ -17,9 +17,11 @@ const char* root_folder();
 
 // root + folder + "/" + file name.
 std::string folder_file_path(const char* folder, const char* file_name);
-// The same, but when no file has that exact name and one in the folder has it in
-// another case, that file's path: on the cell's platform file names are compared
-// without regard to case, so "DefaultScan.mod" names the file "defaultscan.mod".
+// The same, but with the name as the folder spells it: on the cell's platform file names
+// are compared without regard to case, so "DefaultScan.mod" names the file
+// "defaultscan.mod". Of two files whose names differ only in case, the first in the
+// order of the folder's search is the one, as for the scan of the model files; "*" and
+// "?" in the name are letters, never a pattern.
 std::string model_folder_path(const char* folder, const char* file_name);
 // root + folder + "/*.mod": the search pattern of the model files.
 std::string model_search_pattern(const char* folder);
