@@ -36,14 +36,62 @@ Outcome answered(ErrorCode answer) {
     return answer == 0 ? WAIT : end(MAIN_ERROR);
 }
 
-// An instruction of the algorithm task with its arguments, as read under one lock.
-struct AlgorithmRequest {
-    std::int32_t instruction;
-    std::int32_t state;
-    std::int32_t model;
-    std::int32_t point;
-    std::int32_t parameter;
-};
+// The machine state that `state` asks for: the master-communication task is told when
+// it changes. Gives the answer for the algorithm task in `answer`; false when the
+// exchange with the master failed (reported).
+bool change_machine_state(std::int32_t state, ErrorCode& answer) {
+    answer = 0;
+    const Reply reply = ask_master(SET_MACHINE_STATE, state,
+                                   {MAIN_SOURCE, "can't set event", "error waiting on return event"});
+    if (!reply) {
+        return false;
+    }
+    if (reply.answer == 0) {
+        machine_state = state;
+    } else {
+        answer = report(__LINE__, "master communication task did not go ON-LINE");
+    }
+    return true;
+}
+
+ErrorCode refuse_algorithm(int line, const char* format, std::int32_t code) {
+    return answer_algorithm(
+        report_error(MAIN_ERROR, MAIN_SOURCE, line, format, static_cast<unsigned>(code)),
+        MAIN_SOURCE, "can't set hMNtoAL");
+}
+
+// An instruction of the algorithm task that came while a run was going: the machine
+// state is served as in the loop; a data request outside its frame is out of sequence;
+// any other is refused. Failures are reported and the run goes on.
+void serve_during_run(const AlgorithmRequest& request) {
+    TaskChannel& c = task_channel;
+    switch (request.instruction) {
+        case AL_MACHINE_STATE:
+            if (request.state != ON_LINE && request.state != OFF_LINE) {
+                refuse_algorithm(__LINE__, "unknown instruction (%04x) sent from Master Comm task",
+                                 request.state);
+            } else if (machine_state == request.state) {
+                c.al.signal(MAIN_SOURCE, "can't set hMNtoAL");
+            } else {
+                ErrorCode answer = 0;
+                if (change_machine_state(request.state, answer)) {
+                    answer_algorithm(answer, MAIN_SOURCE, "can't set hMNtoAL");
+                }
+            }
+            return;
+        case AL_REQUEST_LOCATOR_DATA:
+        case AL_REQUEST_SCAN:
+            if (c.al.signal(PROCESS_SOURCE, "can't set hMNtoAL") == 0) {
+                report_error(MAIN_ERROR, PROCESS_SOURCE, __LINE__,
+                             "algorithm data request out of sequence");
+            }
+            return;
+        default:
+            refuse_algorithm(__LINE__, "unknown instruction (%04x) sent from Application task",
+                             request.instruction);
+            return;
+    }
+}
 
 class InstructionLoop {
   public:
@@ -66,6 +114,7 @@ class InstructionLoop {
 
 ErrorCode InstructionLoop::run() {
     TaskChannel& c = task_channel;
+    set_run_server(&serve_during_run);
     for (;;) {
         model_open_ = false;
         Outcome outcome = WAIT;
@@ -78,6 +127,10 @@ ErrorCode InstructionLoop::run() {
             }
             if (shutdown_kept()) {
                 outcome = shut_down();
+                continue;
+            }
+            if (algorithm_instruction_kept()) {
+                outcome = serve_algorithm();
                 continue;
             }
             const HANDLE events[] = {c.ms.reply, c.al.reply};
@@ -231,24 +284,19 @@ Outcome InstructionLoop::model_finished(std::int32_t model) {
 }
 
 Outcome InstructionLoop::serve_algorithm() {
-    TaskChannel& c = task_channel;
     // The instruction and all its arguments are read under one lock, before any answer
     // lets the algorithm task write its block again.
-    const AlgorithmRequest request = c.al.read([](const ALShare& al) {
-        look_at_algorithm_word(al);
-        return AlgorithmRequest{al.instruction, al.machine_state, al.model_number, al.point_number,
-                                al.parameter};
-    });
+    AlgorithmRequest request;
+    if (!take_algorithm_instruction(request)) {
+        return WAIT;  // an extra signal, or the late one of an instruction already served
+    }
     switch (request.instruction) {
         case AL_MACHINE_STATE:
             if (request.state == ON_LINE || request.state == OFF_LINE) {
                 return set_machine_state(request.state);
             }
-            return answered(
-                c.al.answer(report_error(MAIN_ERROR, MAIN_SOURCE, __LINE__,
-                                         "unknown instruction (%04x) sent from Master Comm task",
-                                         static_cast<unsigned>(request.state)),
-                            MAIN_SOURCE, "can't set hMNtoAL"));
+            return answered(refuse_algorithm(
+                __LINE__, "unknown instruction (%04x) sent from Master Comm task", request.state));
         case AL_ACQUIRE_SINGLE:
             return acquire(ORIGIN_ACQUIRE_SINGLE, request);
         case AL_ACQUIRE_CONTINUOUS:
@@ -256,11 +304,9 @@ Outcome InstructionLoop::serve_algorithm() {
         case AL_SHUTDOWN:
             return shut_down();
         default:
-            return answered(
-                c.al.answer(report_error(MAIN_ERROR, MAIN_SOURCE, __LINE__,
-                                         "unknown instruction (%04x) sent from Application task",
-                                         static_cast<unsigned>(request.instruction)),
-                            MAIN_SOURCE, "can't set hMNtoAL"));
+            return answered(refuse_algorithm(
+                __LINE__, "unknown instruction (%04x) sent from Application task",
+                request.instruction));
     }
 }
 
@@ -269,18 +315,11 @@ Outcome InstructionLoop::set_machine_state(std::int32_t state) {
     if (machine_state == state) {
         return answered(c.al.signal(MAIN_SOURCE, "can't set hMNtoAL"));
     }
-    const Reply reply = ask_master(SET_MACHINE_STATE, state,
-                                   {MAIN_SOURCE, "can't set event", "error waiting on return event"});
-    if (!reply) {
-        return end(reply.error);
-    }
     ErrorCode answer = 0;
-    if (reply.answer == 0) {
-        machine_state = state;
-    } else {
-        answer = report(__LINE__, "master communication task did not go ON-LINE");
+    if (!change_machine_state(state, answer)) {
+        return end(MAIN_ERROR);
     }
-    return answered(c.al.answer(answer, MAIN_SOURCE, "can't set hMNtoAL"));
+    return answered(answer_algorithm(answer, MAIN_SOURCE, "can't set hMNtoAL"));
 }
 
 Outcome InstructionLoop::acquire(std::int32_t origin, const AlgorithmRequest& request) {

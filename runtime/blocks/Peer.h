@@ -37,12 +37,19 @@
 //   algorithm's "finished with the point", which writes nothing. The main task reads
 //   the instruction word after every wake: a code of the algorithm's own is an
 //   instruction, served or kept, whatever the wake was awaited for.
+//   An instruction that took the place of a request before the algorithm read it
+//   (the result word still UNANSWERED) is served and the request sent again. A
+//   "finished" that follows an instruction found in another wake, before the main task
+//   answered that instruction, cannot be told from the instruction's own late set.
 // - MNtoAL: a request of the main task (its code in the instruction word, the result
 //   word UNANSWERED), an answer to the algorithm's instruction (the result word
-//   written, the instruction word still the algorithm's), or the acknowledgement of
-//   AL_ACQUIRE_* and of a data request, which writes nothing. An acknowledgement and
-//   the RECEIVE_DATA that follows it may be one wake: the algorithm tells them apart
-//   by the instruction word alone (RECEIVE_DATA there means the request came too).
+//   written), or the acknowledgement of AL_ACQUIRE_* and of a data request, which
+//   writes nothing. The first wake after the algorithm sent an instruction is its
+//   answer, whatever the instruction word shows: a request that follows the answer
+//   before the algorithm wrote its block again carries that answer in the result word.
+//   An acknowledgement and the RECEIVE_DATA that follows it may be one wake: the
+//   algorithm tells them apart by the instruction word alone (RECEIVE_DATA there means
+//   the request came too).
 // - MNSENSORtoAL: a frame of the running stream, or its end (the continuous-done flag
 //   1). The main task clears it, and the flag, before the next stream is acknowledged.
 // - MStoMN: an answer (the result word written; after a request that carried an
@@ -67,6 +74,11 @@ struct Failures {
 // What a reply writes: the answer word, or nothing but its event.
 enum class Answers { Word, Signal };
 
+// What a wake of a request brought, as the requester sees it in the block
+// (exchange_seeing): the answer, nothing (an extra signal of an earlier exchange), or
+// an instruction of the peer's own in place of the request.
+enum class Woke { Answered, Nothing, Replaced };
+
 // The value a request leaves in the answer word until the peer answers; no peer writes
 // it.
 constexpr std::int32_t UNANSWERED = INT32_MIN;
@@ -76,7 +88,9 @@ constexpr const char* EXTRA_ANSWER = "extra answer dropped";
 
 // How an exchange ended.
 struct Reply {
-    enum class Status { Answered, Refused, SetFailed, WaitFailed };
+    // Replaced: an instruction of the peer's own took the request's place before the
+    // peer read it (exchange_seeing); the caller serves it and asks again.
+    enum class Status { Answered, Refused, SetFailed, WaitFailed, Replaced };
     Status status = Status::Answered;
     std::int32_t answer = 0;  // the answer word, once answered
     std::int32_t error = 0;   // the report's code after a reported failure, else 0
@@ -133,6 +147,18 @@ struct Peer {
     template <class Write>
     Reply exchange(Answers answers, DWORD milliseconds, Write&& write, const Failures& on,
                    int line = __builtin_LINE()) const {
+        return exchange_seeing(
+            answers, milliseconds, write,
+            [](const Block&, bool changed) { return changed ? Woke::Answered : Woke::Nothing; },
+            on, line);
+    }
+
+    // The same, with `see(block, changed)` run under the lock after every wake (`changed`:
+    // the reply changed the answer word, or it writes none); it tells what the wake
+    // brought, for a peer that also sends instructions of its own over the block.
+    template <class Write, class See>
+    Reply exchange_seeing(Answers answers, DWORD milliseconds, Write&& write, See&& see,
+                          const Failures& on, int line = __builtin_LINE()) const {
         const bool word = answers == Answers::Word;
         std::int32_t unanswered = 0;
         {
@@ -164,8 +190,18 @@ struct Peer {
                 return failed(Reply::Status::WaitFailed, on.source, on.wait, line);
             }
             Reply answered;
-            answered.answer = answer_word(*Locked<Block>(block));
-            if (!word || answered.answer != unanswered) {
+            Woke woke = Woke::Nothing;
+            {
+                Locked<Block> locked(block);
+                answered.answer = answer_word(*locked);
+                woke = see(static_cast<const Block&>(*locked),
+                           !word || answered.answer != unanswered);
+            }
+            if (woke == Woke::Answered) {
+                return answered;
+            }
+            if (woke == Woke::Replaced) {
+                answered.status = Reply::Status::Replaced;
                 return answered;
             }
             // The word is as the request left it: a signal of an earlier exchange.

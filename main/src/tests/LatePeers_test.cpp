@@ -288,3 +288,150 @@ TEST(LatePeers, NoticeIsNeverWrittenOverBeforeTheMasterReadIt) {
         EXPECT_FALSE(cell.logged("unknown instruction"));
     }
 }
+
+namespace {
+
+// The moments of an FMS point at which the algorithm sends AL_MACHINE_STATE.
+enum class Moment { InPlaceOfTheRequest, WithTheAnswer, BeforeTheScanRequest, BeforeFinished };
+
+// The algorithm sends AL_MACHINE_STATE `state` and gives the answer: the first wake
+// after it, whatever the instruction word shows then (the main task's next request may
+// already be there). It leaves the result word alone: it may hold an answer of its own
+// that the main task has not read yet.
+ALShare ask_machine_state(AlgorithmPeer& al, std::int32_t state) {
+    al.post([state](ALShare& block) {
+        block.instruction = AL_MACHINE_STATE;
+        block.machine_state = state;
+    });
+    return al.receive();
+}
+
+}  // namespace
+
+// An instruction the algorithm sends at any moment of a run is served, never dropped:
+// AL_MACHINE_STATE reaches the master and is answered, and the point runs to its end.
+TEST(LatePeers, MachineStateSentDuringARunReachesTheMaster) {
+    const Moment moments[] = {Moment::InPlaceOfTheRequest, Moment::WithTheAnswer,
+                              Moment::BeforeTheScanRequest, Moment::BeforeFinished};
+    for (const Moment moment : moments) {
+        SCOPED_TRACE(static_cast<int>(moment));
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {model_of(MODEL_NUMBER, FMS, {{1, SNGL_2D, 0, 1}})};
+        cell.al.wakeAndRead();
+        std::vector<std::int32_t> states;  // what SET_MACHINE_STATE brought the master
+        int mainDone = 0;
+        run_cell(
+            cell,
+            [&](MasterPeer& ms) {
+                run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
+                EXPECT_EQ(ms.receive().argument, FMS_PHASE_ACCEPTED);
+                ms.post([](MSShare& block) {
+                    block.instruction = MS_RUN_POINT;
+                    block.point_number = 1;
+                    block.parameter = PARAMETER;
+                    block.result = 0;
+                });
+                for (;;) {
+                    const MSShare block = ms.receive();
+                    if (block.instruction == SET_MACHINE_STATE) {
+                        states.push_back(block.argument);
+                    }
+                    ms.answer(0);
+                    if (block.instruction == MAIN_DONE && ++mainDone == 1) {
+                        ms.awaitTaken();
+                        ms.post([](MSShare& b) {
+                            b.instruction = MS_END;
+                            b.result = 0;
+                        });
+                    }
+                    if (block.instruction == MS_TERMINATE) {
+                        return;
+                    }
+                }
+            },
+            [moment](AlgorithmPeer& al) {
+                al.expect(MODEL_START);
+                al.answer(0);
+                al.expect(PHASE_START);
+                al.answer(0);
+                al.expect(RECEIVE_DATA);
+                if (moment == Moment::InPlaceOfTheRequest) {
+                    // Written over the request before it was answered: the answer comes,
+                    // then the request again.
+                    const ALShare answer = ask_machine_state(al, OFF_LINE);
+                    EXPECT_EQ(answer.result, 0);
+                    if (answer.instruction != RECEIVE_DATA) {
+                        al.expectUntil(RECEIVE_DATA);
+                    }
+                    al.answer(0);
+                } else if (moment == Moment::WithTheAnswer) {
+                    al.answer(0);
+                    EXPECT_EQ(ask_machine_state(al, OFF_LINE).result, 0);
+                } else {
+                    al.answer(0);
+                    al.awaitTaken();
+                }
+                if (moment == Moment::BeforeTheScanRequest) {
+                    EXPECT_EQ(ask_machine_state(al, OFF_LINE).result, 0);
+                }
+                al.send(AL_REQUEST_SCAN);
+                al.receive();
+                if (moment == Moment::BeforeFinished) {
+                    al.awaitTaken();
+                    EXPECT_EQ(ask_machine_state(al, OFF_LINE).result, 0);
+                }
+                al.awaitTaken();
+                al.signal();  // finished with the point
+                al.expectUntil(PHASE_FINISHED);
+                al.answer(0);
+                al.expect(MODEL_FINISHED);
+                al.answer(0);
+            });
+        EXPECT_EQ(states, (Codes{OFF_LINE}));
+        EXPECT_EQ(mainDone, 2);
+        EXPECT_FALSE(cell.logged("error waiting")) << cell.errors().front();
+        EXPECT_FALSE(cell.logged("out of sequence"));
+    }
+}
+
+// A data request sent right after the answer to RECEIVE_DATA, one wake with it, is
+// served by the frame that waits for it.
+TEST(LatePeers, DataRequestThatCameWithTheAnswerIsServed) {
+    for (const bool locator : {false, true}) {
+        SCOPED_TRACE(locator);
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {
+            model_of(MODEL_NUMBER, CYCLE, {{1, locator ? SNGL_3D : SNGL_2D, 0, 1}})};
+        cell.al.wakeAndRead();
+        run_cell(
+            cell,
+            [](MasterPeer& ms) {
+                run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
+                serve_master(ms);
+            },
+            [locator](AlgorithmPeer& al) {
+                al.expect(MODEL_START);
+                al.answer(0);
+                al.expect(PHASE_START);
+                al.answer(0);
+                al.expect(RECEIVE_DATA);
+                // The answer, and the first request at once after it: one wake for both
+                // when the main task wakes late.
+                al.answer(0);
+                al.send(locator ? AL_REQUEST_LOCATOR_DATA : AL_REQUEST_SCAN);
+                al.receive();
+                if (locator) {
+                    al.send(AL_REQUEST_SCAN);
+                    al.receive();
+                }
+                al.awaitTaken();
+                al.signal();
+                al.expectUntil(PHASE_FINISHED);
+                al.answer(0);
+                al.expect(MODEL_FINISHED);
+                al.answer(0);
+            });
+        EXPECT_FALSE(cell.logged("out of sequence"));
+        EXPECT_FALSE(cell.logged("error waiting"));
+    }
+}
