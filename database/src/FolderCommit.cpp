@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -16,7 +17,7 @@
 
 namespace {
 
-CommitStepHook g_hook = nullptr;
+std::atomic<CommitStepHook> g_hook{nullptr};
 
 constexpr const char* JOURNAL_HEADER = "folder commit 1";
 constexpr const char* JOURNAL_NAME = "journal";
@@ -27,10 +28,11 @@ struct Stopped {};
 
 // Asks the hook before a step; false, with errno set, when the step is to fail.
 bool go(CommitStep step, const std::string& path) {
-    if (g_hook == nullptr) {
+    const CommitStepHook hook = g_hook.load();
+    if (hook == nullptr) {
         return true;
     }
-    const CommitStepAnswer answer = g_hook(step, path);
+    const CommitStepAnswer answer = hook(step, path);
     if (answer.kind == CommitStepAnswer::Stop) {
         throw Stopped{};
     }
@@ -302,7 +304,42 @@ bool remove_commit_folder(const char* folder, std::string& failed) {
     return true;
 }
 
+// "<file>.tmp<pid>-<serial>" beside a model file or the index: what an earlier version's
+// file replacement left when it was stopped.
+bool is_old_temporary(const std::string& name) {
+    const std::size_t tmp = name.rfind(".tmp");
+    if (tmp == std::string::npos) {
+        return false;
+    }
+    const std::string file = name.substr(0, tmp);
+    const std::string tail = name.substr(tmp + 4);
+    const std::size_t dash = tail.find('-');
+    const auto digits = [](const std::string& text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    const bool ours = file == MODEL_INDEX_NAME ||
+                      (file.size() > 4 && file.compare(file.size() - 4, 4, ".mod") == 0);
+    return ours && dash != std::string::npos && digits(tail.substr(0, dash)) &&
+           digits(tail.substr(dash + 1));
+}
+
+void remove_old_temporaries(const char* folder) {
+    std::vector<std::string> names;
+    if (DIR* listing = ::opendir(folder_path(folder).c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            if (is_old_temporary(entry->d_name)) {
+                names.emplace_back(entry->d_name);
+            }
+        }
+        ::closedir(listing);
+    }
+    for (const std::string& name : names) {
+        remove_file(folder_file_path(folder, name.c_str()));
+    }
+}
+
 ErrorCode recover(const char* folder) {
+    remove_old_temporaries(folder);
     if (!is_folder(commit_path(folder))) {
         return no_error();
     }
@@ -425,5 +462,5 @@ ErrorCode recover_folder(const char* folder) {
 }
 
 void set_commit_step_hook(CommitStepHook hook) {
-    g_hook = hook;
+    g_hook.store(hook);
 }

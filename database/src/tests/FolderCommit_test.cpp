@@ -194,3 +194,19 @@ TEST_F(FolderCommitTest, AFolderInTheWayIsRefusedBeforeAnythingIsTouched) {
     EXPECT_EQ(texts(), std::vector<std::string>{"File I/O error (can't open " +
                                                 path(CONFIG_FOLDER, "b.mod") + ")"});
 }
+
+// The temporaries that an earlier version's file replacement left when it was stopped go
+// at the next start; other files stay.
+TEST_F(FolderCommitTest, TheTemporariesOfAnEarlierVersionGo) {
+    writeOld();
+    for (const char* name : {"defaultscan.mod.tmp20452-2", "models.dat.tmp7-0"}) {
+        cellhost::writeFile(path(CONFIG_FOLDER, name), "cut");
+    }
+    auto kept = before_;
+    for (const char* name : {"notes.tmp1-2", "a.mod.tmp", "a.mod.tmp12-x", "a.mod.tmp-1"}) {
+        cellhost::writeFile(path(CONFIG_FOLDER, name), "user");
+        kept[name] = "user";
+    }
+    EXPECT_EQ(recover_folder(CONFIG_FOLDER), 0);
+    EXPECT_EQ(files(), kept);
+}
