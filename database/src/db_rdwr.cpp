@@ -1167,7 +1167,7 @@ ErrorCode read_model_files(const char* folder) {
 }
 
 ErrorCode prepare_model_parameters(std::int32_t model_number, const char* folder,
-                                   FolderCommit& commit) {
+                                   FolderCommit& commit, const char* file_model_name) {
     const TableLock lock;  // also called by the dialogs
     const ClassicLocaleScope c_locale;
     const ModelRecord* model = find_model(model_number);
@@ -1175,14 +1175,19 @@ ErrorCode prepare_model_parameters(std::int32_t model_number, const char* folder
         return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
                             "unknown model sent to write_model_parameters");
     }
+    char file_name[NAME_SIZE];
+    copy_name(file_name, model->name);
+    if (file_model_name != nullptr) {
+        copy_string(file_name, file_model_name);
+    }
     std::string path;
     ErrorCode failure = 0;
-    if (!model_file_path("write_model_parameters", folder, model->name, path, failure)) {
+    if (!model_file_path("write_model_parameters", folder, file_name, path, failure)) {
         return failure;
     }
     if (held_out_folder == folder) {
         for (const IndexEntry& held_out : held_out_models) {
-            if (equal_ignoring_case(name_of(held_out.name), name_of(model->name))) {
+            if (equal_ignoring_case(name_of(held_out.name), name_of(file_name))) {
                 // Its file is that of a model whose file did not read.
                 return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
                                     "write_model_parameters: %s is the file of the model %s, "

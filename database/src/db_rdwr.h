@@ -41,8 +41,10 @@ ErrorCode read_model_files(const char* folder);
 // Returns 0, 3000 or 3003.
 ErrorCode write_model_parameters(std::int32_t model_number, const char* folder);
 // The same as one part of a change of the folder: checked whole, nothing written yet.
+// With `file_model_name`, the model is written into the file of that name (a model whose
+// rename is not saved yet is known to the files by its old name).
 ErrorCode prepare_model_parameters(std::int32_t model_number, const char* folder,
-                                   FolderCommit& commit);
+                                   FolderCommit& commit, const char* file_model_name = nullptr);
 
 // Sets the file of the model aside as backup_model_files does: "<name>.mod" (found in
 // any letter case) becomes "<name>.mod.bak". 0 when it had no file; 3003 for a name that

@@ -159,11 +159,13 @@ void CModelDialog::OnModify() {
         {
             const TableLock lock;
             ModelRecord& model = model_table[row];
-            if (std::strcmp(model.name, dialog.m_name) != 0) {
+            char new_name[NAME_SIZE];
+            copy_string(new_name, dialog.m_name);
+            if (std::strcmp(model.name, new_name) != 0) {
                 // The file of the old name goes aside with the save that writes the new.
-                note_deleted_model(model.name);
+                note_renamed_model(model.name, new_name);
             }
-            copy_string(model.name, dialog.m_name);
+            copy_name(model.name, new_name);
             model.number = dialog.m_number;
             model.control_mode = dialog.m_control_mode;
             model.process_type = dialog.m_process_type;

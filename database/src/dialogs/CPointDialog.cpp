@@ -282,7 +282,7 @@ void CPointDialog::OnApply() {
             std::memcpy(g_points_backup, model.points, sizeof g_points_backup);
             m_phase_backup = model.phase;
             m_point_count_at_opening = model.number_of_points;
-            keep_saved_contents(model);
+            keep_saved_contents(model, saved_name_of(model.name));
         }
     }
     tell_save_failures(failures);

@@ -2,26 +2,45 @@
 
 #include "ConfigState.h"
 #include "DialogSupport.h"
+#include "ErrorReporter.h"
 #include "FolderCommit.h"
 #include "ModelPaths.h"
 #include "ModelTable.h"
+#include "NameRule.h"
 #include "TableLock.h"
 #include "db_rdwr.h"
 #include "mfc.h"
 
 namespace {
 
-// Names of the models deleted since the last save of every model; guarded by the table
-// lock.
+// Names of the models deleted since the last save of every model, and the models renamed
+// since then with the name their files have; guarded by the table lock.
 std::vector<std::string> g_deleted_models;
+struct Rename {
+    std::string saved;    // the name the files know
+    std::string current;  // the name in the table
+};
+std::vector<Rename> g_renamed;
 
 std::string name_of(const ModelRecord& model) {
     return std::string(model.name, field_length(model.name));
 }
 
+// True when a model of the table has the name (ASCII letter case ignored).
 bool named_in_table(const std::string& name) {
     for (int slot = 0; slot < model_count; ++slot) {
         if (equal_ignoring_case(name_of(model_table[slot]).c_str(), name.c_str())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when the file of the name is that of a model renamed since the model list's last
+// save.
+bool renamed_models_file(const std::string& name) {
+    for (const Rename& rename : g_renamed) {
+        if (equal_ignoring_case(rename.saved, name)) {
             return true;
         }
     }
@@ -44,7 +63,11 @@ SaveFailures save_all_models(std::vector<std::string>& without_points) {
             without_points.push_back(name_of(model));
         }
     }
-    for (const std::string& name : g_deleted_models) {
+    std::vector<std::string> gone = g_deleted_models;
+    for (const Rename& rename : g_renamed) {
+        gone.push_back(rename.saved);
+    }
+    for (const std::string& name : gone) {
         // A model of that name since added or kept writes its file there.
         if (!named_in_table(name) &&
             prepare_set_aside(CONFIG_FOLDER, name.c_str(), commit) != 0) {
@@ -57,6 +80,7 @@ SaveFailures save_all_models(std::vector<std::string>& without_points) {
     }
     if (!failures.any()) {
         g_deleted_models.clear();
+        g_renamed.clear();
     }
     return failures;
 }
@@ -65,8 +89,20 @@ SaveFailures save_model(int slot) {
     SaveFailures failures;
     const TableLock lock;
     const ModelRecord& model = model_table[slot];
+    // A model renamed since the model list's last save is saved into the file of its old
+    // name, which the index still lists; the model list's save moves it.
+    const std::string file_name = saved_name_of(model.name);
     FolderCommit commit(CONFIG_FOLDER);
-    if (prepare_model_parameters(model.number, CONFIG_FOLDER, commit) != 0) {
+    if (file_name == name_of(model) && renamed_models_file(file_name)) {
+        // Its file is that of a model renamed since: not written until the model list
+        // saves.
+        report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                     "the file of %s is that of a model renamed since the last save of the "
+                     "model list, and is kept until the model list is saved",
+                     printable_name(file_name).c_str());
+        failures.models.push_back(name_of(model));
+    } else if (prepare_model_parameters(model.number, CONFIG_FOLDER, commit,
+                                        file_name.c_str()) != 0) {
         failures.models.push_back(name_of(model));
     } else {
         failures.folder = commit.commit() != 0;
@@ -74,14 +110,53 @@ SaveFailures save_model(int slot) {
     return failures;
 }
 
+std::string saved_name_of(const char (&name)[NAME_SIZE]) {
+    const TableLock lock;
+    const std::string current(name, field_length(name));
+    for (const Rename& rename : g_renamed) {
+        if (rename.current == current) {
+            return rename.saved;
+        }
+    }
+    return current;
+}
+
+void note_renamed_model(const char (&old_name)[NAME_SIZE], const char (&new_name)[NAME_SIZE]) {
+    const TableLock lock;
+    const std::string old(old_name, field_length(old_name));
+    const std::string now(new_name, field_length(new_name));
+    for (Rename& rename : g_renamed) {
+        if (rename.current == old) {
+            rename.current = now;  // renamed again: the files still know the first name
+            if (equal_ignoring_case(rename.saved, now)) {
+                rename = g_renamed.back();  // back to the name of its file
+                g_renamed.pop_back();
+            }
+            return;
+        }
+    }
+    if (!equal_ignoring_case(old, now)) {
+        g_renamed.push_back({old, now});
+    }
+}
+
 void note_deleted_model(const char (&name)[NAME_SIZE]) {
     const TableLock lock;
-    g_deleted_models.emplace_back(name, field_length(name));
+    std::string saved(name, field_length(name));
+    for (auto rename = g_renamed.begin(); rename != g_renamed.end(); ++rename) {
+        if (rename->current == saved) {
+            saved = rename->saved;  // its file has the old name
+            g_renamed.erase(rename);
+            break;
+        }
+    }
+    g_deleted_models.push_back(saved);
 }
 
 void forget_deleted_models() {
     const TableLock lock;
     g_deleted_models.clear();
+    g_renamed.clear();
 }
 
 bool save_current_model_on_return() {
@@ -90,7 +165,7 @@ bool save_current_model_on_return() {
         const TableLock lock;
         failures = save_model(current_model);
         if (!failures.any()) {
-            keep_saved_contents(current_model_record());
+            keep_saved_contents(current_model_record(), saved_name_of(current_model_record().name));
         }
     }
     return tell_save_failures(failures);

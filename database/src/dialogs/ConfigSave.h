@@ -25,13 +25,20 @@ struct SaveFailures {
 // the models without points go to `without_points`.
 SaveFailures save_all_models(std::vector<std::string>& without_points);
 
-// Writes the file of the model in the slot, as one change of the folder.
+// Writes the file of the model in the slot, as one change of the folder: into the file
+// of its old name while its rename is not saved (see note_renamed_model); a model that
+// took the old name of a renamed one is not written until the model list saves.
 SaveFailures save_model(int slot);
 
-// A model deleted in the model list, or the old name of a renamed one, whose file the
-// next save of every model sets aside.
+// A model deleted in the model list, whose file the next save of every model sets aside.
 void note_deleted_model(const char (&name)[NAME_SIZE]);
-// Forgets the deleted models: the table they were deleted from is given up.
+// A model renamed in the model list: until the model list's next save the files know
+// it by its old name, and that save sets the old file aside.
+void note_renamed_model(const char (&old_name)[NAME_SIZE], const char (&new_name)[NAME_SIZE]);
+// The name under which the files know the model of that name: the name it had before a
+// rename that the model list has not saved yet, else its own.
+std::string saved_name_of(const char (&name)[NAME_SIZE]);
+// Forgets the deleted and renamed models: the table they were edited in is given up.
 void forget_deleted_models();
 
 // Return of a phase or point list: writes the file of the model at current_model and,

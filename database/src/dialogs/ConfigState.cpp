@@ -93,10 +93,9 @@ void restore_table_backup() {
     model_count = g_model_count_backup;
 }
 
-void keep_saved_contents(const ModelRecord& model) {
+void keep_saved_contents(const ModelRecord& model, const std::string& saved_name) {
     const TableLock lock;
-    char name[NAME_SIZE];
-    copy_name(name, model.name);
+    const char* name = saved_name.c_str();
     for (int slot = 0; slot < bounded_count(g_model_count_backup, MAX_MODELS); ++slot) {
         ModelRecord& kept = g_table_backup[slot];
         char kept_name[NAME_SIZE];

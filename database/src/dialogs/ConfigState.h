@@ -23,9 +23,9 @@ extern int current_point;
 void take_table_backup();
 void restore_table_backup();
 // The phase and points of the model as one of its files' saves wrote them, into the
-// backup's model of the same name (ASCII letter case ignored), so that a later Cancel
-// of the model list puts back what the file holds.
-void keep_saved_contents(const ModelRecord& model);
+// backup's model of the name its file has (`saved_name`, ASCII letter case ignored), so
+// that a later Cancel of the model list puts back what the file holds.
+void keep_saved_contents(const ModelRecord& model, const std::string& saved_name);
 
 // Takes the model in the slot out of the table: the models after it move up one slot,
 // so that the used slots stay 0 to model_count - 1.

@@ -156,7 +156,7 @@ void CPhaseDialog::OnApply() {
             const ModelRecord& model = current_model_record();
             g_phase_backup = model.phase;
             m_phase_count_at_opening = model.number_of_phases;
-            keep_saved_contents(model);
+            keep_saved_contents(model, saved_name_of(model.name));
         }
     }
     tell_save_failures(failures);

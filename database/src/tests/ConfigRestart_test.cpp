@@ -259,3 +259,50 @@ TEST_F(RestartTest, AStartWritesTheIndexOnlyWhenItChanges) {
     restart();
     EXPECT_NE(cellhost::readFile(host.path("config/models.dat")).find("Hood"), std::string::npos);
 }
+
+// A renamed model whose point list is saved before the model list: the point list's save
+// writes the file that the index names, so that whatever the model list does then, the
+// next start has one model, as the files and the dialogs left it.
+TEST_F(RestartTest, APointListSaveOfARenamedModelKeepsOneModel) {
+    const auto at_start = models();
+    int row = -1;
+    for (std::size_t k = 0; k < at_start.size(); ++k) {
+        if (at_start[k].first == "Bracket") {
+            row = static_cast<int>(k);
+        }
+    }
+    ASSERT_GE(row, 0);
+    for (const bool model_list_returns : {false, true}) {
+        SCOPED_TRACE(model_list_returns ? "model list Return" : "model list Cancel");
+        writeConfig();
+        restart();
+        mfctest::clickRow(ID_LIST, row);
+        mfctest::click(ID_MODIFY);
+        mfctest::setText(ID_MODEL_NAME, "Axel");
+        mfctest::click(ID_OK);
+        mfctest::clickRow(ID_LIST, row);
+        mfctest::click(ID_POINT);
+        mfctest::clickRow(ID_LIST, 1);
+        mfctest::click(ID_DELETE);
+        mfctest::answerMessageBox(IDYES, "Delete 'P20'?");
+        mfctest::click(ID_OK);  // the point list's Return
+        mfctest::click(model_list_returns ? ID_OK : ID_CANCEL);
+        ShowConfig();
+        EXPECT_EQ(mfctest::pendingActions(), 0u);
+        const auto in_memory = models();
+
+        restart();
+
+        auto expected = at_start;
+        expected[static_cast<std::size_t>(row)].second.points = 1;
+        if (model_list_returns) {
+            expected[static_cast<std::size_t>(row)].first = "Axel";
+        }
+        EXPECT_EQ(models(), expected);
+        EXPECT_EQ(in_memory, expected);
+        EXPECT_NE(cellhost::fileExists(host.path("config/Bracket.mod")), model_list_returns);
+        EXPECT_EQ(cellhost::fileExists(host.path("config/Axel.mod")), model_list_returns);
+        std::filesystem::remove(host.path("config/Axel.mod"));
+        std::filesystem::remove(host.path("config/Bracket.mod.bak"));
+    }
+}

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
@@ -69,7 +70,7 @@ std::string index_line(std::int32_t number, const std::string& name, unsigned co
     return line;
 }
 
-class AllOrNothingTest : public TaskTest {
+class AllOrNothingTest : public TaskTest, public ::testing::WithParamInterface<int> {
   protected:
     AllOrNothingTest() {
         mfctest::reset();
@@ -202,6 +203,25 @@ void deleteAPointApplyAndCancel(const Send&) {
     mfctest::reset();
 }
 
+// The point list of a model renamed in the model list: its save writes the file that
+// the index names.
+void renameThenPointListReturnAndCancel(const Send&) {
+    clickRow(ID_LIST, 3);
+    click(ID_MODIFY);
+    setText(ID_MODEL_NAME, "Gear");
+    click(ID_OK);
+    clickRow(ID_LIST, 3);
+    click(ID_POINT);
+    clickRow(ID_LIST, 1);
+    click(ID_DELETE);
+    answerMessageBox(IDYES, "Delete 'P20'?");
+    click(ID_OK);  // the point list's Return
+    click(ID_CANCEL);
+    click(ID_CANCEL);
+    ShowConfig();
+    mfctest::reset();
+}
+
 void copyAndSaveModel(const Send& send) {
     send(DB_COPY_MODEL, [](DBShare& s) {
         s.model_number = 42;
@@ -235,6 +255,8 @@ const SavePath SAVE_PATHS[] = {
     {"model list: number and output, Apply, Cancel", renumberBracketApplyAndCancel, true},
     {"phase list: rename the phase, Return", renameThePhaseAndReturn, true},
     {"point list: Delete, Apply, Cancel", deleteAPointApplyAndCancel, true},
+    {"model list: rename; point list: Delete, Return; model list: Cancel",
+     renameThenPointListReturnAndCancel, true},
     {"DB_COPY_MODEL, DB_SAVE_MODEL", copyAndSaveModel, false},
     {"DB_UPDATE_MODEL", updateModel, false},
     {"DB_ASSIGN_SENSOR", assignSensor, false},
@@ -242,11 +264,12 @@ const SavePath SAVE_PATHS[] = {
 
 }  // namespace
 
-TEST_F(AllOrNothingTest, AStopBeforeAnyStepLeavesEveryModelAsBeforeOrAsAfter) {
+TEST_P(AllOrNothingTest, AStopBeforeAnyStepLeavesEveryModelAsBeforeOrAsAfter) {
     const Send sender = [this](std::int32_t command, std::function<void(DBShare&)> arguments) {
         return send(command, arguments);
     };
-    for (const SavePath& path : SAVE_PATHS) {
+    {
+        const SavePath& path = SAVE_PATHS[GetParam()];
         SCOPED_TRACE(path.name);
         writeFolder();
         const std::string before = restart();
@@ -276,11 +299,12 @@ TEST_F(AllOrNothingTest, AStopBeforeAnyStepLeavesEveryModelAsBeforeOrAsAfter) {
     }
 }
 
-TEST_F(AllOrNothingTest, AFailedStepChangesNoModelAndCancelKeepsMemoryAsTheFiles) {
+TEST_P(AllOrNothingTest, AFailedStepChangesNoModelAndCancelKeepsMemoryAsTheFiles) {
     const Send sender = [this](std::int32_t command, std::function<void(DBShare&)> arguments) {
         return send(command, arguments);
     };
-    for (const SavePath& path : SAVE_PATHS) {
+    {
+        const SavePath& path = SAVE_PATHS[GetParam()];
         SCOPED_TRACE(path.name);
         writeFolder();
         const std::string before = restart();
@@ -308,3 +332,7 @@ TEST_F(AllOrNothingTest, AFailedStepChangesNoModelAndCancelKeepsMemoryAsTheFiles
         }
     }
 }
+
+// One case per save path, so that each runs on its own.
+INSTANTIATE_TEST_SUITE_P(EverySavePath, AllOrNothingTest,
+                         ::testing::Range(0, static_cast<int>(std::size(SAVE_PATHS))));
