@@ -15,7 +15,11 @@
 // With KORV_BENCH_DIR set, the two files (planes.scan, balls.scan) are written
 // into that folder and kept, for profiling the tools by hand. With
 // KORV_BENCH_TOOLS set, the tools are run from that folder instead of this
-// build (to set another build's tools beside the same floors).
+// build (to set another build's tools beside the same floors). With
+// KORV_BENCH_BEFORE set, the tools of that folder (an earlier build) run too,
+// in every iteration after the floor, before and after the tool by turns, so
+// both are timed on the same load: before_ms and before_ratio beside tool_ms
+// and ratio.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -122,9 +126,10 @@ double median(std::vector<double> v) {
     return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-// The tool at `builtPath`, or the one of that name in KORV_BENCH_TOOLS.
-std::string toolPath(const char* builtPath) {
-    const char* folder = std::getenv("KORV_BENCH_TOOLS");
+// The tool of the name of `builtPath` in the folder that the variable
+// `folderVariable` names; `builtPath` when it is not set.
+std::string toolPath(const char* builtPath, const char* folderVariable = "KORV_BENCH_TOOLS") {
+    const char* folder = std::getenv(folderVariable);
     if (folder == nullptr || *folder == '\0') {
         return builtPath;
     }
@@ -132,27 +137,45 @@ std::string toolPath(const char* builtPath) {
     return std::string(folder) + path.substr(path.find_last_of('/'));
 }
 
+bool withBefore() {
+    const char* folder = std::getenv("KORV_BENCH_BEFORE");
+    return folder != nullptr && *folder != '\0';
+}
+
 void sideBySide(benchmark::State& state, const char* builtTool, const char* floorProgram,
                 bool balls) {
     const Files& f = files();
     const std::string tool = toolPath(builtTool);
+    const bool before = withBefore();
+    const std::string beforeTool = toolPath(builtTool, "KORV_BENCH_BEFORE");
     const std::string& scan = balls ? f.balls : f.planes;
     const std::string log = f.dir.path() + "/tool.log";
     const bool pinned = state.range(0) != 0;
-    std::vector<double> floorTimes, toolTimes;
+    std::vector<double> floorTimes, toolTimes, beforeTimes;
     double floorPeak = 0.0, toolPeak = 0.0;
     try {
         // One untimed pair first: the timed ones all follow a run of both.
         runChild({floorProgram, scan}, pinned);
+        if (before) {
+            runChild({beforeTool, scan, log}, pinned);
+        }
         runChild({tool, scan, log}, pinned);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
     }
+    bool beforeFirst = true;  // the earlier tool and this one take turns to run first
     for (auto _ : state) {
         try {
             const Run floorRun = runChild({floorProgram, scan}, pinned);
+            if (before && beforeFirst) {
+                beforeTimes.push_back(runChild({beforeTool, scan, log}, pinned).seconds);
+            }
             const Run toolRun = runChild({tool, scan, log}, pinned);
+            if (before && !beforeFirst) {
+                beforeTimes.push_back(runChild({beforeTool, scan, log}, pinned).seconds);
+            }
+            beforeFirst = !beforeFirst;
             floorTimes.push_back(floorRun.seconds);
             toolTimes.push_back(toolRun.seconds);
             floorPeak = std::max(floorPeak, floorRun.peakBytes);
@@ -170,6 +193,11 @@ void sideBySide(benchmark::State& state, const char* builtTool, const char* floo
     state.counters["ratio"] = toolMedian / floorMedian;
     state.counters["tool_B_per_rec"] = toolPeak / kRecords;
     state.counters["floor_B_per_rec"] = floorPeak / kRecords;
+    if (before) {
+        const double beforeMedian = median(beforeTimes);
+        state.counters["before_ms"] = 1000.0 * beforeMedian;
+        state.counters["before_ratio"] = beforeMedian / floorMedian;
+    }
 }
 
 void BM_Tiltcheck(benchmark::State& state) {

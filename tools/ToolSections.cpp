@@ -229,6 +229,22 @@ std::size_t runBytes(const ScanFileSections& file, unsigned workers) {
            workers * (ToolThread::kStackBytes + kReadBytes);
 }
 
+// Address space that `workers` workers may hold beyond what the run holds
+// before, with a section of the largest size each: its slabs with a margin
+// for their rounding to huge pages and the heap's own, the worker's stack
+// and read buffer.
+double parallelBytes(const ScanFileSections& file, unsigned workers) {
+    constexpr double kHugePage = double(std::size_t(2) << 20);
+    constexpr double kReadBytes = double(std::size_t(1) << 20);
+    double largest = 0;
+    for (const ScanFileSections::Section& section : file.sections()) {
+        largest = std::max(largest, sectionBytes(section));
+    }
+    const double perWorker =
+        1.5 * largest + 4.0 * kHugePage + double(ToolThread::kStackBytes) + kReadBytes;
+    return double(workers) * perWorker;
+}
+
 // Whether the address space has room for `bytes` more now: so much is
 // reserved, untouched, and given back at once.
 bool addressSpaceHasRoom(std::size_t bytes) {
@@ -268,6 +284,15 @@ std::vector<SectionOutcome> measureSections(const ScanFileSections& file, const 
                                             const std::function<void()>& release) {
     std::vector<SectionOutcome> outcomes(file.sections().size());
     SectionQueue queue(file, outcomes);
+
+    // No more workers than the address space has room for, each with a
+    // section in flight: under a limit the run goes one section at a time,
+    // as on one core, rather than fail in parallel and start again with a
+    // heap that the parallel work left spread out.
+    while (workers > 1 &&
+           !addressSpaceHasRoom(static_cast<std::size_t>(parallelBytes(file, workers)))) {
+        --workers;
+    }
     ScanPointSlab::keepAtMost(keptSlabBytes(file, workers));
 
     // One heap arena per worker, so that the workers' allocations do not wait

@@ -15,9 +15,12 @@ namespace korvtest {
 
 namespace {
 
+std::string pattern(const std::filesystem::path& parent, const char* kind) {
+    return (parent / (std::string("korv-") + kind + "-XXXXXX")).string();
+}
+
 std::string pattern(const char* kind) {
-    return (std::filesystem::temp_directory_path() / (std::string("korv-") + kind + "-XXXXXX"))
-        .string();
+    return pattern(std::filesystem::temp_directory_path(), kind);
 }
 
 std::runtime_error failure(const std::string& what) {
@@ -72,8 +75,10 @@ TemporaryFile::~TemporaryFile() {
     std::filesystem::remove(path_, ignored);
 }
 
-TemporaryDirectory::TemporaryDirectory() {
-    std::string name = pattern("dir");
+TemporaryDirectory::TemporaryDirectory() : TemporaryDirectory(std::filesystem::temp_directory_path()) {}
+
+TemporaryDirectory::TemporaryDirectory(const std::string& parent) {
+    std::string name = pattern(parent, "dir");
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
     if (::mkdtemp(buffer.data()) == nullptr) {

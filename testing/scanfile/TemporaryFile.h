@@ -25,6 +25,8 @@ class TemporaryFile {
 class TemporaryDirectory {
   public:
     TemporaryDirectory();
+    // The same in `parent` instead of the temporary directory.
+    explicit TemporaryDirectory(const std::string& parent);
     ~TemporaryDirectory();
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -755,22 +756,40 @@ TEST(ToolRun, NoLogWriteEndsTheRunByASignal) {
 
 TEST(ToolRun, ALogInAReadOnlyFolderKeepsTheRunAndSaysWhy) {
     const Golden g = goldens()[0];
-    Workspace w(g.scan);
-    const std::string folder = w.dir.path() + "/read-only";
+    if (geteuid() != 0) {
+        Workspace w(g.scan);
+        const std::string folder = w.dir.path() + "/read-only";
+        ASSERT_EQ(mkdir(folder.c_str(), 0555), 0);
+        const std::string log = folder + "/measure.log";
+        const Outcome outcome = run(g.tool, {w.scan, log}, w.dir.path());
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, g.out);
+        EXPECT_EQ(outcome.err, logLost(log, EACCES));
+        EXPECT_FALSE(fs::exists(log));
+        return;
+    }
+    // Root writes into a read-only folder all the same: the tool runs as the
+    // unprivileged user "nobody". The checkout and the temporary directory
+    // may lie where nobody cannot enter, so the tool and the scan file are
+    // copied into a folder of /tmp that everyone may enter and read.
+    const TemporaryDirectory shared("/tmp");
+    ASSERT_EQ(chmod(shared.path().c_str(), 0755), 0);
+    const std::string tool = shared.path() + "/" + fs::path(g.tool).filename().string();
+    fs::copy_file(g.tool, tool);
+    ASSERT_EQ(chmod(tool.c_str(), 0755), 0);
+    const std::string scan = shared.path() + "/scan.bin";
+    korvtest::writeFile(scan, g.scan);
+    ASSERT_EQ(chmod(scan.c_str(), 0644), 0);
+    const std::string folder = shared.path() + "/read-only";
     ASSERT_EQ(mkdir(folder.c_str(), 0555), 0);
     const std::string log = folder + "/measure.log";
     ChildSetup setup;
-    if (geteuid() == 0) {
-        // Root writes into a read-only folder all the same: the tool runs as
-        // the unprivileged user "nobody", who may read the scan file.
-        setup.user = 65534;
-        ASSERT_EQ(chmod(w.dir.path().c_str(), 0755), 0);
-        ASSERT_EQ(chmod(w.scan.c_str(), 0644), 0);
-    }
-    const Outcome outcome = runWith(setup, g.tool, {w.scan, log}, w.dir.path());
-    if (setup.user && outcome.status == 126) {
-        GTEST_SKIP() << "running as root, and the tool cannot be run as another user, for "
-                        "whom a read-only folder would be read-only";
+    setup.user = 65534;
+    const ChildOutcome outcome = runWith(setup, tool, {scan, log}, shared.path());
+    if (!outcome.setupFailure.empty()) {
+        GTEST_SKIP() << "running as root, and the tool cannot be run as the user nobody ("
+                     << outcome.setupFailure
+                     << "), for whom a read-only folder would be read-only";
     }
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, g.out);
@@ -960,6 +979,104 @@ TEST(ToolRun, AScanFileCutWhileAToolReadsItFailsTheReadOrWasReadWhole) {
     }
 }
 
+// Scan files of one size and layout whose reports differ: `sections` planes,
+// or ball caps, of `lines` lines of 1000 records, with the noise of another
+// seed.
+std::string sameSizeScan(bool balls, std::uint64_t seed, int sections = 6, int lines = 200) {
+    ScanFileBuilder builder;
+    for (int s = 0; s < sections; ++s) {
+        if (balls) {
+            korvtest::BallCap cap;
+            cap.centreX = 50000.0 * s;
+            cap.radius = 20000.0;
+            cap.numLines = lines;
+            cap.pointsPerLine = 1000;
+            cap.spacing = 20.0;
+            cap.noise = 40.0;
+            cap.seed = seed + static_cast<std::uint64_t>(s);
+            builder.section(korvtest::ballSection("ball", cap));
+        } else {
+            korvtest::PlanePatch patch;
+            patch.z0 = 1000.0 * s;
+            patch.slopeX = 0.002 * s;
+            patch.numLines = lines;
+            patch.pointsPerLine = 1000;
+            patch.noise = 400.0;
+            patch.seed = seed + static_cast<std::uint64_t>(s);
+            builder.section(korvtest::planeSection("race", patch));
+        }
+    }
+    return builder.bytes();
+}
+
+// Writes `bytes` over the file at `path`, in place and at once, then puts its
+// access and modification times back to `times`, as `cp -p` or
+// `rsync -t --inplace` do.
+void rewriteInPlace(const std::string& path, const std::string& bytes, const struct stat& times) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(close(fd), 0);
+    const timespec put[2] = {times.st_atim, times.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), put, 0), 0);
+}
+
+TEST(ToolRun, AScanFileRewrittenInPlaceWithItsTimesPutBackIsNeverReportedMixed) {
+    // While the tool reads the first file, this process writes the second
+    // over it (same size) and puts the modification time back: the tool
+    // reports the first file, or the second when the write came before its
+    // open, or fails the read; never a report of neither.
+    constexpr int kRaces = 40;
+    const std::string failed = "*** A toolkit exception was thrown. ***\n   Error: " +
+                               transWhat("ETransReadScanSectionFailed") + "\n";
+    for (const bool balls : {false, true}) {
+        const std::string tool = balls ? kBallcheck : kFlatcheck;
+        const std::string first = sameSizeScan(balls, 100);
+        const std::string second = sameSizeScan(balls, 900);
+        ASSERT_EQ(first.size(), second.size());
+        Workspace w(second);
+        const Outcome two = w.runTool(tool);
+        const std::string twoLog = w.logText();
+        korvtest::writeFile(w.scan, first);
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome one = w.runTool(tool);
+        const auto runTime = std::chrono::steady_clock::now() - started;
+        const std::string oneLog = w.logText();
+        ASSERT_EQ(one.status, 0) << tool;
+        ASSERT_EQ(two.status, 0) << tool;
+        ASSERT_NE(one.out, two.out) << tool << ": the two files must give two reports";
+        struct stat times {};
+        ASSERT_EQ(stat(w.scan.c_str(), &times), 0);
+        int seenFirst = 0, seenSecond = 0, seenFailed = 0;
+        for (int race = 0; race < kRaces; ++race) {
+            SCOPED_TRACE(tool + " race " + std::to_string(race));
+            rewriteInPlace(w.scan, first, times);
+            // The write starts anywhere from the tool's start to the end of
+            // the time a whole run took.
+            const auto delay = runTime * race / kRaces;
+            const pid_t pid = start(tool, {w.scan, w.log}, w.dir.path());
+            std::this_thread::sleep_for(delay);
+            rewriteInPlace(w.scan, second, times);
+            const Outcome outcome = finish(pid, tool, w.dir.path());
+            if (outcome.status == 0 && outcome.out == one.out) {
+                ++seenFirst;
+                EXPECT_TRUE(sameBytes(w.logText(), oneLog));
+            } else if (outcome.status == 0 && outcome.out == two.out) {
+                ++seenSecond;
+                EXPECT_TRUE(sameBytes(w.logText(), twoLog));
+            } else {
+                ++seenFailed;
+                EXPECT_EQ(outcome.status, 1);
+                EXPECT_EQ(outcome.out, failed);
+                EXPECT_EQ(outcome.err, scanLost(w.scan, "read", "it changed while it was read"));
+                EXPECT_EQ(w.logText(), "");
+            }
+        }
+        std::cout << tool << ": " << seenFirst << " first, " << seenSecond << " second, "
+                  << seenFailed << " failed of " << kRaces << std::endl;
+    }
+}
+
 // Whether `out` is what a run prints that the standard clause ended for want
 // of memory: the beginning of the whole run's output, up to a line end, then
 // the clause's two lines.
@@ -1019,6 +1136,68 @@ TEST(ToolRun, UnderAnAddressSpaceLimitEveryRunEndsTheSameWay) {
             const Outcome again = runUnder(kilobytes, false);
             EXPECT_EQ(again.status, first.status);
             EXPECT_EQ(again.out, first.out);
+        }
+    }
+}
+
+TEST(ToolRun, AcrossTheBandWhereARunStartsToFitEveryLimitEndsOneWayOnAllCoresAsOnOne) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow "
+                    "memory: no limit of the address space can be tested here";
+#endif
+    // Four sections of 100 lines of 1000 records (6.4 MB). The band starts at
+    // the least limit at which a run on one core gives the whole report
+    // (found to 256 KB); at each limit from 1 MB below it to 3 MB above it,
+    // 20 runs on all cores, half of them with an old log to empty, end the
+    // same way, and as well as a run on one core.
+    constexpr int kRuns = 20;
+    constexpr rlim_t kStepKb = 1024;
+    for (const bool balls : {false, true}) {
+        const std::string tool = balls ? kBallcheck : kFlatcheck;
+        SCOPED_TRACE(tool);
+        Workspace w(sameSizeScan(balls, 300, 4, 100));
+        const Outcome whole = w.runTool(tool);
+        ASSERT_EQ(whole.status, 0);
+        auto runUnder = [&](rlim_t kilobytes, bool pinned, bool oldLog) {
+            if (oldLog) {
+                korvtest::writeFile(w.log, std::string(1 << 20, 'o'));
+            } else {
+                fs::remove(w.log);
+            }
+            ChildSetup setup;
+            setup.addressSpace = kilobytes * 1024;
+            setup.pinned = pinned;
+            return runWith(setup, tool, {w.scan, w.log}, w.dir.path());
+        };
+        rlim_t fails = 8 * 1024;    // KB; no run fits in 8 MB
+        rlim_t fits = 400 * 1024;  // every run fits in 400 MB
+        ASSERT_NE(runUnder(fails, true, false).status, 0);
+        ASSERT_EQ(runUnder(fits, true, false).status, 0);
+        while (fits - fails > 256) {
+            const rlim_t middle = (fails + fits) / 2;
+            (runUnder(middle, true, false).status == 0 ? fits : fails) = middle;
+        }
+        for (rlim_t kilobytes = fits - kStepKb; kilobytes <= fits + 3 * kStepKb;
+             kilobytes += kStepKb) {
+            SCOPED_TRACE(std::to_string(kilobytes) + " KB, one core fits from " +
+                         std::to_string(fits) + " KB");
+            const Outcome pinned = runUnder(kilobytes, true, false);
+            const Outcome first = runUnder(kilobytes, false, false);
+            if (first.status == 0) {
+                EXPECT_TRUE(sameBytes(first.out, whole.out));
+            } else {
+                EXPECT_EQ(first.status, 1);
+                EXPECT_TRUE(endsShortOfMemory(first.out, whole.out)) << first.out;
+            }
+            if (pinned.status == 0) {
+                EXPECT_EQ(first.status, 0) << "worse on all cores than on one";
+            }
+            int same = 1;
+            for (int run = 1; run < kRuns; ++run) {
+                const Outcome again = runUnder(kilobytes, false, run % 2 == 1);
+                same += again.status == first.status && again.out == first.out ? 1 : 0;
+            }
+            EXPECT_EQ(same, kRuns) << "runs that ended as the first";
         }
     }
 }

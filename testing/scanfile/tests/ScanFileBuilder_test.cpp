@@ -117,3 +117,18 @@ TEST(TemporaryDirectory, IsRemovedWithItsContents) {
     }
     EXPECT_FALSE(std::filesystem::exists(path));
 }
+
+TEST(TemporaryDirectory, IsMadeInTheFolderGiven) {
+    korvtest::TemporaryDirectory parent;
+    std::string path;
+    {
+        korvtest::TemporaryDirectory dir(parent.path());
+        path = dir.path();
+        EXPECT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::path(parent.path()));
+        EXPECT_TRUE(std::filesystem::is_directory(path));
+        korvtest::TemporaryDirectory second(parent.path());
+        EXPECT_NE(second.path(), path);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::is_empty(parent.path()));
+}
