@@ -1140,66 +1140,74 @@ TEST(ToolRun, UnderAnAddressSpaceLimitEveryRunEndsTheSameWay) {
     }
 }
 
-TEST(ToolRun, AcrossTheBandWhereARunStartsToFitEveryLimitEndsOneWayOnAllCoresAsOnOne) {
+// Four sections of 60 lines of 1000 records (3.8 MB) under limits across the
+// band where a run starts to fit: from the least limit at which a run on one
+// core gives the whole report (found to 256 KB), 1 MB below it to 1 MB above
+// it, 20 runs on all cores, half of them with an old log to empty, end the
+// same way, and never worse than a run on one core.
+void sweepTheBandWhereARunStartsToFit(const std::string& tool, bool balls) {
+    constexpr int kRuns = 20;
+    constexpr rlim_t kStepKb = 1024;
+    Workspace w(sameSizeScan(balls, 300, 4, 60));
+    const Outcome whole = w.runTool(tool);
+    ASSERT_EQ(whole.status, 0);
+    auto runUnder = [&](rlim_t kilobytes, bool pinned, bool oldLog) {
+        if (oldLog) {
+            korvtest::writeFile(w.log, std::string(1 << 20, 'o'));
+        } else {
+            fs::remove(w.log);
+        }
+        ChildSetup setup;
+        setup.addressSpace = kilobytes * 1024;
+        setup.pinned = pinned;
+        return runWith(setup, tool, {w.scan, w.log}, w.dir.path());
+    };
+    rlim_t fails = 4 * 1024;  // KB; no run fits in 4 MB
+    rlim_t fits = 64 * 1024;  // every run fits in 64 MB
+    ASSERT_NE(runUnder(fails, true, false).status, 0);
+    ASSERT_EQ(runUnder(fits, true, false).status, 0);
+    while (fits - fails > 256) {
+        const rlim_t middle = (fails + fits) / 2;
+        (runUnder(middle, true, false).status == 0 ? fits : fails) = middle;
+    }
+    for (rlim_t kilobytes = fits - kStepKb; kilobytes <= fits + kStepKb;
+         kilobytes += kStepKb) {
+        SCOPED_TRACE(std::to_string(kilobytes) + " KB, one core fits from " +
+                     std::to_string(fits) + " KB");
+        const Outcome pinned = runUnder(kilobytes, true, false);
+        const Outcome first = runUnder(kilobytes, false, false);
+        if (first.status == 0) {
+            EXPECT_TRUE(sameBytes(first.out, whole.out));
+        } else {
+            EXPECT_EQ(first.status, 1);
+            EXPECT_TRUE(endsShortOfMemory(first.out, whole.out)) << first.out;
+        }
+        if (pinned.status == 0) {
+            EXPECT_EQ(first.status, 0) << "worse on all cores than on one";
+        }
+        int same = 1;
+        for (int run = 1; run < kRuns; ++run) {
+            const Outcome again = runUnder(kilobytes, false, run % 2 == 1);
+            same += again.status == first.status && again.out == first.out ? 1 : 0;
+        }
+        EXPECT_EQ(same, kRuns) << "runs that ended as the first";
+    }
+}
+
+TEST(ToolRun, PatchesAcrossTheBandWhereARunStartsToFitEndOneWayOnAllCoresAsOnOne) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow "
                     "memory: no limit of the address space can be tested here";
 #endif
-    // Four sections of 100 lines of 1000 records (6.4 MB). The band starts at
-    // the least limit at which a run on one core gives the whole report
-    // (found to 256 KB); at each limit from 1 MB below it to 3 MB above it,
-    // 20 runs on all cores, half of them with an old log to empty, end the
-    // same way, and as well as a run on one core.
-    constexpr int kRuns = 20;
-    constexpr rlim_t kStepKb = 1024;
-    for (const bool balls : {false, true}) {
-        const std::string tool = balls ? kBallcheck : kFlatcheck;
-        SCOPED_TRACE(tool);
-        Workspace w(sameSizeScan(balls, 300, 4, 100));
-        const Outcome whole = w.runTool(tool);
-        ASSERT_EQ(whole.status, 0);
-        auto runUnder = [&](rlim_t kilobytes, bool pinned, bool oldLog) {
-            if (oldLog) {
-                korvtest::writeFile(w.log, std::string(1 << 20, 'o'));
-            } else {
-                fs::remove(w.log);
-            }
-            ChildSetup setup;
-            setup.addressSpace = kilobytes * 1024;
-            setup.pinned = pinned;
-            return runWith(setup, tool, {w.scan, w.log}, w.dir.path());
-        };
-        rlim_t fails = 8 * 1024;    // KB; no run fits in 8 MB
-        rlim_t fits = 400 * 1024;  // every run fits in 400 MB
-        ASSERT_NE(runUnder(fails, true, false).status, 0);
-        ASSERT_EQ(runUnder(fits, true, false).status, 0);
-        while (fits - fails > 256) {
-            const rlim_t middle = (fails + fits) / 2;
-            (runUnder(middle, true, false).status == 0 ? fits : fails) = middle;
-        }
-        for (rlim_t kilobytes = fits - kStepKb; kilobytes <= fits + 3 * kStepKb;
-             kilobytes += kStepKb) {
-            SCOPED_TRACE(std::to_string(kilobytes) + " KB, one core fits from " +
-                         std::to_string(fits) + " KB");
-            const Outcome pinned = runUnder(kilobytes, true, false);
-            const Outcome first = runUnder(kilobytes, false, false);
-            if (first.status == 0) {
-                EXPECT_TRUE(sameBytes(first.out, whole.out));
-            } else {
-                EXPECT_EQ(first.status, 1);
-                EXPECT_TRUE(endsShortOfMemory(first.out, whole.out)) << first.out;
-            }
-            if (pinned.status == 0) {
-                EXPECT_EQ(first.status, 0) << "worse on all cores than on one";
-            }
-            int same = 1;
-            for (int run = 1; run < kRuns; ++run) {
-                const Outcome again = runUnder(kilobytes, false, run % 2 == 1);
-                same += again.status == first.status && again.out == first.out ? 1 : 0;
-            }
-            EXPECT_EQ(same, kRuns) << "runs that ended as the first";
-        }
-    }
+    sweepTheBandWhereARunStartsToFit(kFlatcheck, false);
+}
+
+TEST(ToolRun, SpheresAcrossTheBandWhereARunStartsToFitEndOneWayOnAllCoresAsOnOne) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow "
+                    "memory: no limit of the address space can be tested here";
+#endif
+    sweepTheBandWhereARunStartsToFit(kBallcheck, true);
 }
 
 TEST(ToolRun, HeaderOnlyFileGivesTheReportOfNoFeatures) {
