@@ -1031,8 +1031,8 @@ TEST(ToolRun, AScanFileRewrittenInPlaceWithItsTimesPutBackIsNeverReportedMixed) 
                                transWhat("ETransReadScanSectionFailed") + "\n";
     for (const bool balls : {false, true}) {
         const std::string tool = balls ? kBallcheck : kFlatcheck;
-        const std::string first = sameSizeScan(balls, 100);
-        const std::string second = sameSizeScan(balls, 900);
+        const std::string first = sameSizeScan(balls, 100, 6, 80);
+        const std::string second = sameSizeScan(balls, 900, 6, 80);
         ASSERT_EQ(first.size(), second.size());
         Workspace w(second);
         const Outcome two = w.runTool(tool);
