@@ -18,7 +18,7 @@ ErrorCode fail(int line, const char* message) {
 // which answers it.
 ErrorCode serve_data_request(std::int32_t expected) {
     std::int32_t instruction = 0;
-    if (!await_algorithm(instruction)) {
+    if (!await_algorithm(instruction, true)) {
         return fail(__LINE__, "error waiting on return event");
     }
     if (instruction == AL_SHUTDOWN && shutdown_kept()) {

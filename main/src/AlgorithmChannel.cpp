@@ -205,7 +205,7 @@ Reply wait_failed(const Failures& on, int line) {
 
 }  // namespace algorithm_channel
 
-bool await_algorithm(std::int32_t& instruction) {
+bool await_algorithm(std::int32_t& instruction, bool instructionOnly) {
     const Peer<ALShare>& al = task_channel.al;
     for (;;) {
         if (state.kept && data_request(state.kept_request.instruction)) {
@@ -243,6 +243,9 @@ bool await_algorithm(std::int32_t& instruction) {
         }
         if (found.kept) {
             state.kept = false;
+        } else if (instructionOnly) {
+            al.report(PROCESS_SOURCE, __LINE__, EXTRA_ANSWER);
+            continue;
         }
         instruction = found.instruction;
         return true;

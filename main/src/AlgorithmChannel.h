@@ -97,6 +97,8 @@ Reply ask_algorithm(Write&& write, const Failures& on, Answers answers = Answers
 
 // Waits without limit for the algorithm's next signal and gives the instruction word
 // read after it. A data request kept from another wake is given at once; AL_SHUTDOWN
-// is kept and given; any other instruction is served and the wait goes on. False when
-// the wait failed.
-bool await_algorithm(std::int32_t& instruction);
+// is kept and given; any other instruction is served and the wait goes on. With
+// `instructionOnly` (a data request is awaited), a wake that brings no instruction of
+// the algorithm's is an extra answer: it is dropped and said, and the wait goes on.
+// False when the wait failed.
+bool await_algorithm(std::int32_t& instruction, bool instructionOnly = false);

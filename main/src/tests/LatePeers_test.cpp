@@ -435,3 +435,40 @@ TEST(LatePeers, DataRequestThatCameWithTheAnswerIsServed) {
         EXPECT_FALSE(cell.logged("error waiting"));
     }
 }
+
+// An answer to RECEIVE_DATA signalled twice is no data request: the frame waits on for
+// the algorithm's own request.
+TEST(LatePeers, AnswerSignalledTwiceIsNoDataRequest) {
+    for (const bool locator : {false, true}) {
+        SCOPED_TRACE(locator);
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {model_of(MODEL_NUMBER, CYCLE, {{1, locator ? SNGL_3D : SNGL_2D, 0, 1}})};
+        cell.al.wakeAndRead();
+        run_cell(
+            cell,
+            [](MasterPeer& ms) { serve_master(ms); },
+            [locator](AlgorithmPeer& al) {
+                al.post([](ALShare& block) {
+                    block.instruction = AL_ACQUIRE_SINGLE;
+                    block.model_number = MODEL_NUMBER;
+                    block.point_number = 1;
+                    block.parameter = PARAMETER;
+                });
+                al.expectUntil(RECEIVE_DATA);
+                al.answer(0, 2);  // the second set once the first was taken
+                al.awaitTaken();
+                std::this_thread::sleep_for(20ms);  // the frame waits for its request
+                if (locator) {
+                    al.send(AL_REQUEST_LOCATOR_DATA);
+                    al.receive();
+                    al.awaitTaken();
+                }
+                al.send(AL_REQUEST_SCAN);
+                al.receive();
+                al.awaitTaken();
+                al.signal();
+            });
+        EXPECT_FALSE(cell.logged("out of sequence"));
+        EXPECT_EQ(cell.loggedCount("(extra answer dropped)"), 1);
+    }
+}
