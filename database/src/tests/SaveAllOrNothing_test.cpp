@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -121,11 +120,16 @@ class AllOrNothingTest : public TaskTest, public ::testing::WithParamInterface<i
 
     // The names in "config" that are no file of the database: a save left them.
     std::vector<std::string> leftovers() const {
-        static const std::regex kept(R"(.*\.mod|.*\.mod\.bak|models\.dat|models\.dat\.bak)");
+        const auto ends_with = [](const std::string& name, const std::string& end) {
+            return name.size() > end.size() &&
+                   name.compare(name.size() - end.size(), end.size(), end) == 0;
+        };
         std::vector<std::string> left;
         for (const auto& entry : std::filesystem::directory_iterator(host.path("config"))) {
             const std::string name = entry.path().filename().string();
-            if (!std::regex_match(name, kept) || entry.is_directory()) {
+            const bool kept = ends_with(name, ".mod") || ends_with(name, ".mod.bak") ||
+                              name == "models.dat" || name == "models.dat.bak";
+            if (!kept || entry.is_directory()) {
                 left.push_back(name);
             }
         }
