@@ -27,12 +27,15 @@ constexpr const char* NEW_JOURNAL_NAME = "journal.new";
 struct Stopped {};
 
 // Asks the hook before a step; false, with errno set, when the step is to fail.
-bool go(CommitStep step, const std::string& path) {
+bool go(CommitStep step, const std::string& path, bool* skip = nullptr) {
     const CommitStepHook hook = g_hook.load();
     if (hook == nullptr) {
         return true;
     }
     const CommitStepAnswer answer = hook(step, path);
+    if (answer.kind == CommitStepAnswer::SkipSync && skip != nullptr) {
+        *skip = true;
+    }
     if (answer.kind == CommitStepAnswer::Stop) {
         throw Stopped{};
     }
@@ -71,8 +74,12 @@ bool make_folder(const std::string& path) {
 }
 
 bool sync_folder(const std::string& path) {
-    if (!go(CommitStep::SyncFolder, path)) {
+    bool skip = false;
+    if (!go(CommitStep::SyncFolder, path, &skip)) {
         return false;
+    }
+    if (skip) {
+        return true;
     }
     Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0) {
@@ -93,11 +100,12 @@ bool write_new_file(const std::string& path, const std::string& content, mode_t 
     if (file.get() < 0) {
         return false;
     }
+    bool skip = false;
     if (exact_mode && (!go(CommitStep::SetMode, path) || ::fchmod(file.get(), mode) != 0)) {
         return false;
     }
     if (!go(CommitStep::Write, path) || !write_all(file.get(), content.data(), content.size()) ||
-        !go(CommitStep::Sync, path) || ::fsync(file.get()) != 0) {
+        !go(CommitStep::Sync, path, &skip) || (!skip && ::fsync(file.get()) != 0)) {
         return false;
     }
     return go(CommitStep::Close, path) && file.close();

@@ -81,9 +81,11 @@ enum class CommitStep {
     RemoveFolder,
 };
 // What the hook answers for a step: go on, fail the step with an errno value, or stop
-// here, as an ended process would: no further step of any change is made.
+// here, as an ended process would: no further step of any change is made. A sync may
+// also be skipped (taken as made), for tests that need the order of the steps and not
+// their durability.
 struct CommitStepAnswer {
-    enum Kind { Go, Fail, Stop } kind = Go;
+    enum Kind { Go, Fail, Stop, SkipSync } kind = Go;
     int error = 0;
 };
 using CommitStepHook = CommitStepAnswer (*)(CommitStep step, const std::string& path);

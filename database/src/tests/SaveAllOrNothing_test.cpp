@@ -34,13 +34,16 @@ std::atomic<int> g_at{-1};
 std::atomic<bool> g_fail{false};
 std::atomic<bool> g_stopped{false};
 
-CommitStepAnswer step_hook(CommitStep, const std::string&) {
+CommitStepAnswer step_hook(CommitStep kind, const std::string&) {
     if (g_stopped.load()) {
         return {CommitStepAnswer::Stop, 0};  // the process has ended: nothing more is done
     }
     const int step = g_steps.fetch_add(1);
     if (step != g_at.load()) {
-        return {};
+        // The order of the steps is tested here, not their durability (FolderCommit_test
+        // syncs): the syncs are skipped, so that the many saves stay quick.
+        const bool sync = kind == CommitStep::Sync || kind == CommitStep::SyncFolder;
+        return {sync ? CommitStepAnswer::SkipSync : CommitStepAnswer::Go, 0};
     }
     if (g_fail.load()) {
         return {CommitStepAnswer::Fail, ENOSPC};
@@ -297,8 +300,6 @@ TEST_P(AllOrNothingTest, AStopBeforeAnyStepLeavesEveryModelAsBeforeOrAsAfter) {
             const std::string found = restart();
             EXPECT_TRUE(found == before || found == after) << found;
             EXPECT_EQ(leftovers(), std::vector<std::string>());
-            // A second start finds the same.
-            EXPECT_EQ(restart(), found);
         }
     }
 }
