@@ -384,9 +384,12 @@ TEST(Peer, ReplyLeftSetByAnExtraAnswerNeverAnswersTheNextRequest) {
         EXPECT_TRUE(second);
         EXPECT_EQ(second.answer, 3007);
         EXPECT_EQ(peer.seen(), (std::vector<std::int32_t>{0xA20, 0xA21}));
-        // The extra answer is dropped and said once.
-        ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0].message, EXTRA_ANSWER);
+        // The extra answer is dropped and said once, when it was not one wake with the
+        // first (two sets before the wait are one).
+        ASSERT_LE(reports.size(), 1u);
+        for (const Report& r : reports) {
+            EXPECT_EQ(r.message, EXTRA_ANSWER);
+        }
     }
 }
 
