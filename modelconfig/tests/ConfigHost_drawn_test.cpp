@@ -102,6 +102,10 @@ TEST(run_configuration, TheSamplePhaseTakesModifyPhaseUnchanged) {
     person
         .at(IDD_MODEL_LIST,
             [](QWidget& w) {
+                // Back in front once the point list closed: the person clicks into it
+                // first, so that its activation cannot come after the phase list opened.
+                w.activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
                 drawn::clickRow(w, ID_LIST, "Bracket");
                 drawn::click(w, ID_PHASE);
             })
@@ -228,6 +232,10 @@ TEST(run_configuration, TheKeysReachEveryControlAndEachListShowsAllItsColumns) {
         .at(IDD_POINT_LIST, [](QWidget& w) { QTest::keyClick(&w, Qt::Key_Escape); })
         .at(IDD_MODEL_LIST,
             [](QWidget& w) {
+                // Back in front once the point list closed: the person clicks into it
+                // first, so that its activation cannot come after the phase list opened.
+                w.activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
                 drawn::clickRow(w, ID_LIST, "Bracket");
                 drawn::click(w, ID_PHASE);
             })
