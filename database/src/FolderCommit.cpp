@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "ErrorReporter.h"
+#include "FileDescriptor.h"
 #include "FileReplacement.h"
 #include "ModelPaths.h"
 
@@ -46,27 +47,6 @@ bool go(CommitStep step, const std::string& path, bool* skip = nullptr) {
     return true;
 }
 
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
-
 // The steps on the files, each asked of the hook first.
 
 bool make_folder(const std::string& path) {
@@ -81,7 +61,7 @@ bool sync_folder(const std::string& path) {
     if (skip) {
         return true;
     }
-    Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0) {
         return false;
     }
@@ -95,7 +75,7 @@ bool write_new_file(const std::string& path, const std::string& content, mode_t 
     if (!go(CommitStep::Create, path)) {
         return false;
     }
-    Descriptor file(
+    FileDescriptor file(
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exact_mode ? 0600 : mode));
     if (file.get() < 0) {
         return false;

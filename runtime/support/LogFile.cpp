@@ -14,6 +14,7 @@
 
 #include "ERShareView.h"
 #include "ExceptionText.h"
+#include "FileDescriptor.h"
 #include "FileReplacement.h"
 #include "LogRing.h"
 
@@ -31,28 +32,6 @@ bool log_path(const ERShare& block, char (&path)[ERSHARE_PATH_SIZE]) {
     std::memcpy(path, block.log_path, length + 1);
     return true;
 }
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now and tells whether the close succeeded.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
 
 // Writes texts 0 .. count-1 to `fd` in order. Returns the number of whole texts written
 // and, through `partial`, how many bytes of the next text went out before a failure.
