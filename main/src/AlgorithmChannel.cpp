@@ -60,6 +60,11 @@ bool keep_new_instruction(const ALShare& block) {
     return true;
 }
 
+// A wake that brought only the late signal of the instruction kept before it.
+bool late_signal_of(std::int32_t instruction) {
+    return state.late_signal && instruction == state.late_code;
+}
+
 // An instruction kept from a read after the wake of another exchange: its own signal
 // may come after that wake, and is no new instruction.
 void drop_signal_of_kept() {
@@ -109,7 +114,7 @@ bool take_algorithm_instruction(AlgorithmRequest& request) {
         return true;
     }
     const AlgorithmRequest read = task_channel.al.read(words_of);
-    const bool late = state.late_signal && read.instruction == state.late_code;
+    const bool late = late_signal_of(read.instruction);
     state.late_signal = false;
     if (late || main_code(read.instruction)) {
         return false;
@@ -134,7 +139,7 @@ bool before_request(const Failures& on, int line) {
     const Peer<ALShare>& al = task_channel.al;
     bool extra = false;
     const bool polled = al.take_left_reply([&extra](const ALShare& block) {
-        const bool late = state.late_signal && block.instruction == state.late_code;
+        const bool late = late_signal_of(block.instruction);
         extra = !keep_new_instruction(block) && !late;
     });
     state.late_signal = false;
@@ -166,7 +171,7 @@ void carry_after_write(ALShare& block) {
 }
 
 Woke see(const ALShare& block, bool changed) {
-    const bool late = state.late_signal && block.instruction == state.late_code;
+    const bool late = late_signal_of(block.instruction);
     if (late && !changed) {
         state.late_signal = false;
         return Woke::Nothing;
@@ -224,8 +229,7 @@ bool await_algorithm(std::int32_t& instruction, bool instructionOnly) {
             bool late;
         };
         const Found found = al.read([](const ALShare& block) {
-            const bool late = state.late_signal && block.instruction == state.late_code &&
-                              block.instruction == state.seen;
+            const bool late = late_signal_of(block.instruction) && block.instruction == state.seen;
             return Found{block.instruction, late ? false : keep_new_instruction(block), late};
         });
         state.late_signal = false;
