@@ -208,9 +208,9 @@ ContinuousRun::Next ContinuousRun::frames(ErrorCode& result) {
                 result = MAIN_ERROR;
                 return Next::StopLocator;
             }
-            instructed = next_master_instruction(master, 0) == MasterWait::Instruction;
+            instructed = next_master_instruction(master, PROCESS_SOURCE, 0) == MasterWait::Instruction;
         } else {
-            instructed = take_master_instruction(master);
+            instructed = take_master_instruction(master, PROCESS_SOURCE);
         }
         if (instructed) {
             // The status comes with the instruction: the answer overwrites it.
@@ -268,7 +268,7 @@ ErrorCode ContinuousRun::stop(Next from, ErrorCode result) {
     // and still fails.
     if (master_stop_pending_) {
         MasterInstruction master;
-        if (next_master_instruction(master) != MasterWait::Instruction) {
+        if (next_master_instruction(master, PROCESS_SOURCE) != MasterWait::Instruction) {
             return fail(__LINE__, "error waiting on return event");
         }
         if (const ErrorCode error = answer_master_stop(master.instruction)) {

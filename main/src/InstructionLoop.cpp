@@ -152,7 +152,7 @@ ErrorCode InstructionLoop::run() {
 
 Outcome InstructionLoop::serve_master() {
     MasterInstruction request;
-    if (!take_master_instruction(request)) {
+    if (!take_master_instruction(request, MAIN_SOURCE)) {
         return WAIT;  // the late signal of an instruction already served
     }
     if (request.instruction != MS_RUN_PHASE) {

@@ -8,6 +8,7 @@ namespace {
 // What the main task knows of the master's block beyond the block itself.
 struct MasterState {
     std::int32_t seen = 0;  // the instruction word as the main task last wrote or read it
+    bool own = false;       // `seen` is the main task's own request or notice
     bool unread = false;    // the result word holds an answer the master has not read
     std::int32_t unread_answer = 0;
     bool kept = false;
@@ -51,15 +52,24 @@ bool keep_new_instruction(const MSShare& ms) {
         state.kept_instruction = words_of(ms);
     }
     state.seen = ms.instruction;
+    state.own = false;
     state.unread = false;
     return true;
 }
 
-// A signal of MStoMN that nobody took: an instruction is kept; an extra answer is
-// dropped. False when the event cannot be waited on.
-bool take_left_signal() {
-    return task_channel.ms.take_left_reply(
-        [](const MSShare& block) { return keep_new_instruction(block); });
+// A signal of MStoMN that nobody took: an instruction is kept; the late signal of an
+// instruction kept before is taken; an extra answer is dropped and said. False when the
+// event cannot be waited on.
+bool take_left_signal(const char* source, int line) {
+    bool extra = false;
+    const bool polled = task_channel.ms.take_left_reply([&extra](const MSShare& block) {
+        extra = !keep_new_instruction(block) && !state.late_signal;
+        state.late_signal = false;
+    });
+    if (extra && source != nullptr) {
+        task_channel.ms.report(source, line, EXTRA_ANSWER);
+    }
+    return polled;
 }
 
 // An instruction kept from a read after the wake of another exchange: its own signal
@@ -92,12 +102,13 @@ bool write_request(MSShare& ms, const Request& request) {
         ms.argument = *request.argument;
     }
     state.seen = request.instruction;
+    state.own = true;
     return kept;
 }
 
 Reply ask(const Request& request, const Failures& on, DWORD milliseconds, int line) {
     const Peer<MSShare>& ms = task_channel.ms;
-    if (!take_left_signal()) {
+    if (!take_left_signal(on.source, line)) {
         // The reply event cannot be waited on: the wait for the answer fails.
         Reply failed;
         failed.status = Reply::Status::WaitFailed;
@@ -141,6 +152,14 @@ Reply ask(const Request& request, const Failures& on, DWORD milliseconds, int li
 }
 
 ErrorCode answer(ErrorCode value, const std::int32_t* argument, const char* source, int line) {
+    // The instruction answered here may have been kept from another exchange's wake. Its
+    // own signal comes right after the master wrote it, before the master can read this
+    // answer: when it is set now it is taken; once this answer is out, the master may send
+    // the same instruction again, word for word, and that is a new one.
+    if (state.late_signal) {
+        task_channel.ms.await(0);
+        state.late_signal = false;
+    }
     const std::int32_t written = state.unread && state.unread_answer != 0 ? state.unread_answer
                                                                           : value;
     const ErrorCode sent = task_channel.ms.notify(
@@ -162,7 +181,7 @@ bool master_instruction_kept() {
     return state.kept;
 }
 
-bool take_master_instruction(MasterInstruction& instruction) {
+bool take_master_instruction(MasterInstruction& instruction, const char* source, int line) {
     if (state.kept) {
         state.kept = false;
         instruction = state.kept_instruction;
@@ -174,13 +193,21 @@ bool take_master_instruction(MasterInstruction& instruction) {
     if (late) {
         return false;
     }
+    if (state.own && read.instruction == state.seen) {
+        // The block still shows the main task's own request or notice: the master
+        // acknowledged it once more.
+        task_channel.ms.report(source, line, EXTRA_ANSWER);
+        return false;
+    }
     instruction = read;
     state.seen = instruction.instruction;
+    state.own = false;
     state.unread = false;
     return true;
 }
 
-MasterWait next_master_instruction(MasterInstruction& instruction, DWORD milliseconds) {
+MasterWait next_master_instruction(MasterInstruction& instruction, const char* source,
+                                   DWORD milliseconds, int line) {
     for (;;) {
         if (!state.kept) {
             const DWORD waited = WaitForSingleObject(task_channel.ms.reply, milliseconds);
@@ -191,7 +218,7 @@ MasterWait next_master_instruction(MasterInstruction& instruction, DWORD millise
                 return MasterWait::Failed;
             }
         }
-        if (take_master_instruction(instruction)) {
+        if (take_master_instruction(instruction, source, line)) {
             return MasterWait::Instruction;
         }
         if (milliseconds == 0) {

@@ -35,12 +35,15 @@ enum class MasterWait { Instruction, TimedOut, Failed };
 bool master_instruction_kept();
 
 // The kept instruction, else the one in the block (MStoMN has been taken). False when
-// that signal was the late one of an instruction already taken from another wake.
-bool take_master_instruction(MasterInstruction& instruction);
+// that signal was the late one of an instruction already taken from another wake, or
+// an acknowledgement signalled once more (the block still shows the main task's own
+// request or notice), which is said from `source`.
+bool take_master_instruction(MasterInstruction& instruction, const char* source,
+                             int line = __builtin_LINE());
 
 // The kept instruction, else the next one that MStoMN brings within `milliseconds`.
-MasterWait next_master_instruction(MasterInstruction& instruction,
-                                   DWORD milliseconds = INFINITE);
+MasterWait next_master_instruction(MasterInstruction& instruction, const char* source,
+                                   DWORD milliseconds = INFINITE, int line = __builtin_LINE());
 
 // A request: `instruction` (with `argument` in the argument word) under the lock,
 // MNtoMS, then the wait for MStoMN (without limit, or `milliseconds`).

@@ -192,7 +192,7 @@ ErrorCode run_phase(std::int32_t model, std::int32_t phase, std::int32_t control
 ErrorCode run_FMS_mode(std::int32_t model) {
     for (;;) {
         MasterInstruction request;
-        if (next_master_instruction(request) != MasterWait::Instruction) {
+        if (next_master_instruction(request, PROCESS_SOURCE) != MasterWait::Instruction) {
             return fail(__LINE__, "error waiting on return event");
         }
         if (request.instruction == MS_END) {

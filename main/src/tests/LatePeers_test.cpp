@@ -472,3 +472,100 @@ TEST(LatePeers, AnswerSignalledTwiceIsNoDataRequest) {
         EXPECT_EQ(cell.loggedCount("(extra answer dropped)"), 1);
     }
 }
+
+// The master answers MAIN_DONE and sends its next instruction with one set, as when both
+// sets come before the main task wakes; the instruction is refused and the master sends
+// it again, word for word. The second is a new instruction and is answered too, never
+// taken for a late signal of the first.
+TEST(LatePeers, InstructionSentAgainWordForWordAfterItsRefusalIsServed) {
+    constexpr std::int32_t MISSING = 9;
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {model_of(MODEL_NUMBER, CYCLE, {{1, SNGL_2D, 0, 1}})};
+    cell.ms.wakeAndRead();
+    cell.al.wakeAndRead();
+    std::vector<std::int32_t> refusals;
+    std::atomic<bool> masterDone{false};
+    run_cell(
+        cell,
+        [&](MasterPeer& ms) {
+            run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
+            expect_after_notices(ms, MAIN_DONE);
+            ms.post([](MSShare& block) {
+                block.result = 0;  // MAIN_DONE's answer
+                block.instruction = MS_RUN_PHASE;
+                block.model_number = MISSING;
+                block.phase_number = 0;
+                block.parameter = PARAMETER;
+            });
+            for (int k = 0; k < 2; ++k) {
+                if (k > 0) {
+                    ms.awaitTaken();
+                    run_phase(ms, MISSING, 0, PARAMETER);
+                }
+                MSShare block;
+                if (!ms.tryReceive(block, 2000ms)) {
+                    break;
+                }
+                refusals.push_back(block.result);
+            }
+            masterDone = true;
+            serve_master(ms);
+        },
+        [&masterDone](AlgorithmPeer& al) {
+            take_phase(al, 1);
+            poll_until([&masterDone] { return masterDone.load(); });
+        });
+    EXPECT_EQ(refusals, (Codes{3005, 3005}));
+    EXPECT_FALSE(cell.logged("error waiting"));
+}
+
+// The master acknowledges MAIN_DONE twice, the second set once the first was taken:
+// the second is no instruction. It is dropped and said once; the master gets nothing
+// more until its termination.
+TEST(LatePeers, AcknowledgementSignalledTwiceIsNoInstruction) {
+    for (const std::int32_t mode : {CYCLE, FMS}) {
+        SCOPED_TRACE(mode);
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {model_of(MODEL_NUMBER, mode, {{1, SNGL_2D, 0, 1}})};
+        cell.ms.wakeAndRead();
+        cell.al.wakeAndRead();
+        std::vector<MSShare> seen;
+        std::atomic<bool> twice{false};
+        run_cell(
+            cell,
+            [&](MasterPeer& ms) {
+                run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
+                if (mode == FMS) {
+                    EXPECT_EQ(ms.receive().argument, FMS_PHASE_ACCEPTED);
+                    ms.post([](MSShare& block) {
+                        block.instruction = MS_RUN_POINT;
+                        block.point_number = 1;
+                        block.parameter = PARAMETER;
+                        block.result = 0;
+                    });
+                }
+                expect_after_notices(ms, MAIN_DONE);
+                ms.answer(0, 2);
+                ms.awaitTaken();
+                std::this_thread::sleep_for(50ms);  // the main task waits for the master
+                twice = true;
+                if (mode == FMS) {
+                    ms.post([](MSShare& block) {
+                        block.instruction = MS_END;
+                        block.result = 0;
+                    });
+                    expect_after_notices(ms, MAIN_DONE);
+                    ms.answer(0);
+                }
+                serve_master(ms, &seen);
+            },
+            [&twice](AlgorithmPeer& al) {
+                take_phase(al, 1);
+                poll_until([&twice] { return twice.load(); });
+            });
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front().instruction, MS_TERMINATE);
+        EXPECT_FALSE(cell.logged("unknown instruction"));
+        EXPECT_EQ(cell.loggedCount("(extra answer dropped)"), 1);
+    }
+}
