@@ -54,7 +54,12 @@
 //   1). The main task clears it, and the flag, before the next stream is acknowledged.
 // - MStoMN: an answer (the result word written; after a request that carried an
 //   answer the master had not read, the wake alone), or an instruction of the master
-//   (a new code in the instruction word), kept and served next.
+//   (a new code in the instruction word), kept and served next. A wake that finds the
+//   main task's own request or notice still in the instruction word is an
+//   acknowledgement signalled again, and is dropped. An instruction kept from another
+//   exchange's wake may have its own set still to come: it is taken up to the moment
+//   that instruction is answered; after the answer the same words are a new
+//   instruction.
 // - MNtoMS: a request or an answer of the main task, or a SINGLE_ACQUISITION notice,
 //   which the master acknowledges with MStoMN once it has read it, so no notice is
 //   written over before it is read.
