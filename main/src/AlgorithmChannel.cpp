@@ -33,6 +33,10 @@ bool data_request(std::int32_t code) {
     return code == AL_REQUEST_LOCATOR_DATA || code == AL_REQUEST_SCAN;
 }
 
+bool asks_for_point(std::int32_t code) {
+    return code == AL_ACQUIRE_SINGLE || code == AL_ACQUIRE_CONTINUOUS;
+}
+
 AlgorithmRequest words_of(const ALShare& block) {
     return AlgorithmRequest{block.instruction, block.machine_state, block.model_number,
                             block.point_number, block.parameter};
@@ -236,10 +240,13 @@ bool await_algorithm(std::int32_t& instruction, bool instructionOnly) {
         if (found.late) {
             continue;
         }
-        if (found.kept && found.instruction == AL_SHUTDOWN) {
-            // It may have come with the awaited signal, whose set came first.
+        if (found.kept && (found.instruction == AL_SHUTDOWN ||
+                           (!instructionOnly && asks_for_point(found.instruction)))) {
+            // It may have come with the awaited signal, whose set came first: the
+            // algorithm asks for its next point only once it has finished with the last.
+            // It is kept for the loop.
             drop_signal_of_kept();
-            instruction = AL_SHUTDOWN;
+            instruction = found.instruction;
             return true;
         }
         if (found.kept && !data_request(found.instruction)) {

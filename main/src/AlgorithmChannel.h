@@ -97,7 +97,9 @@ Reply ask_algorithm(Write&& write, const Failures& on, Answers answers = Answers
 
 // Waits without limit for the algorithm's next signal and gives the instruction word
 // read after it. A data request kept from another wake is given at once; AL_SHUTDOWN
-// is kept and given; any other instruction is served and the wait goes on. With
+// is kept and given, and so is AL_ACQUIRE_* when a data request is not awaited (it
+// stands for the "finished" that came with it); any other instruction is served and
+// the wait goes on. With
 // `instructionOnly` (a data request is awaited), a wake that brings no instruction of
 // the algorithm's is an extra answer: it is dropped and said, and the wait goes on.
 // False when the wait failed.

@@ -569,3 +569,49 @@ TEST(LatePeers, AcknowledgementSignalledTwiceIsNoInstruction) {
         EXPECT_EQ(cell.loggedCount("(extra answer dropped)"), 1);
     }
 }
+
+// The algorithm signals that it finished with its point and asks for the next one at
+// once, one wake for both when the main task wakes late: the next point runs, and the
+// request is never refused as an instruction sent during the run.
+TEST(LatePeers, PointAskedForRightAfterTheLastFinishedRuns) {
+    for (const std::int32_t instruction : {AL_ACQUIRE_SINGLE, AL_ACQUIRE_CONTINUOUS}) {
+        SCOPED_TRACE(instruction);
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {model_of(MODEL_NUMBER, CYCLE, {{1, SNGL_2D, 0, 1}})};
+        cell.sensor.frames = 200;
+        cell.sensor.beforeFrame = [](int) { std::this_thread::sleep_for(1ms); };
+        cell.al.wakeAndRead();
+        Codes points;
+        run_cell(
+            cell, [](MasterPeer& ms) { serve_master(ms); },
+            [&points, instruction](AlgorithmPeer& al) {
+                const auto ask = [instruction](ALShare& block) {
+                    block.instruction = instruction;
+                    block.model_number = MODEL_NUMBER;
+                    block.point_number = 1;
+                    block.parameter = PARAMETER;
+                };
+                al.post(ask);
+                for (int k = 0; k < 2; ++k) {
+                    points.push_back(al.expectUntil(RECEIVE_DATA).point.number);
+                    al.answer(0);
+                    if (instruction == AL_ACQUIRE_CONTINUOUS) {
+                        al.awaitTaken();
+                        leave_result(al, NO_MORE_DATA);
+                        await_continuous_done(al);
+                    } else {
+                        al.send(AL_REQUEST_SCAN);
+                        al.receive();
+                    }
+                    al.signal();  // finished
+                    if (k == 0) {
+                        al.post(ask);  // at once: no wait for the main task to take it
+                    }
+                }
+                al.awaitTaken();
+            });
+        EXPECT_EQ(points, (Codes{1, 1}));
+        EXPECT_FALSE(cell.logged("unknown instruction"));
+        EXPECT_FALSE(cell.logged("error waiting"));
+    }
+}
