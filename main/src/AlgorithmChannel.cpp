@@ -200,7 +200,12 @@ void after_reply(const Reply& reply) {
         state.found_in_wake = false;
         drop_signal_of_kept();
     }
-    serve_kept();
+    // A point asked for after the answer waits for what the main task does next: a
+    // further request of the run refuses it first, the loop serves it once the run is
+    // over (the answer may have been the run's last, MODEL_FINISHED).
+    if (!(state.kept && asks_for_point(state.kept_request.instruction))) {
+        serve_kept();
+    }
 }
 
 Reply wait_failed(const Failures& on, int line) {

@@ -615,3 +615,44 @@ TEST(LatePeers, PointAskedForRightAfterTheLastFinishedRuns) {
         EXPECT_FALSE(cell.logged("error waiting"));
     }
 }
+
+// The algorithm answers MODEL_FINISHED and asks for a point at once: the phase is over,
+// so the point runs; it is not refused as an instruction sent during the run.
+TEST(LatePeers, PointAskedForRightAfterModelFinishedRuns) {
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {model_of(MODEL_NUMBER, CYCLE, {{1, SNGL_2D, 0, 1}})};
+    cell.al.wakeAndRead();
+    std::int32_t asked = 0;
+    run_cell(
+        cell,
+        [](MasterPeer& ms) {
+            run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
+            serve_master(ms);
+        },
+        [&asked](AlgorithmPeer& al) {
+            al.expect(MODEL_START);
+            al.answer(0);
+            al.expect(PHASE_START);
+            al.answer(0);
+            al.expect(RECEIVE_DATA);
+            al.answer(0);
+            take_single_frame(al, false);
+            al.expectUntil(PHASE_FINISHED);
+            al.answer(0);
+            al.expect(MODEL_FINISHED);
+            // The answer and the request with one set, as when the main task wakes late.
+            al.post([](ALShare& block) {
+                block.result = 0;
+                block.instruction = AL_ACQUIRE_SINGLE;
+                block.model_number = MODEL_NUMBER;
+                block.point_number = 1;
+                block.parameter = PARAMETER;
+            });
+            asked = al.expectUntil(RECEIVE_DATA).point.number;
+            al.answer(0);
+            take_single_frame(al, false);
+            al.awaitTaken();
+        });
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(cell.logged("unknown instruction"));
+}
