@@ -83,6 +83,7 @@ struct ObjectCounts {
     int satisfied = 0;  // waits that the object released
     int timeouts = 0;   // waits on it that timed out
     int failures = 0;   // injected failures of any operation
+    bool signalled = false;  // a signal is pending now (no wait has taken it yet)
 };
 KORV_WIN32_API ObjectCounts counts(const std::string& name);
 

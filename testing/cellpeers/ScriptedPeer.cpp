@@ -38,7 +38,10 @@ void settle(const std::string& event) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (;;) {
         const win32ctl::ObjectCounts counts = win32ctl::counts(event);
-        if (counts.satisfied >= counts.sets || std::chrono::steady_clock::now() >= deadline) {
+        // Two sets that no wait took between them were one signal: once nothing is
+        // pending, every signal was taken.
+        if (!counts.signalled || counts.satisfied >= counts.sets ||
+            std::chrono::steady_clock::now() >= deadline) {
             // The waiter reads the block after its wait: give it time to do so before
             // the block is written again.
             if (counts.sets > 0) {

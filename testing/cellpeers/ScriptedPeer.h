@@ -25,7 +25,8 @@
 
 namespace cellpeers {
 
-// Waits, for a while, until every set of the named event has released a wait, and a
+// Waits, for a while, until no set of the named event is pending (each released a wait,
+// or two came before a wait and were one), and a
 // little longer for the waiter to read what came with it.
 void settle(const std::string& event);
 

@@ -178,7 +178,12 @@ void observeSets(const std::string& name, SetObserver observer) {
 ObjectCounts counts(const std::string& name) {
     Kernel& kernel = Kernel::instance();
     win32core::KernelLock lock(kernel.mutex);
-    return kernel.instruments.counts(name);
+    ObjectCounts result = kernel.instruments.counts(name);
+    const std::shared_ptr<win32core::KernelObject> object = kernel.findName(name);
+    if (const auto* waitable = dynamic_cast<const win32core::Waitable*>(object.get())) {
+        result.signalled = waitable->signalled();
+    }
+    return result;
 }
 
 void setTracing(bool on) {

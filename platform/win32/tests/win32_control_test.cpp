@@ -99,6 +99,25 @@ TEST(counts, CountSetsWaitsAndTimeoutsPerName) {
     EXPECT_EQ(win32ctl::counts("Unknown").waits, 0);
 }
 
+// Whether an object is signalled now: two sets that no wait took between them are one
+// signal, and the wait that takes it leaves nothing pending.
+TEST(counts, TellWhetherASignalIsPending) {
+    LayerGuard guard;
+    HANDLE event = win32ctl::createEvent("FrameNotification");
+    HANDLE semaphore = win32ctl::createSemaphore("IRQLocatorEvent", 0, 3);
+    EXPECT_FALSE(win32ctl::counts("FrameNotification").signalled);
+    SetEvent(event);
+    SetEvent(event);
+    EXPECT_TRUE(win32ctl::counts("FrameNotification").signalled);
+    WaitForSingleObject(event, 0);
+    const win32ctl::ObjectCounts frames = win32ctl::counts("FrameNotification");
+    EXPECT_FALSE(frames.signalled);
+    EXPECT_LT(frames.satisfied, frames.sets);
+    ReleaseSemaphore(semaphore, 1, nullptr);
+    EXPECT_TRUE(win32ctl::counts("IRQLocatorEvent").signalled);
+    EXPECT_FALSE(win32ctl::counts("Unknown").signalled);
+}
+
 TEST(trace, RecordsARequestAndItsReplyInOrder) {
     LayerGuard guard;
     HANDLE request = win32ctl::createEvent("MNtoDB");
