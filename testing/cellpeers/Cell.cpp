@@ -211,6 +211,24 @@ MSShare expect_after_notices(MasterPeer& ms, std::int32_t code) {
     }
 }
 
+MSShare ask_main(MasterPeer& ms, const std::function<void(MSShare&)>& request,
+                 std::int32_t MSShare::*word) {
+    std::int32_t instruction = 0;
+    ms.post([&request, word, &instruction](MSShare& block) {
+        request(block);
+        block.*word = UNANSWERED;
+        instruction = block.instruction;
+    });
+    for (;;) {
+        const MSShare block = ms.receive();
+        if (block.instruction == SINGLE_ACQUISITION) {
+            ms.answer(0);
+        } else if (block.instruction == instruction && block.*word != UNANSWERED) {
+            return block;
+        }
+    }
+}
+
 std::int32_t set_machine_state(AlgorithmPeer& al, std::int32_t state) {
     al.post([state](ALShare& block) {
         block.instruction = AL_MACHINE_STATE;
@@ -219,10 +237,11 @@ std::int32_t set_machine_state(AlgorithmPeer& al, std::int32_t state) {
     return al.receive().result;
 }
 
-void serve_until_terminated(LocatorPeer& lr, std::map<std::int32_t, std::int32_t> results) {
+void serve_until_terminated(LocatorPeer& lr, std::map<std::int32_t, std::int32_t> results,
+                            std::chrono::milliseconds wait) {
     start_up(lr);
     for (;;) {
-        const LRShare block = lr.receive();
+        const LRShare block = lr.receive(wait);
         const auto result = results.find(block.instruction);
         lr.answer(result == results.end() ? 0 : result->second);
         if (block.instruction == LR_TERMINATE) {

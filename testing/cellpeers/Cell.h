@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -84,13 +85,23 @@ void respond_all(LocatorPeer& lr, const MainLibrary& main);
 // every SINGLE_ACQUISITION notice it reads on the way.
 MSShare expect_after_notices(MasterPeer& ms, std::int32_t code);
 
+// The master asks the main task as a real task does (the cell's reply rule): `request`
+// is written with `word`, the word its answer comes in (the result word, or the
+// argument word when the result word carries the master's status), reset to
+// UNANSWERED, and the reply is the first wake that finds `word` written. A wake that
+// finds it as the request left it is a signal of an earlier exchange and is skipped;
+// SINGLE_ACQUISITION notices read on the way are acknowledged.
+MSShare ask_main(MasterPeer& ms, const std::function<void(MSShare&)>& request,
+                 std::int32_t MSShare::*word);
+
 // The algorithm task sets the machine state and gives the main task's answer.
 std::int32_t set_machine_state(AlgorithmPeer& al, std::int32_t state);
 
 // Locator and master-communication tasks that take part in the start-up, then answer
 // every instruction (the locator with the results given, 0 by default; notices get an
-// acknowledgement) until their termination.
-void serve_until_terminated(LocatorPeer& lr, std::map<std::int32_t, std::int32_t> results = {});
+// acknowledgement) until their termination; the locator waits `wait` for each.
+void serve_until_terminated(LocatorPeer& lr, std::map<std::int32_t, std::int32_t> results = {},
+                            std::chrono::milliseconds wait = PEER_WAIT);
 void serve_until_terminated(MasterPeer& ms);
 
 // The algorithm task's side of a single frame after RECEIVE_DATA: it asks for the

@@ -1,0 +1,343 @@
+// A seeded soak of the main task with peers that act as independent tasks: the master and
+// the algorithm block on their events and read their blocks after a seeded delay; the
+// master and the algorithm let the main task take a signal before they send the next (the
+// time their own work takes). Per seed 300 runs, drawn from the seed: master-led FMS
+// phases (single points, and streams the master stops at a random moment), single points
+// and streams the algorithm asks for (each stream ended by the algorithm after a random
+// number of frames), with answers the algorithm and the database signal twice. Each seed
+// is printed; KORV_SOAK_SEED runs one more seed of one's choosing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Cell.h"
+#include "CellTask.h"
+
+using namespace cellpeers;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int RUNS = 300;
+constexpr std::int32_t ASKED = 5;   // the model of the algorithm's points (CYCLE)
+constexpr std::int32_t LED = 6;     // the FMS model the master runs
+constexpr std::int32_t SINGLE = 1;  // SNGL_2D
+constexpr std::int32_t SINGLE_3D = 2;
+constexpr std::int32_t STREAM = 3;  // CONT_2D
+
+enum class Kind { AskedSingle, AskedStream, LedPhase };
+
+struct Run {
+    Kind kind = Kind::AskedSingle;
+    std::int32_t point = SINGLE;               // the point the algorithm asks for
+    std::vector<std::int32_t> led_points;      // the points the master names
+    int stream_frames = 1;                     // after which the algorithm ends its stream
+    std::chrono::microseconds stop_after{0};   // the master's stop of its stream
+    bool answer_twice = false;                 // the algorithm signals its answer twice
+};
+
+std::vector<Run> plan(unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<Run> runs(RUNS);
+    for (Run& run : runs) {
+        run.kind = static_cast<Kind>(random() % 3);
+        run.answer_twice = random() % 5 == 0;
+        run.stream_frames = 1 + static_cast<int>(random() % 3);
+        run.stop_after = std::chrono::microseconds(random() % 2000);
+        const std::int32_t points[] = {SINGLE, SINGLE_3D, STREAM};
+        run.point = run.kind == Kind::AskedStream ? STREAM : points[random() % 3];
+        if (run.kind == Kind::LedPhase) {
+            // A stream the master leads is the last point it names.
+            for (auto k = 1 + random() % 3; k > 0; --k) {
+                run.led_points.push_back(points[random() % 2]);
+            }
+            if (random() % 3 == 0) {
+                run.led_points.back() = STREAM;
+            }
+        }
+    }
+    return runs;
+}
+
+const char* name_of(Kind kind) {
+    switch (kind) {
+        case Kind::AskedSingle:
+            return "a single point the algorithm asked for";
+        case Kind::AskedStream:
+            return "a stream the algorithm asked for";
+        case Kind::LedPhase:
+            return "an FMS phase the master leads";
+    }
+    return "";
+}
+
+TestModel model(std::int32_t number, std::int32_t controlMode) {
+    TestModel m;
+    m.number = number;
+    m.control_mode = controlMode;
+    m.points = {{SINGLE, SNGL_2D, 0, 1}, {SINGLE_3D, SNGL_3D, 0, 1}, {STREAM, CONT_2D, 0, 1}};
+    m.phase_points = {SINGLE};
+    return m;
+}
+
+// The algorithm's side of a stream: it blocks on MNSENSORtoAL and reads the block after
+// it wakes; a wake that finds the done flag set is the end. Unless the master leads, it
+// ends the stream itself after `wanted` frames.
+void read_stream(AlgorithmPeer& al, HANDLE frames, int wanted, bool endsItself) {
+    int counted = 0;
+    for (;;) {
+        if (WaitForSingleObject(frames, static_cast<DWORD>(PEER_WAIT.count())) != WAIT_OBJECT_0) {
+            throw ScriptFailure("AL: the stream neither sent a frame nor ended");
+        }
+        if (al.read().continuous_done == 1) {
+            return;
+        }
+        if (++counted == wanted && endsItself) {
+            leave_result(al, NO_MORE_DATA);
+        }
+    }
+}
+
+void expect_point(const ALShare& data, std::int32_t point) {
+    if (data.point.number != point) {
+        throw ScriptFailure("AL: RECEIVE_DATA brought point " +
+                            std::to_string(data.point.number) + ", not " +
+                            std::to_string(point));
+    }
+}
+
+// The algorithm's side of one point once its RECEIVE_DATA was read. Between two of its
+// signals the algorithm waits until the main task has taken the first (awaitTaken): the
+// time its own work takes. Without it two sets can be one wake, which the protocol
+// tells apart only where it says so (Peer.h).
+void take_point(AlgorithmPeer& al, HANDLE frames, const Run& run, std::int32_t point,
+                bool masterLeads) {
+    if (point == STREAM) {
+        al.answer(0);  // frames come at once: nothing is waited for
+        read_stream(al, frames, run.stream_frames, !masterLeads);
+        if (masterLeads) {
+            // The master stopped the frames: NO_MORE_DATA comes as a request.
+            const ALShare block = al.receive();
+            if (block.result != NO_MORE_DATA) {
+                throw ScriptFailure("AL: the master's stop brought no NO_MORE_DATA");
+            }
+            al.answer(0);
+        }
+    } else {
+        al.answer(0, run.answer_twice ? 2 : 1);
+        al.awaitTaken();
+        if (point == SINGLE_3D) {
+            al.send(AL_REQUEST_LOCATOR_DATA);
+            al.receive();
+            al.awaitTaken();
+        }
+        al.send(AL_REQUEST_SCAN);
+        al.receive();
+    }
+    al.awaitTaken();
+    al.signal();  // finished with the point
+    al.awaitTaken();
+}
+
+// The algorithm's side of one run.
+void algorithm_run(AlgorithmPeer& al, HANDLE frames, const Run& run) {
+    if (run.kind == Kind::LedPhase) {
+        al.expectUntil(MODEL_START);
+        al.answer(0);
+        al.expectUntil(PHASE_START);
+        al.answer(0);
+        for (const std::int32_t point : run.led_points) {
+            expect_point(al.expectUntil(RECEIVE_DATA), point);
+            take_point(al, frames, run, point, true);
+        }
+        al.expectUntil(PHASE_FINISHED);
+        al.answer(0);
+        al.expectUntil(MODEL_FINISHED);
+        al.answer(0);
+        return;
+    }
+    al.post([&run](ALShare& block) {
+        block.instruction =
+            run.kind == Kind::AskedStream ? AL_ACQUIRE_CONTINUOUS : AL_ACQUIRE_SINGLE;
+        block.model_number = ASKED;
+        block.point_number = run.point;
+        block.parameter = 0;
+    });
+    // The acknowledgement and RECEIVE_DATA may be one wake.
+    expect_point(al.expectUntil(RECEIVE_DATA), run.point);
+    // AL_ACQUIRE_SINGLE takes a stream's point as a single 2D frame.
+    const std::int32_t taken = run.kind == Kind::AskedStream ? STREAM
+                               : run.point == STREAM       ? SINGLE
+                                                           : run.point;
+    take_point(al, frames, run, taken, false);
+}
+
+// The master's side of an FMS phase: its points one by one, then MS_END. Like the
+// algorithm, it lets the main task take its signals before it sends the next.
+void lead_phase(MasterPeer& ms, const Run& run) {
+    const MSShare accepted = ask_main(
+        ms,
+        [](MSShare& block) {
+            block.instruction = MS_RUN_PHASE;
+            block.model_number = LED;
+            block.phase_number = 0;
+            block.parameter = 0;
+        },
+        &MSShare::result);
+    if (accepted.result != 0 || accepted.argument != FMS_PHASE_ACCEPTED) {
+        throw ScriptFailure("MS: the FMS phase was not accepted");
+    }
+    for (const std::int32_t point : run.led_points) {
+        const auto runPoint = [point](MSShare& block) {
+            block.instruction = MS_RUN_POINT;
+            block.point_number = point;
+            block.parameter = 0;
+            block.result = 0;  // the status
+        };
+        ms.awaitTaken();
+        if (point == STREAM) {
+            // The answer says the stream runs; it comes in the argument word.
+            ask_main(ms, runPoint, &MSShare::argument);
+            std::this_thread::sleep_for(run.stop_after);
+            ms.post([](MSShare& block) {
+                block.instruction = MS_STOP;
+                block.result = 0;
+            });
+            // The stop's answer and MAIN_DONE come back to back. A read that already
+            // finds MAIN_DONE takes MAIN_DONE's own set too, if it is there.
+            if (ms.receive().instruction == MAIN_DONE) {
+                MSShare pending;
+                ms.tryReceive(pending, 0ms);
+            } else {
+                expect_after_notices(ms, MAIN_DONE);
+            }
+        } else {
+            ms.post(runPoint);
+            expect_after_notices(ms, MAIN_DONE);
+        }
+        ms.answer(0);
+    }
+    ms.awaitTaken();
+    ms.post([](MSShare& block) {
+        block.instruction = MS_END;
+        block.result = 0;
+    });
+    expect_after_notices(ms, MAIN_DONE);
+    ms.answer(0);
+}
+
+void soak(unsigned seed) {
+    std::printf("soak seed %u (run it again alone with KORV_SOAK_SEED=%u)\n", seed, seed);
+    std::fflush(stdout);
+    const std::vector<Run> runs = plan(seed);
+    Cell cell(MAIN_LIBRARY_PATH);
+    cell.db.models = {model(ASKED, CYCLE), model(LED, FMS)};
+    if (seed % 2 == 1) {
+        cell.db.answersTwice[DB_GET_POINTS] = FakeDatabase::Extra::AfterNext;
+        cell.db.extraGap = 1ms;
+    }
+    cell.sensor.frames = 50;
+    cell.sensor.beforeFrame = [](int) { std::this_thread::sleep_for(500us); };
+    cell.ms.wakeAndRead(random_delay(1ms, seed * 2 + 1));
+    cell.al.wakeAndRead(random_delay(1ms, seed * 2 + 2));
+    cell.lr.wakeAndRead();
+    std::atomic<int> done{0};  // runs that have ended
+    std::atomic<bool> online{false};
+    cell.al.start([&](AlgorithmPeer& al) {
+        const HANDLE frames = OpenEvent(EVENT_ALL_ACCESS, FALSE, MN_SENSOR_TO_AL);
+        start_up(al);
+        EXPECT_EQ(set_machine_state(al, ON_LINE), 0);
+        online = true;
+        for (const Run& run : runs) {
+            try {
+                algorithm_run(al, frames, run);
+            } catch (const ScriptFailure& failure) {
+                throw ScriptFailure(std::string(failure.what()) + " in run " +
+                                    std::to_string(done.load()));
+            }
+            ++done;
+        }
+        CloseHandle(frames);
+        shut_down(al);
+    });
+    cell.ms.start([&](MasterPeer& ms) {
+        start_up(ms);
+        ms.expect(SET_MACHINE_STATE);
+        ms.answer(0);
+        poll_until([&online] { return online.load(); });
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            if (runs[k].kind != Kind::LedPhase) {
+                continue;
+            }
+            if (!poll_until([&done, k] { return done.load() == static_cast<int>(k); }, 60s)) {
+                throw ScriptFailure("MS: the run before did not end");
+            }
+            lead_phase(ms, runs[k]);
+        }
+        // The runs after the last phase may take longer than a peer's wait.
+        if (!poll_until([&done] { return done.load() == RUNS; }, 240s)) {
+            throw ScriptFailure("MS: the runs did not end");
+        }
+        expect_after_notices(ms, MS_TERMINATE);
+        ms.answer(0);
+    });
+    // The locator may have nothing to do for longer than a peer's wait.
+    cell.lr.start([](LocatorPeer& lr) { serve_until_terminated(lr, {}, 240s); });
+    cell.startMain();
+    const bool returned = cell.waitMain(240s);
+    cell.joinPeers();
+    const int ended = done.load();
+    std::string where;
+    if (ended < RUNS) {
+        const Run& at = runs[static_cast<std::size_t>(ended)];
+        where = "stopped in run " + std::to_string(ended) + ": " + name_of(at.kind);
+    }
+    if (ended < RUNS) {
+        // What went before the stop: the end of the journal and what the main task said.
+        const std::string journal = cell.journal.text();
+        std::printf("seed %u, %s; the journal ends: ...%s\n", seed, where.c_str(),
+                    journal.substr(journal.size() - std::min<std::size_t>(journal.size(), 600))
+                        .c_str());
+        const std::vector<Entry> master = cell.journal.of("MS");
+        for (std::size_t k = master.size() > 8 ? master.size() - 8 : 0; k < master.size(); ++k) {
+            std::printf("MS read 0x%x argument %d result %d\n",
+                        static_cast<unsigned>(master[k].code), master[k].words[0],
+                        master[k].words[1]);
+        }
+        for (const std::string& line : cell.errors()) {
+            std::printf("%s\n", line.c_str());
+        }
+    }
+    EXPECT_EQ(cell.peerFailures(), "") << "seed " << seed << ", " << where;
+    ASSERT_TRUE(returned) << "seed " << seed << ", " << where;
+    EXPECT_EQ(ended, RUNS) << "seed " << seed << ", " << where;
+    for (const char* fault :
+         {"error waiting", "out of sequence", "unknown instruction", "not ready for data"}) {
+        EXPECT_FALSE(cell.logged(fault)) << "seed " << seed << ": " << fault;
+    }
+}
+
+class Soak : public testing::TestWithParam<unsigned> {};
+
+std::vector<unsigned> seeds() {
+    std::vector<unsigned> chosen = {1u, 2u, 3u, 4u};
+    if (const char* extra = std::getenv("KORV_SOAK_SEED")) {
+        chosen.push_back(static_cast<unsigned>(std::strtoul(extra, nullptr, 10)));
+    }
+    return chosen;
+}
+
+}  // namespace
+
+TEST_P(Soak, EveryAnswerInstructionNoticeAndStreamEndReachesItsReader) {
+    soak(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Soak, testing::ValuesIn(seeds()));
