@@ -49,6 +49,16 @@ void serve_master(MasterPeer& ms, std::vector<MSShare>* seen = nullptr) {
     }
 }
 
+// The master asks for a point of its FMS phase, with the status 0.
+void send_run_point(MasterPeer& ms, std::int32_t point) {
+    ms.post([point](MSShare& block) {
+        block.instruction = MS_RUN_POINT;
+        block.point_number = point;
+        block.parameter = PARAMETER;
+        block.result = 0;
+    });
+}
+
 // A cell where the algorithm task brings the machine ON-LINE, then the master runs
 // `master` and the algorithm `algorithm` (each after the start-up and the machine
 // state, each ending with its shut-down); the locator answers everything with 0.
@@ -325,12 +335,7 @@ TEST(LatePeers, MachineStateSentDuringARunReachesTheMaster) {
             [&](MasterPeer& ms) {
                 run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
                 EXPECT_EQ(ms.receive().argument, FMS_PHASE_ACCEPTED);
-                ms.post([](MSShare& block) {
-                    block.instruction = MS_RUN_POINT;
-                    block.point_number = 1;
-                    block.parameter = PARAMETER;
-                    block.result = 0;
-                });
+                send_run_point(ms, 1);
                 for (;;) {
                     const MSShare block = ms.receive();
                     if (block.instruction == SET_MACHINE_STATE) {
@@ -537,12 +542,7 @@ TEST(LatePeers, AcknowledgementSignalledTwiceIsNoInstruction) {
                 run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
                 if (mode == FMS) {
                     EXPECT_EQ(ms.receive().argument, FMS_PHASE_ACCEPTED);
-                    ms.post([](MSShare& block) {
-                        block.instruction = MS_RUN_POINT;
-                        block.point_number = 1;
-                        block.parameter = PARAMETER;
-                        block.result = 0;
-                    });
+                    send_run_point(ms, 1);
                 }
                 expect_after_notices(ms, MAIN_DONE);
                 ms.answer(0, 2);
