@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CellHost.h"
+#include "FixedClock.h"
 #include "LocalClock.h"
 
 namespace {
@@ -15,19 +16,6 @@ using cellhost::CellHost;
 using cellhost::readFile;
 
 constexpr std::int32_t kLargeLimit = 1 << 30;
-
-// Every line is stamped 2024-03-07 09:05:01.
-bool fixed_clock(std::tm& out) {
-    std::memset(&out, 0, sizeof out);
-    out.tm_year = 124;
-    out.tm_mon = 2;
-    out.tm_mday = 7;
-    out.tm_hour = 9;
-    out.tm_min = 5;
-    out.tm_sec = 1;
-    return true;
-}
-const std::string kStamp = "09:05:01 03/07/24 ";
 
 // A host with ERShare and a log file, and the fixed clock, for each test.
 class Reporter : public ::testing::Test {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CellHost.h"
+#include "FixedClock.h"
 #include "LocalClock.h"
 #include "MessageChannel.h"
 
@@ -128,18 +129,6 @@ TEST(flush_log, KeepsTheUnwrittenRestAfterAShortWrite) {
     flush_log();
     EXPECT_EQ("first line\r\nsecond line\r\nthird line\r\n", readFile(log));
     EXPECT_EQ(0, block.log_count);
-}
-
-// Every line is stamped 2024-03-07 09:05:01.
-bool fixed_clock(std::tm& out) {
-    std::memset(&out, 0, sizeof out);
-    out.tm_year = 124;
-    out.tm_mon = 2;
-    out.tm_mday = 7;
-    out.tm_hour = 9;
-    out.tm_min = 5;
-    out.tm_sec = 1;
-    return true;
 }
 
 TEST(flush_log, WritesTheLostCountAfterTheKeptLinesWhereverAWriteStopsShort) {

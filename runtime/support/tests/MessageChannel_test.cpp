@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CellHost.h"
+#include "FixedClock.h"
 #include "LocalClock.h"
 #include "LogFile.h"
 
@@ -45,26 +46,6 @@ std::vector<std::string> log_lines(const std::string& log) {
     }
     return lines;
 }
-
-// Every line is stamped 2024-03-07 09:05:01 while a FixedClock lives.
-bool fixed_clock(std::tm& out) {
-    std::memset(&out, 0, sizeof out);
-    out.tm_year = 124;
-    out.tm_mon = 2;
-    out.tm_mday = 7;
-    out.tm_hour = 9;
-    out.tm_min = 5;
-    out.tm_sec = 1;
-    return true;
-}
-const std::string kStamp = "09:05:01 03/07/24 ";
-
-struct FixedClock {
-    FixedClock() { set_local_time_source(&fixed_clock); }
-    ~FixedClock() { set_local_time_source(nullptr); }
-    FixedClock(const FixedClock&) = delete;
-    FixedClock& operator=(const FixedClock&) = delete;
-};
 
 std::string numbered_lines(const char* name, int first, int last) {
     std::string text;
