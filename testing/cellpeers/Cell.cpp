@@ -261,6 +261,13 @@ void serve_until_terminated(MasterPeer& ms) {
     }
 }
 
+void start_phase(AlgorithmPeer& al) {
+    al.expect(MODEL_START);
+    al.answer(0);
+    al.expect(PHASE_START);
+    al.answer(0);
+}
+
 void take_single_frame(AlgorithmPeer& al, bool locator) {
     if (locator) {
         al.send(AL_REQUEST_LOCATOR_DATA);

@@ -104,6 +104,8 @@ void serve_until_terminated(LocatorPeer& lr, std::map<std::int32_t, std::int32_t
                             std::chrono::milliseconds wait = PEER_WAIT);
 void serve_until_terminated(MasterPeer& ms);
 
+// The algorithm task takes MODEL_START and PHASE_START, answering each with 0.
+void start_phase(AlgorithmPeer& al);
 // The algorithm task's side of a single frame after RECEIVE_DATA: it asks for the
 // locator data (with `locator`) and for the scan, then signals that it has finished
 // with the point.

@@ -90,10 +90,7 @@ void run_cell(Cell& cell, const std::function<void(MasterPeer&)>& master,
 // The algorithm's side of a model of one single-frame phase whose points it takes in
 // turn; gives the point numbers it was sent.
 Codes take_phase(AlgorithmPeer& al, std::size_t points) {
-    al.expect(MODEL_START);
-    al.answer(0);
-    al.expect(PHASE_START);
-    al.answer(0);
+    start_phase(al);
     Codes numbers;
     for (std::size_t k = 0; k < points; ++k) {
         numbers.push_back(al.expect(RECEIVE_DATA).point.number);
@@ -277,10 +274,7 @@ TEST(LatePeers, NoticeIsNeverWrittenOverBeforeTheMasterReadIt) {
                 }
             },
             [](AlgorithmPeer& al) {
-                al.expect(MODEL_START);
-                al.answer(0);
-                al.expect(PHASE_START);
-                al.answer(0);
+                start_phase(al);
                 for (bool locator : {false, true, false}) {
                     al.expect(RECEIVE_DATA);
                     al.answer(0);
@@ -355,10 +349,7 @@ TEST(LatePeers, MachineStateSentDuringARunReachesTheMaster) {
                 }
             },
             [moment](AlgorithmPeer& al) {
-                al.expect(MODEL_START);
-                al.answer(0);
-                al.expect(PHASE_START);
-                al.answer(0);
+                start_phase(al);
                 al.expect(RECEIVE_DATA);
                 if (moment == Moment::InPlaceOfTheRequest) {
                     // Written over the request before it was answered: the answer comes,
@@ -415,10 +406,7 @@ TEST(LatePeers, DataRequestThatCameWithTheAnswerIsServed) {
                 serve_master(ms);
             },
             [locator](AlgorithmPeer& al) {
-                al.expect(MODEL_START);
-                al.answer(0);
-                al.expect(PHASE_START);
-                al.answer(0);
+                start_phase(al);
                 al.expect(RECEIVE_DATA);
                 // The answer, and the first request at once after it: one wake for both
                 // when the main task wakes late.
@@ -630,10 +618,7 @@ TEST(LatePeers, PointAskedForRightAfterModelFinishedRuns) {
             serve_master(ms);
         },
         [&asked](AlgorithmPeer& al) {
-            al.expect(MODEL_START);
-            al.answer(0);
-            al.expect(PHASE_START);
-            al.answer(0);
+            start_phase(al);
             al.expect(RECEIVE_DATA);
             al.answer(0);
             take_single_frame(al, false);

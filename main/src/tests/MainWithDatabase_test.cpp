@@ -104,10 +104,7 @@ void take_point(Cell& cell, AlgorithmPeer& al, std::int32_t point) {
 // A model run as the algorithm task sees it, the points between the phase's start and
 // its end.
 void take_model(Cell& cell, AlgorithmPeer& al, const std::vector<std::int32_t>& points) {
-    al.expect(MODEL_START);
-    al.answer(0);
-    al.expect(PHASE_START);
-    al.answer(0);
+    start_phase(al);
     for (std::int32_t point : points) {
         take_point(cell, al, point);
     }

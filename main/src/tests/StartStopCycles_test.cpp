@@ -104,10 +104,7 @@ TEST(StartStopCycles, EveryStopEndsItsOwnStreamWhenItComes) {
         EXPECT_EQ(set_machine_state(al, ON_LINE), 0);
         online = true;
         for (int k = 0; k < CYCLES; ++k) {
-            al.expect(MODEL_START);
-            al.answer(0);
-            al.expect(PHASE_START);
-            al.answer(0);
+            start_phase(al);
             al.expect(RECEIVE_DATA);
             al.answer(0);
             if (al.receive().result != NO_MORE_DATA) {

@@ -756,10 +756,7 @@ TEST(run_phase, ShutdownAskedDuringARunIsServedOnceTheRunHasEnded) {
             start_up(al);
             EXPECT_EQ(set_machine_state(al, ON_LINE), 0);
             online = true;
-            al.expect(MODEL_START);
-            al.answer(0);
-            al.expect(PHASE_START);
-            al.answer(0);
+            start_phase(al);
             al.expect(RECEIVE_DATA);
             al.answer(0);
             if (continuous) {
