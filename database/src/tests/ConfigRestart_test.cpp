@@ -65,6 +65,17 @@ class RestartTest : public TaskTest {
         share->process_types[index].id = id;
     }
 
+    // The row of the model named `name` in `listed` (models() order), or -1.
+    static int row_of(const std::vector<std::pair<std::string, Listed>>& listed,
+                      const std::string& name) {
+        for (std::size_t k = 0; k < listed.size(); ++k) {
+            if (listed[k].first == name) {
+                return static_cast<int>(k);
+            }
+        }
+        return -1;
+    }
+
     // The models in slot order, by name.
     std::vector<std::pair<std::string, Listed>> models() {
         std::vector<std::pair<std::string, Listed>> listed;
@@ -210,12 +221,7 @@ TEST_F(RestartTest, WhatTheDialogsSavedComesBackAndNothingElse) {
 TEST_F(RestartTest, ARenamedModelComesBackOnceAndItsOldFileIsSetAside) {
     const auto before = files();
     const auto at_start = models();
-    int row = -1;
-    for (std::size_t k = 0; k < at_start.size(); ++k) {
-        if (at_start[k].first == "Bracket") {
-            row = static_cast<int>(k);
-        }
-    }
+    const int row = row_of(at_start, "Bracket");
     ASSERT_GE(row, 0);
     mfctest::clickRow(ID_LIST, row);
     mfctest::click(ID_MODIFY);
@@ -265,12 +271,7 @@ TEST_F(RestartTest, AStartWritesTheIndexOnlyWhenItChanges) {
 // next start has one model, as the files and the dialogs left it.
 TEST_F(RestartTest, APointListSaveOfARenamedModelKeepsOneModel) {
     const auto at_start = models();
-    int row = -1;
-    for (std::size_t k = 0; k < at_start.size(); ++k) {
-        if (at_start[k].first == "Bracket") {
-            row = static_cast<int>(k);
-        }
-    }
+    const int row = row_of(at_start, "Bracket");
     ASSERT_GE(row, 0);
     for (const bool model_list_returns : {false, true}) {
         SCOPED_TRACE(model_list_returns ? "model list Return" : "model list Cancel");

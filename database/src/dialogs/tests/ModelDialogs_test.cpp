@@ -18,6 +18,16 @@ class ModelDialogTest : public dbtest::DialogTest {
         loadConfig();
         copy_string(model_table[3].name, "LINE1");
     }
+
+    // Opens Add or Modify (`button`) on `row` of the model list, types the name and the
+    // number and presses OK.
+    void enterModel(int row, int button, const std::string& name, const std::string& number) {
+        clickRow(ID_LIST, row);
+        click(button);
+        setText(ID_MODEL_NAME, name);
+        setText(ID_MODEL_NUMBER, number);
+        click(ID_OK);
+    }
 };
 
 }  // namespace
@@ -51,11 +61,7 @@ TEST_F(ModelDialogTest, AddRefusesBadFieldsAndStaysOpen) {
     };
     for (const Case& c : cases) {
         reset();
-        clickRow(ID_LIST, 0);
-        click(ID_ADD);
-        setText(ID_MODEL_NAME, c.name);
-        setText(ID_MODEL_NUMBER, c.number);
-        click(ID_OK);
+        enterModel(0, ID_ADD, c.name, c.number);
         check([&](DialogView& view) {
             EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_ADD_MODEL)) << c.name;
             if (c.focus != 0) {  // the offending field, its whole text selected
@@ -156,11 +162,7 @@ TEST_F(ModelDialogTest, ModifyPutsTakenFieldsBack) {
     };
     for (const Case& c : cases) {
         reset();
-        clickRow(ID_LIST, 3);
-        click(ID_MODIFY);
-        setText(ID_MODEL_NAME, c.name);
-        setText(ID_MODEL_NUMBER, c.number);
-        click(ID_OK);
+        enterModel(3, ID_MODIFY, c.name, c.number);
         check([&](DialogView& view) {
             EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_MODIFY_MODEL));
             EXPECT_EQ(view.text(ID_MODEL_NAME), c.name_after) << c.name;
@@ -455,11 +457,7 @@ TEST_F(ModelDialogTest, ModifyKeepsTheNamesAndNumbersOfTheBuiltInModels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "/" + c.number);
         reset();
-        clickRow(ID_LIST, c.row);
-        click(ID_MODIFY);
-        setText(ID_MODEL_NAME, c.name);
-        setText(ID_MODEL_NUMBER, c.number);
-        click(ID_OK);
+        enterModel(c.row, ID_MODIFY, c.name, c.number);
         check([&](DialogView& view) {
             EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_MODIFY_MODEL));
             EXPECT_EQ(view.text(ID_MODEL_NAME), c.name_after);
