@@ -286,10 +286,19 @@ ALShare ask_for_point(AlgorithmPeer& al, std::int32_t instruction, std::int32_t 
         block.point_number = point;
         block.parameter = parameter;
     });
-    al.receive();  // the acknowledgement: the block may already hold what follows
-    const ALShare data = al.expect(RECEIVE_DATA);
+    const ALShare data = receive_data(al);
     al.answer(0);
     return data;
+}
+
+ALShare receive_data(AlgorithmPeer& al) {
+    const ALShare acknowledged = al.receive();
+    if (acknowledged.instruction != RECEIVE_DATA) {
+        return al.expect(RECEIVE_DATA);
+    }
+    ALShare pending;
+    al.tryReceive(pending, std::chrono::milliseconds(50));
+    return acknowledged;
 }
 
 void await_continuous_done(AlgorithmPeer& al) {

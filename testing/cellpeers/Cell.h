@@ -110,6 +110,12 @@ void start_phase(AlgorithmPeer& al);
 // locator data (with `locator`) and for the scan, then signals that it has finished
 // with the point.
 void take_single_frame(AlgorithmPeer& al, bool locator);
+// After the algorithm asked for a point: its acknowledgement, then RECEIVE_DATA, which
+// it gives. The two may be one wake, which the instruction word tells (RECEIVE_DATA in
+// the acknowledgement's wake); then RECEIVE_DATA's own set, if it comes, is taken too
+// (the main task sends nothing more before the answer), so that it is never taken for
+// the next acknowledgement.
+ALShare receive_data(AlgorithmPeer& al);
 // Asks for the acquisition of one point (AL_ACQUIRE_SINGLE or AL_ACQUIRE_CONTINUOUS)
 // and takes the acknowledgement; gives the RECEIVE_DATA that follows, answered with 0.
 ALShare ask_for_point(AlgorithmPeer& al, std::int32_t instruction, std::int32_t model,

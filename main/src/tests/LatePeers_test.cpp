@@ -447,7 +447,7 @@ TEST(LatePeers, AnswerSignalledTwiceIsNoDataRequest) {
                     block.point_number = 1;
                     block.parameter = PARAMETER;
                 });
-                al.expectUntil(RECEIVE_DATA);
+                receive_data(al);
                 al.answer(0, 2);  // the second set once the first was taken
                 al.awaitTaken();
                 std::this_thread::sleep_for(20ms);  // the frame waits for its request
@@ -581,7 +581,7 @@ TEST(LatePeers, PointAskedForRightAfterTheLastFinishedRuns) {
                 };
                 al.post(ask);
                 for (int k = 0; k < 2; ++k) {
-                    points.push_back(al.expectUntil(RECEIVE_DATA).point.number);
+                    points.push_back(receive_data(al).point.number);
                     al.answer(0);
                     if (instruction == AL_ACQUIRE_CONTINUOUS) {
                         al.awaitTaken();
@@ -633,7 +633,7 @@ TEST(LatePeers, PointAskedForRightAfterModelFinishedRuns) {
                 block.point_number = 1;
                 block.parameter = PARAMETER;
             });
-            asked = al.expectUntil(RECEIVE_DATA).point.number;
+            asked = receive_data(al).point.number;
             al.answer(0);
             take_single_frame(al, false);
             al.awaitTaken();

@@ -170,8 +170,7 @@ void algorithm_run(AlgorithmPeer& al, HANDLE frames, const Run& run) {
         block.point_number = run.point;
         block.parameter = 0;
     });
-    // The acknowledgement and RECEIVE_DATA may be one wake.
-    expect_point(al.expectUntil(RECEIVE_DATA), run.point);
+    expect_point(receive_data(al), run.point);
     // AL_ACQUIRE_SINGLE takes a stream's point as a single 2D frame.
     const std::int32_t taken = run.kind == Kind::AskedStream ? STREAM
                                : run.point == STREAM       ? SINGLE
