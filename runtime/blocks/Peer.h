@@ -21,8 +21,10 @@
 // within the same limit. A reply that writes nothing (the alive checks, the
 // initialisations, whose status is written on failure only) cannot be told from an
 // extra signal: such a request (`ask_signal`) resets the word to 0 and takes any wake.
-// A reply event left set before a request is sent is an extra answer too: it is
-// cleared and reported.
+// A reply event left set before a request is sent is taken and seen like such a wake:
+// an extra answer is reported, the late signal of an instruction taken from another
+// wake is dropped, and an instruction of the peer's that already took the request's
+// place ends the request unsent.
 //
 // What a side that wakes late may find, per shared event, and how it tells two
 // signals apart:
@@ -57,9 +59,12 @@
 //   (a new code in the instruction word), kept and served next. A wake that finds the
 //   main task's own request or notice still in the instruction word is an
 //   acknowledgement signalled again, and is dropped. An instruction kept from another
-//   exchange's wake may have its own set still to come: it is taken up to the moment
-//   that instruction is answered; after the answer the same words are a new
-//   instruction.
+//   exchange's wake may have its own set still to come (the master was held between
+//   its write and its set): it is taken up to the moment that instruction is answered.
+//   Where a request of the main task answers it (MAIN_DONE after MS_RUN_PHASE), that
+//   set comes before the master can read the request, so it is the request's left set
+//   or first wake that finds the word unchanged, or one wake with the answer (the next
+//   set left is then taken). After the answer the same words are a new instruction.
 // - MNtoMS: a request or an answer of the main task, or a SINGLE_ACQUISITION notice,
 //   which the master acknowledges with MStoMN once it has read it, so no notice is
 //   written over before it is read.
@@ -80,9 +85,10 @@ struct Failures {
 enum class Answers { Word, Signal };
 
 // What a wake of a request brought, as the requester sees it in the block
-// (exchange_seeing): the answer, nothing (an extra signal of an earlier exchange), or
-// an instruction of the peer's own in place of the request.
-enum class Woke { Answered, Nothing, Replaced };
+// (exchange_seeing): the answer, nothing (an extra signal of an earlier exchange), an
+// instruction of the peer's own in place of the request, or the late signal of an
+// instruction the requester already took from another wake (dropped without a report).
+enum class Woke { Answered, Nothing, Replaced, Late };
 
 // The value a request leaves in the answer word until the peer answers; no peer writes
 // it.
@@ -173,11 +179,27 @@ struct Peer {
             // What the request left there (NO_MORE_DATA is a request of its own).
             unanswered = answer_word(*locked);
         }
-        switch (send(on.source, line)) {
+        // A reply left set before the request goes out is seen as a wake that changed
+        // nothing: an extra answer, a late signal the requester is owed, or an
+        // instruction of the peer's that took the request's place.
+        Woke leftSet = Woke::Nothing;
+        const auto seeLeft = [&] {
+            Locked<Block> locked(block);
+            leftSet = see(static_cast<const Block&>(*locked), false);
+            return leftSet;
+        };
+        switch (send(on.source, line, seeLeft)) {
             case Sent::SetFailed:
                 return failed(Reply::Status::SetFailed, on.source, on.set, line);
             case Sent::PollFailed:
                 return failed(Reply::Status::WaitFailed, on.source, on.wait, line);
+            case Sent::Left: {
+                Reply taken;
+                taken.answer = unanswered;
+                taken.status =
+                    leftSet == Woke::Replaced ? Reply::Status::Replaced : Reply::Status::Answered;
+                return taken;
+            }
             case Sent::Sent:
                 break;
         }
@@ -210,7 +232,7 @@ struct Peer {
                 return answered;
             }
             // The word is as the request left it: a signal of an earlier exchange.
-            if (!reported) {
+            if (woke == Woke::Nothing && !reported) {
                 report(on.source, line, EXTRA_ANSWER);
                 reported = true;
             }
@@ -261,11 +283,12 @@ struct Peer {
         if (refusal != nullptr) {
             return failed(Reply::Status::Refused, on.source, refusal, line);
         }
-        switch (send(on.source, line)) {
+        switch (send(on.source, line, [] { return Woke::Nothing; })) {
             case Sent::SetFailed:
                 return failed(Reply::Status::SetFailed, on.source, on.set, line);
             case Sent::PollFailed:
                 return failed(Reply::Status::WaitFailed, on.source, on.wait, line);
+            case Sent::Left:
             case Sent::Sent:
                 break;
         }
@@ -345,16 +368,25 @@ struct Peer {
     }
 
   private:
-    enum class Sent { Sent, SetFailed, PollFailed };
+    // Left: a reply left set brought what ends the request before it went out.
+    enum class Sent { Sent, SetFailed, PollFailed, Left };
 
-    // Takes a reply that an extra answer left set (reporting it), then sets the request
-    // event. A reply set from here on is awaited by this request. A poll that fails
-    // fails the request like its wait would.
-    Sent send(const char* source, int line) const {
+    // Takes a reply left set before the request and asks `seen()` what it brought: an
+    // extra answer is reported, a late signal the requester is owed is dropped, and
+    // anything else ends the request unsent (Left). Then sets the request event: a
+    // reply set from here on is awaited by this request. A poll that fails fails the
+    // request like its wait would.
+    template <class Seen>
+    Sent send(const char* source, int line, Seen&& seen) const {
         if (reply != nullptr) {
             const DWORD left = WaitForSingleObject(reply, 0);
             if (left == WAIT_OBJECT_0) {
-                report(source, line, EXTRA_ANSWER);
+                const Woke woke = seen();
+                if (woke == Woke::Nothing) {
+                    report(source, line, EXTRA_ANSWER);
+                } else if (woke != Woke::Late) {
+                    return Sent::Left;
+                }
             } else if (left != WAIT_TIMEOUT) {
                 return Sent::PollFailed;
             }

@@ -393,6 +393,52 @@ TEST(Peer, ReplyLeftSetByAnExtraAnswerNeverAnswersTheNextRequest) {
     }
 }
 
+// A reply left set before a request is seen like a wake that changed nothing: an extra
+// answer is said and the request goes out; a late signal the requester is owed goes
+// unsaid; an instruction of the peer's in the request's place ends the request unsent.
+TEST(Peer, ReplyLeftSetBeforeARequestIsSeenAsAWakeThatChangedNothing) {
+    struct Case {
+        const char* name;
+        Woke left;
+        Reply::Status status;
+        std::size_t reports;
+        int requestSets;
+    };
+    const Case cases[] = {
+        {"extra answer", Woke::Nothing, Reply::Status::Answered, 1, 1},
+        {"late signal", Woke::Late, Reply::Status::Answered, 0, 1},
+        {"instruction", Woke::Replaced, Reply::Status::Replaced, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Channel c;
+        SetEvent(c.peer.reply);
+        std::vector<bool> seen;
+        std::optional<PlainPeer> peer;
+        if (k.requestSets > 0) {
+            peer.emplace(c, std::vector<Answer>{{7, std::chrono::milliseconds(0), false}});
+        }
+        const Reply reply = c.peer.exchange_seeing(
+            Answers::Word, 2000, [](TestBlock& block) { block.instruction = 0xA20; },
+            [&k, &seen](const TestBlock&, bool changed) {
+                seen.push_back(changed);
+                return changed ? Woke::Answered : k.left;
+            },
+            FAILURES);
+        if (peer) {
+            peer->join();
+        }
+        EXPECT_EQ(reply.status, k.status);
+        EXPECT_EQ(reports.size(), k.reports);
+        EXPECT_EQ(win32ctl::counts("MNtoTS").sets, k.requestSets);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_FALSE(seen.front());  // the left set, with the word as the request left it
+        if (k.requestSets > 0) {
+            EXPECT_EQ(reply.answer, 7);
+        }
+    }
+}
+
 TEST(Peer, AskSharedWaitsUntilTheAnswerIsItsOwn) {
     Channel c;
     c.block->result = 3009;  // left by an earlier exchange
