@@ -19,6 +19,11 @@ struct MasterState {
     // task's once it answered).
     bool late_signal = false;
     MasterInstruction late_instruction;
+    // A set of the master's may still come for words the main task has read already
+    // (they were read in the wake of another set): the next wake or left set that
+    // brings nothing is that set, and is dropped without a report. Where the two sets
+    // were one wake it never comes; then the next extra answer goes unreported.
+    bool owed = false;
 };
 
 bool same_words(const MasterInstruction& a, const MasterInstruction& b) {
@@ -57,13 +62,21 @@ bool keep_new_instruction(const MSShare& ms) {
     return true;
 }
 
-// A signal of MStoMN that nobody took: an instruction is kept; the late signal of an
-// instruction kept before is taken; an extra answer is dropped and said. False when the
-// event cannot be waited on.
+// A wake or a set that brought nothing new: true when it was the set owed, which is
+// taken; false when it is an extra answer.
+bool take_owed() {
+    const bool owed = state.owed;
+    state.owed = false;
+    return owed;
+}
+
+// A signal of MStoMN that nobody took: an instruction is kept; a set owed (the late
+// signal of an instruction kept before) is taken; an extra answer is dropped and said.
+// False when the event cannot be waited on.
 bool take_left_signal(const char* source, int line) {
     bool extra = false;
     const bool polled = task_channel.ms.take_left_reply([&extra](const MSShare& block) {
-        extra = !keep_new_instruction(block) && !state.late_signal;
+        extra = !keep_new_instruction(block) && !take_owed();
         state.late_signal = false;
     });
     if (extra && source != nullptr) {
@@ -72,13 +85,19 @@ bool take_left_signal(const char* source, int line) {
     return polled;
 }
 
-// An instruction kept from a read after the wake of another exchange: its own signal
-// may have come after that wake, and is no new instruction (the master sends none
-// before this one is answered). When it has not come yet, the next wake that shows the
-// same word is taken as that signal.
-void drop_signal_of_kept() {
+// An instruction read in the wake of another set: its own signal may come after that
+// wake, and is no new instruction (the master sends none before this one is answered).
+// When it has not come yet, it is owed: the next wake that shows the same words, or
+// that brings nothing, is taken as that signal.
+void await_own_signal(const MasterInstruction& instruction) {
     state.late_signal = !task_channel.ms.await(0);
-    state.late_instruction = state.kept_instruction;
+    state.late_instruction = instruction;
+    state.owed = state.late_signal;
+}
+
+// An instruction kept from a read after the wake of another exchange.
+void drop_signal_of_kept() {
+    await_own_signal(state.kept_instruction);
 }
 
 // The words of a request or a notice, written over the block under its lock.
@@ -124,9 +143,24 @@ Reply ask(const Request& request, const Failures& on, DWORD milliseconds, int li
                                     request.instruction == MS_INITIALIZE || state.unread
                                 ? Answers::Signal
                                 : Answers::Word;
-    Reply reply = ms.exchange(
-        answers, milliseconds, [&request](MSShare& block) { write_request(block, request); }, on,
-        line);
+    // A set owed comes before the master can read this request (it sets it right after
+    // the words the main task read early): it is the first wake or left set that
+    // changed nothing.
+    const auto see = [](const MSShare&, bool changed) {
+        if (changed) {
+            return Woke::Answered;
+        }
+        return take_owed() ? Woke::Late : Woke::Nothing;
+    };
+    Reply reply = ms.exchange_seeing(
+        answers, milliseconds, [&request](MSShare& block) { write_request(block, request); }, see,
+        on, line);
+    if (state.owed && ms.await(0)) {
+        // The set owed and the answer came in one wake, or the owed set woke the wait
+        // and the answer's own set is taken here. When neither is set yet, the answer's
+        // own set may still come.
+        state.owed = false;
+    }
     if (!reply) {
         return reply;
     }
@@ -157,7 +191,9 @@ ErrorCode answer(ErrorCode value, const std::int32_t* argument, const char* sour
     // answer: when it is set now it is taken; once this answer is out, the master may send
     // the same instruction again, word for word, and that is a new one.
     if (state.late_signal) {
-        task_channel.ms.await(0);
+        if (task_channel.ms.await(0)) {
+            state.owed = false;
+        }
         state.late_signal = false;
     }
     const std::int32_t written = state.unread && state.unread_answer != 0 ? state.unread_answer
@@ -191,18 +227,25 @@ bool take_master_instruction(MasterInstruction& instruction, const char* source,
     const bool late = state.late_signal && same_words(read, state.late_instruction);
     state.late_signal = false;
     if (late) {
+        state.owed = false;
         return false;
     }
     if (state.own && read.instruction == state.seen) {
-        // The block still shows the main task's own request or notice: the master
-        // acknowledged it once more.
-        task_channel.ms.report(source, line, EXTRA_ANSWER);
+        // The block still shows the main task's own request or notice: the set owed, or
+        // the master acknowledged it once more.
+        if (!take_owed()) {
+            task_channel.ms.report(source, line, EXTRA_ANSWER);
+        }
         return false;
     }
     instruction = read;
     state.seen = instruction.instruction;
     state.own = false;
     state.unread = false;
+    if (take_owed()) {
+        // The wake may have been the set owed, and this instruction's own set still to come.
+        await_own_signal(instruction);
+    }
     return true;
 }
 

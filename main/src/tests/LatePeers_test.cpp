@@ -641,3 +641,67 @@ TEST(LatePeers, PointAskedForRightAfterModelFinishedRuns) {
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(cell.logged("unknown instruction"));
 }
+
+// The master answers MAIN_DONE and writes its next MS_RUN_PHASE, and the main task
+// reads both after the answer's set; the instruction's own set comes late (the master
+// was held between its write and its set). That set is no extra answer, whether it
+// comes during the run it asked for or only once the run's MAIN_DONE went out.
+TEST(LatePeers, LateSignalOfAnInstructionReadWithTheAnswerIsNoExtraAnswer) {
+    enum class Late { DuringTheRun, AfterTheNextRequest };
+    for (const Late late : {Late::DuringTheRun, Late::AfterTheNextRequest}) {
+        SCOPED_TRACE(late == Late::DuringTheRun ? "during the run" : "after the next request");
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {model_of(MODEL_NUMBER, CYCLE, {})};
+        cell.ms.wakeAndRead();
+        cell.al.wakeAndRead();
+        std::atomic<bool> secondStarted{false};
+        std::atomic<bool> lateSent{false};
+        std::vector<MSShare> seen;
+        run_cell(
+            cell,
+            [&](MasterPeer& ms) {
+                run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
+                expect_after_notices(ms, MAIN_DONE);
+                ms.post([](MSShare& block) {
+                    block.result = 0;  // MAIN_DONE's answer
+                    block.instruction = MS_RUN_PHASE;
+                    block.model_number = MODEL_NUMBER;
+                    block.phase_number = 0;
+                    block.parameter = PARAMETER;
+                });
+                if (late == Late::DuringTheRun) {
+                    poll_until([&secondStarted] { return secondStarted.load(); });
+                } else {
+                    poll_until([&ms] {
+                        const MSShare block = ms.read();
+                        return block.instruction == MAIN_DONE && block.result == UNANSWERED;
+                    });
+                }
+                ms.signal();  // MS_RUN_PHASE's own set
+                lateSent = true;
+                expect_after_notices(ms, MAIN_DONE);
+                ms.answer(0);
+                serve_master(ms, &seen);
+            },
+            [&](AlgorithmPeer& al) {
+                take_phase(al, 0);
+                al.expect(MODEL_START);
+                al.answer(0);
+                al.expect(PHASE_START);
+                secondStarted = true;
+                if (late == Late::DuringTheRun) {
+                    poll_until([&lateSent] { return lateSent.load(); });
+                }
+                al.answer(0);
+                al.expect(PHASE_FINISHED);
+                al.answer(0);
+                al.expect(MODEL_FINISHED);
+                al.answer(0);
+            });
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front().instruction, MS_TERMINATE);
+        const Codes codes = cell.journal.codes("AL");
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), MODEL_FINISHED), 2);
+        EXPECT_EQ(cell.errors(), std::vector<std::string>{});
+    }
+}
