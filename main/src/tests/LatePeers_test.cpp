@@ -59,6 +59,18 @@ void send_run_point(MasterPeer& ms, std::int32_t point) {
     });
 }
 
+// The master answers MAIN_DONE and asks for phase 0 of `model` in one write, with one
+// set: as the main task sees it when it reads the block after the answer's set.
+void answer_and_run_phase(MasterPeer& ms, std::int32_t model) {
+    ms.post([model](MSShare& block) {
+        block.result = 0;  // MAIN_DONE's answer
+        block.instruction = MS_RUN_PHASE;
+        block.model_number = model;
+        block.phase_number = 0;
+        block.parameter = PARAMETER;
+    });
+}
+
 // A cell where the algorithm task brings the machine ON-LINE, then the master runs
 // `master` and the algorithm `algorithm` (each after the start-up and the machine
 // state, each ending with its shut-down); the locator answers everything with 0.
@@ -483,13 +495,7 @@ TEST(LatePeers, InstructionSentAgainWordForWordAfterItsRefusalIsServed) {
         [&](MasterPeer& ms) {
             run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
             expect_after_notices(ms, MAIN_DONE);
-            ms.post([](MSShare& block) {
-                block.result = 0;  // MAIN_DONE's answer
-                block.instruction = MS_RUN_PHASE;
-                block.model_number = MISSING;
-                block.phase_number = 0;
-                block.parameter = PARAMETER;
-            });
+            answer_and_run_phase(ms, MISSING);
             for (int k = 0; k < 2; ++k) {
                 if (k > 0) {
                     ms.awaitTaken();
@@ -662,13 +668,7 @@ TEST(LatePeers, LateSignalOfAnInstructionReadWithTheAnswerIsNoExtraAnswer) {
             [&](MasterPeer& ms) {
                 run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
                 expect_after_notices(ms, MAIN_DONE);
-                ms.post([](MSShare& block) {
-                    block.result = 0;  // MAIN_DONE's answer
-                    block.instruction = MS_RUN_PHASE;
-                    block.model_number = MODEL_NUMBER;
-                    block.phase_number = 0;
-                    block.parameter = PARAMETER;
-                });
+                answer_and_run_phase(ms, MODEL_NUMBER);
                 if (late == Late::DuringTheRun) {
                     poll_until([&secondStarted] { return secondStarted.load(); });
                 } else {
