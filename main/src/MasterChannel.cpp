@@ -95,11 +95,6 @@ void await_own_signal(const MasterInstruction& instruction) {
     state.owed = state.late_signal;
 }
 
-// An instruction kept from a read after the wake of another exchange.
-void drop_signal_of_kept() {
-    await_own_signal(state.kept_instruction);
-}
-
 // The words of a request or a notice, written over the block under its lock.
 struct Request {
     std::int32_t instruction;
@@ -175,7 +170,7 @@ Reply ask(const Request& request, const Failures& on, DWORD milliseconds, int li
         return Found{kept, kept && brings_status(block.instruction)};
     });
     if (found.kept) {
-        drop_signal_of_kept();
+        await_own_signal(state.kept_instruction);
     }
     if (found.status) {
         // The master went on to its next instruction, whose status took the place of
