@@ -44,3 +44,7 @@ std::string model_folder_path(const char* folder, const char* file_name) {
 std::string model_search_pattern(const char* folder) {
     return folder_file_path(folder, "*.mod");
 }
+
+std::string file_name_of(const std::string& path) {
+    return path.substr(path.find_last_of('/') + 1);
+}

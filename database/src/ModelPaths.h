@@ -25,3 +25,5 @@ std::string folder_file_path(const char* folder, const char* file_name);
 std::string model_folder_path(const char* folder, const char* file_name);
 // root + folder + "/*.mod": the search pattern of the model files.
 std::string model_search_pattern(const char* folder);
+// The file name of a path: what follows its last "/".
+std::string file_name_of(const std::string& path);

@@ -278,7 +278,7 @@ TEST_F(IndexTest, NoModelFileFailsAndLeavesTheIndexAlone) {
                                "/\\config could not be found.)",
                            "File I/O error (Check to insure the application is properly "
                            "installed.)"}));
-    EXPECT_EQ(dbtest::reports(host)[0].source, "db_rdwr.cpp");
+    EXPECT_EQ(dbtest::reports(host)[0].source, "ModelIndexFile.cpp");
 }
 
 TEST_F(IndexTest, ReadOnlyIndexIsMadeWritableByTheRebuildButNotByTheWrite) {

@@ -1,0 +1,91 @@
+#include "ModelSetAside.h"
+
+#include <cstdio>
+#include <string>
+
+#include "ErrorReporter.h"
+#include "FolderCommit.h"
+#include "ModelPaths.h"
+#include "ModelTable.h"
+#include "NameRule.h"
+#include "TableLock.h"
+#include "win32.h"
+
+ErrorCode find_model_files(const char* folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(model_search_pattern(folder).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return DATABASE_ERROR;
+    }
+    FindClose(search);
+    return no_error();
+}
+
+namespace {
+
+// The backup step: the file `source` of the folder becomes "<source>.bak", replacing an
+// older backup. 3000 (reported) when the rename fails.
+ErrorCode set_aside(const char* folder, const std::string& source, const char* file_name) {
+    const std::string target = model_folder_path(folder, (std::string(file_name) + ".bak").c_str());
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::remove(target.c_str());  // a missing old backup is no failure
+    if (std::rename(source.c_str(), target.c_str()) != 0) {
+        report_error(FILE_IO_ERROR, __FILE__, __LINE__, "Unable to rename file %s", source.c_str());
+        return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "Destination file for rename %s",
+                            target.c_str());
+    }
+    return no_error();
+}
+
+}  // namespace
+
+ErrorCode prepare_set_aside(const char* folder, const char* model_name, FolderCommit& commit) {
+    const TableLock lock;
+    if (ErrorCode code = check_name(__FILE__, __LINE__, "set_aside_model_file", NameKind::Model,
+                                    std::string_view(model_name))) {
+        return code;
+    }
+    const std::string source = model_folder_path(folder, (std::string(model_name) + ".mod").c_str());
+    if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return no_error();  // never saved
+    }
+    // The name as the folder spells it, so that the backup lies beside it.
+    const std::string file_name = file_name_of(source);
+    const std::string target = model_folder_path(folder, (file_name + ".bak").c_str());
+    if (GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_DIRECTORY &&
+        GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        // No rename can put the file there.
+        report_error(FILE_IO_ERROR, __FILE__, __LINE__, "Unable to rename file %s", source.c_str());
+        return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "Destination file for rename %s",
+                            target.c_str());
+    }
+    commit.set_aside(file_name, file_name_of(target));
+    return no_error();
+}
+
+ErrorCode set_aside_model_file(const char* folder, const char* model_name) {
+    const TableLock lock;
+    FolderCommit commit(folder);
+    if (ErrorCode code = prepare_set_aside(folder, model_name, commit)) {
+        return code;
+    }
+    return commit.commit();
+}
+
+ErrorCode backup_model_files(const char* folder) {
+    ErrorCode result = 0;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(model_search_pattern(folder).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return DATABASE_ERROR;
+    }
+    do {
+        char file_name[MAX_PATH];
+        copy_name(file_name, found.cFileName);
+        if (ErrorCode code = set_aside(folder, folder_file_path(folder, file_name), file_name)) {
+            result = code;
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return result;
+}
