@@ -1,6 +1,7 @@
 #include "ScanFileInput.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,16 +28,91 @@ bool sameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// The descriptors that hold a read lease, each plus one (0: a free slot), for
+// the lease-break handler.
+constexpr int kLeaseSlots = 64;
+std::atomic<int> leasedDescriptors[kLeaseSlots] = {};
+
+// The signal of a lease being broken: every lease that is being broken is
+// given up at once, so that the writer's open or truncation goes on without
+// waiting for the system's lease-break time. The reader sees its lease gone
+// at its next look.
+void giveUpBrokenLeases(int) {
+    const int saved = errno;
+    for (std::atomic<int>& slot : leasedDescriptors) {
+        const int fd = slot.load(std::memory_order_acquire) - 1;
+        if (fd >= 0 && ::fcntl(fd, F_GETLEASE) == F_UNLCK) {
+            ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        }
+    }
+    errno = saved;
+}
+
+// Whether the lease-break signal is handled here: the handler is installed
+// on first use, unless the program handles or ignores the signal itself
+// (then no lease is taken: its break would go unhandled).
+bool leaseBreakHandled() {
+    static const bool handled = [] {
+        struct sigaction current {};
+        if (::sigaction(SIGIO, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+            current.sa_handler != SIG_DFL) {
+            return false;
+        }
+        struct sigaction mine {};
+        mine.sa_handler = giveUpBrokenLeases;
+        sigemptyset(&mine.sa_mask);
+        mine.sa_flags = SA_RESTART;
+        return ::sigaction(SIGIO, &mine, nullptr) == 0;
+    }();
+    return handled;
+}
+
+// A read lease on `fd`: the slot where the handler finds it, or -1 without
+// one. `refused` tells a lease that the system refused because the file is
+// open for writing (or mapped writable) somewhere. The slot is taken before
+// the lease, so that a break that comes at once is handled.
+int takeLease(int fd, bool& refused) {
+    refused = false;
+    if (!leaseBreakHandled()) {
+        return -1;
+    }
+    for (int slot = 0; slot < kLeaseSlots; ++slot) {
+        int free = 0;
+        if (!leasedDescriptors[slot].compare_exchange_strong(free, fd + 1,
+                                                              std::memory_order_acq_rel)) {
+            continue;
+        }
+        if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+            return slot;
+        }
+        refused = errno == EAGAIN;
+        leasedDescriptors[slot].store(0, std::memory_order_release);
+        return -1;
+    }
+    return -1;  // every slot in use: no lease
+}
+
+// Whether the time stamps of `status` count whole milliseconds or coarser,
+// so that two writes within one tick may leave them the same. The
+// status-change time is the system's own: its nanoseconds are 0 only on such
+// a file system (or once in a million).
+bool coarseTimes(const struct stat& status) {
+    return status.st_ctim.tv_nsec % 1000000 == 0;
+}
+
 // A non-blocking change notification of the file open as `fd`, watched
 // through its descriptor so that it is the open file whatever its name does
-// meanwhile; -1 when the system gives none (no room for another, no /proc).
-int watchOpenFile(int fd) {
+// meanwhile; -1 with the system's error number in `error` when the system
+// gives none (no room for another, no /proc).
+int watchOpenFile(int fd, int& error) {
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watch < 0) {
+        error = errno;
         return -1;
     }
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (::inotify_add_watch(watch, self.c_str(), kChangeEvents) < 0) {
+        error = errno;
         ::close(watch);
         return -1;
     }
@@ -56,9 +132,10 @@ ScanFileInput::ScanFileInput(const std::string& fileName, ScanFileProblem* probl
         }
         throw ETransFileOpenFailed();
     }
-    // Watched before the first look at its status: a change after that look
-    // is either in the status or told by the notification.
-    watch_ = watchOpenFile(fd_);
+    // The lease first: with it, any write after the look at the status below
+    // ends the lease before it is made.
+    bool written = false;
+    leaseSlot_ = takeLease(fd_, written);
     struct stat status {};
     const char* reason = nullptr;
     if (::fstat(fd_, &status) != 0) {
@@ -75,11 +152,28 @@ ScanFileInput::ScanFileInput(const std::string& fileName, ScanFileProblem* probl
         if (problem != nullptr) {
             problem->note(ScanFileProblem::Step::kOpen, fileName, reason);
         }
-        if (watch_ >= 0) {
-            ::close(watch_);
+        if (leaseSlot_ >= 0) {
+            leasedDescriptors[leaseSlot_].store(0, std::memory_order_release);
         }
         ::close(fd_);
         throw ETransFileOpenFailed();
+    }
+    if (leaseSlot_ >= 0 || written) {
+        watchKind_ = Watch::kLease;
+        if (written) {
+            change_.store(Change::kWritten, std::memory_order_release);
+        }
+    } else if (coarseTimes(status)) {
+        // Watched, then its status looked at again: a change after that look
+        // is either in the status or told by the notification.
+        int error = 0;
+        watch_ = watchOpenFile(fd_, error);
+        if (watch_ < 0) {
+            watchKind_ = Watch::kTimesOnly;
+            unwatchedReason_ = std::strerror(error);
+        } else if (::fstat(fd_, &status) != 0) {
+            change_.store(Change::kChanged, std::memory_order_release);
+        }
     }
     size_ = static_cast<std::size_t>(status.st_size);
     modified_ = status.st_mtim;
@@ -88,10 +182,13 @@ ScanFileInput::ScanFileInput(const std::string& fileName, ScanFileProblem* probl
 }
 
 ScanFileInput::~ScanFileInput() {
+    if (leaseSlot_ >= 0) {
+        leasedDescriptors[leaseSlot_].store(0, std::memory_order_release);
+    }
     if (watch_ >= 0) {
         ::close(watch_);
     }
-    ::close(fd_);
+    ::close(fd_);  // and with it the lease
 }
 
 bool ScanFileInput::readAt(std::size_t offset, void* into, std::size_t length, int* error) const {
@@ -139,19 +236,26 @@ bool ScanFileInput::notifiedChange() const {
     }
 }
 
-bool ScanFileInput::unchanged() const {
-    if (changed_.load(std::memory_order_acquire)) {
-        return false;
+ScanFileInput::Change ScanFileInput::change() const {
+    Change seen = change_.load(std::memory_order_acquire);
+    if (seen != Change::kNone) {
+        return seen;
     }
     struct stat status {};
-    const bool same = !notifiedChange() && ::fstat(fd_, &status) == 0 && status.st_size >= 0 &&
-                      static_cast<std::uint64_t>(status.st_size) == size_ &&
-                      sameTime(status.st_mtim, modified_) &&
-                      sameTime(status.st_ctim, statusChanged_);
-    if (!same) {
-        changed_.store(true, std::memory_order_release);
+    if (leaseSlot_ >= 0 && ::fcntl(fd_, F_GETLEASE) != F_RDLCK) {
+        // Being broken: given up here too, in case the signal was not taken.
+        ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+        seen = Change::kWritten;
+    } else if (notifiedChange() || ::fstat(fd_, &status) != 0 || status.st_size < 0 ||
+               static_cast<std::uint64_t>(status.st_size) != size_ ||
+               !sameTime(status.st_mtim, modified_) || !sameTime(status.st_ctim, statusChanged_)) {
+        seen = Change::kChanged;
+    } else {
+        return Change::kNone;
     }
-    return same;
+    Change none = Change::kNone;
+    change_.compare_exchange_strong(none, seen, std::memory_order_acq_rel);
+    return change_.load(std::memory_order_acquire);
 }
 
 }  // namespace KORV

@@ -18,6 +18,32 @@ class ScanFileProblem;
 // The file is closed with the object.
 class ScanFileInput {
   public:
+    // How writes to the open file are seen.
+    enum class Watch {
+        // A read lease: the system refuses it while any process has the file
+        // open for writing or mapped writable, and ends it when one opens or
+        // truncates the file, before that process can write.
+        kLease,
+        // No lease could be asked (not the file's owner, a file system
+        // without leases): its size and time stamps, and where these count
+        // whole seconds (or milliseconds) the system's change notification.
+        kTimes,
+        // As kTimes, but the change notification was needed and could not be
+        // had: a write within the tick of the time stamps that saw the open
+        // goes unseen. unwatchedReason() tells why.
+        kTimesOnly,
+    };
+
+    // What has been seen to change the file since it was opened.
+    enum class Change {
+        kNone,
+        // Another process had it open for writing or mapped writable at the
+        // open, or opened or truncated it since.
+        kWritten,
+        // Its size, times or status changed, or the notification told a change.
+        kChanged,
+    };
+
     // Throws ETransFileOpenFailed when `fileName` is not a regular file
     // (missing, a directory, a device, an empty name) or cannot be opened;
     // the name and the reason are noted in `problem` first, when given.
@@ -31,18 +57,22 @@ class ScanFileInput {
     // The size when the file was opened.
     std::size_t size() const { return size_; }
 
+    Watch watch() const { return watchKind_; }
+    // With Watch::kTimesOnly, the system's reason why the change notification
+    // could not be had; empty otherwise.
+    const std::string& unwatchedReason() const { return unwatchedReason_; }
+
     // Reads the bytes [offset, offset + length) into `into`; false when fewer
     // could be read (the file has shrunk) or the read failed. `error` then
     // gets the system's error number, or 0 for a file that has shrunk.
     bool readAt(std::size_t offset, void* into, std::size_t length, int* error = nullptr) const;
 
-    // Whether nothing has changed the file since it was opened: no write,
-    // truncation or change of its status was told by the system's change
-    // notification (where the system gives one), and its size, modification
-    // time and status-change time are as they were. A writer may put the
-    // modification time back, never the status-change time. Once a change
-    // is seen, the file stays changed.
-    bool unchanged() const;
+    // What has changed the file since it was opened, as far as the watch
+    // sees (above); its size, modification time and status-change time are
+    // compared too. A writer may put the modification time back, never the
+    // status-change time. Once a change is seen, the file stays changed.
+    Change change() const;
+    bool unchanged() const { return change() == Change::kNone; }
 
   private:
     bool notifiedChange() const;
@@ -50,10 +80,13 @@ class ScanFileInput {
     std::string name_;
     int fd_ = -1;
     int watch_ = -1;  // the change notification of the open file; -1 without one
+    int leaseSlot_ = -1;  // where the lease-break handler finds fd_; -1 without a lease
+    Watch watchKind_ = Watch::kTimes;
+    std::string unwatchedReason_;
     std::size_t size_ = 0;
     timespec modified_{};
     timespec statusChanged_{};
-    mutable std::atomic<bool> changed_{false};
+    mutable std::atomic<Change> change_{Change::kNone};
 };
 
 }  // namespace KORV

@@ -100,15 +100,21 @@ void ScanFileSections::readLines(const Section& section, std::size_t first, std:
 }
 
 void ScanFileSections::checkUnchanged() const {
-    if (!file_.unchanged()) {
+    const ScanFileInput::Change change = file_.change();
+    if (change != ScanFileInput::Change::kNone) {
         if (problem_ != nullptr) {
-            problem_->note(ScanFileProblem::Step::kRead, file_.name(), "it changed while it was read");
+            problem_->note(ScanFileProblem::Step::kRead, file_.name(),
+                           change == ScanFileInput::Change::kWritten
+                               ? "it is being written by another process"
+                               : "it changed while it was read");
         }
         throw ETransReadScanSectionFailed();
     }
 }
 
 void ScanFileSections::throwFault() const {
+    // What was walked of a file that changed meanwhile tells nothing.
+    checkUnchanged();
     switch (fault_) {
         case Fault::kNone:
             return;

@@ -48,7 +48,9 @@ class ScanFileSections {
     // line data failed (its header says it has lines).
     bool faultSectionAccepted() const { return faultSectionAccepted_; }
     const ScanFileSectionHeader& faultHeader() const { return faultHeader_; }
-    // Raises the exception of fault(); does nothing without a fault.
+    // Raises the read failure of checkUnchanged() for a file that has
+    // changed since it was opened, else the exception of fault(); does
+    // nothing for an unchanged file without a fault.
     void throwFault() const;
 
     // Reads `count` lines of `section` from line `first` on into `into`
@@ -57,8 +59,9 @@ class ScanFileSections {
     void readLines(const Section& section, std::size_t first, std::size_t count,
                    unsigned char* into) const;
 
-    // Throws ETransReadScanSectionFailed when the file's size or contents have
-    // changed since it was opened: what was read of it may not be what it holds.
+    // Throws ETransReadScanSectionFailed when the file has changed since it
+    // was opened, or is being written by another process (ScanFileInput::
+    // change()): what was read of it may not be what it holds.
     void checkUnchanged() const;
 
   private:

@@ -27,12 +27,14 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "FileWriters.h"
 #include "ScanFileBuilder.h"
 #include "SyntheticScans.h"
 #include "TKExceptions.h"
@@ -1068,12 +1070,94 @@ TEST(ToolRun, AScanFileRewrittenInPlaceWithItsTimesPutBackIsNeverReportedMixed) 
                 ++seenFailed;
                 EXPECT_EQ(outcome.status, 1);
                 EXPECT_EQ(outcome.out, failed);
-                EXPECT_EQ(outcome.err, scanLost(w.scan, "read", "it changed while it was read"));
+                // The writer's open, where the tool holds a lease; else its write.
+                EXPECT_TRUE(
+                    outcome.err ==
+                        scanLost(w.scan, "read", "it is being written by another process") ||
+                    outcome.err == scanLost(w.scan, "read", "it changed while it was read"))
+                    << outcome.err;
                 EXPECT_EQ(w.logText(), "");
             }
         }
         std::cout << tool << ": " << seenFirst << " first, " << seenSecond << " second, "
                   << seenFailed << " failed of " << kRaces << std::endl;
+    }
+}
+
+TEST(ToolRun, AScanFileAWriterKeepsMappedAndCopiesIntoIsNeverReportedMixed) {
+    // A writer keeps the scan file mapped shared and writable, as an editor or
+    // a database does. In half of the races it wrote the first file through
+    // the mapping just before the tool started, in the other half it maps the
+    // file only after the delay; then it copies the second file in while the
+    // tool reads. A write into pages already written changes neither the size
+    // nor the times and makes no change notification. The tool reports the
+    // first file, or fails the read as one being written by another process;
+    // never a report of neither, and the writer is never held up by the tool.
+    constexpr int kRaces = 100;
+    const TemporaryDirectory probe;
+    const std::string refusal = korvtest::readLeaseRefusal(probe.path());
+    if (!refusal.empty()) {
+        GTEST_SKIP() << "the system tells writers only to a lease holder (" << refusal
+                     << "); without a lease a write into a mapping is not seen";
+    }
+    const std::string failed = "*** A toolkit exception was thrown. ***\n   Error: " +
+                               transWhat("ETransReadScanSectionFailed") + "\n";
+    for (const bool balls : {false, true}) {
+        const std::string tool = balls ? kBallcheck : kFlatcheck;
+        const std::string first = sameSizeScan(balls, 100, 6, 40);
+        const std::string second = sameSizeScan(balls, 900, 6, 40);
+        ASSERT_EQ(first.size(), second.size());
+        Workspace w(second);
+        const Outcome two = w.runTool(tool);
+        korvtest::writeFile(w.scan, first);
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome one = w.runTool(tool);
+        const auto runTime = std::chrono::steady_clock::now() - started;
+        const std::string oneLog = w.logText();
+        ASSERT_EQ(one.status, 0) << tool;
+        ASSERT_EQ(two.status, 0) << tool;
+        ASSERT_NE(one.out, two.out) << tool << ": the two files must give two reports";
+        std::mt19937 random(balls ? 4201 : 4200);
+        std::uniform_int_distribution<long long> delays(
+            0, std::chrono::duration_cast<std::chrono::microseconds>(runTime).count());
+        int seenFirst = 0, seenFailed = 0;
+        for (int race = 0; race < kRaces; ++race) {
+            SCOPED_TRACE(tool + " race " + std::to_string(race));
+            const bool mappedBefore = race % 2 == 0;
+            const std::chrono::microseconds delay(delays(random));
+            korvtest::writeFile(w.scan, first);
+            std::optional<korvtest::SharedMapping> mapping;
+            if (mappedBefore) {
+                mapping.emplace(w.scan);
+                mapping->copyIn(first);
+            }
+            const pid_t pid = start(tool, {w.scan, w.log}, w.dir.path());
+            std::this_thread::sleep_for(delay);
+            if (!mappedBefore) {
+                const auto opening = std::chrono::steady_clock::now();
+                mapping.emplace(w.scan);
+                EXPECT_LT(std::chrono::steady_clock::now() - opening, std::chrono::seconds(2))
+                    << "the writer waited for the tool's lease to time out";
+            }
+            mapping->copyIn(second);
+            const Outcome outcome = finish(pid, tool, w.dir.path());
+            mapping.reset();
+            if (outcome.status == 0 && outcome.out == one.out) {
+                ++seenFirst;
+                EXPECT_EQ(outcome.err, "");
+                EXPECT_TRUE(sameBytes(w.logText(), oneLog));
+            } else {
+                ++seenFailed;
+                EXPECT_EQ(outcome.status, 1) << (outcome.out == two.out ? "the second file"
+                                                                         : "neither file");
+                EXPECT_EQ(outcome.out, failed);
+                EXPECT_EQ(outcome.err,
+                          scanLost(w.scan, "read", "it is being written by another process"));
+                EXPECT_EQ(w.logText(), "");
+            }
+        }
+        std::cout << tool << ": " << seenFirst << " first, " << seenFailed << " failed of "
+                  << kRaces << std::endl;
     }
 }
 

@@ -3,6 +3,7 @@
 // (a crash, a sanitizer report, a leak, another exception, an allocation beyond
 // the fuzzer's malloc limit) is a finding.
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,34 +20,48 @@
 namespace {
 
 // The input goes into an anonymous in-memory file, read back through its
-// /proc path: no disk traffic, nothing left behind.
+// /proc path: no disk traffic, nothing left behind. The file is kept by a
+// descriptor that only reads, and written through one opened for each input
+// and closed before the read, as a scan file is written and then read: a file
+// open for writing is one that another process is writing.
 class MemoryFile {
   public:
-    MemoryFile() : fd_(::memfd_create("scan-fuzz", 0)) {
-        if (fd_ < 0) {
+    MemoryFile() {
+        const int made = ::memfd_create("scan-fuzz", MFD_CLOEXEC);
+        if (made < 0) {
             std::perror("memfd_create");
             std::abort();
         }
-        path_ = "/proc/self/fd/" + std::to_string(fd_);
+        fd_ = ::open(procPath(made).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            std::perror("open");
+            std::abort();
+        }
+        ::close(made);
+        path_ = procPath(fd_);
     }
 
     const std::string& hold(const std::uint8_t* data, std::size_t size) {
-        if (::ftruncate(fd_, 0) != 0) {
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) {
             std::abort();
         }
         std::size_t done = 0;
         while (done < size) {
-            const ssize_t n = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
+            const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
             if (n <= 0) {
                 std::abort();
             }
             done += static_cast<std::size_t>(n);
         }
+        ::close(fd);
         return path_;
     }
 
   private:
-    int fd_;
+    static std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+    int fd_ = -1;
     std::string path_;
 };
 

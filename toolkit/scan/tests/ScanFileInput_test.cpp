@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "FileWriters.h"
 #include "ScanFileProblem.h"
 #include "TKExceptions.h"
 #include "ThrowAssert.h"
@@ -19,6 +20,7 @@ namespace {
 
 using KORV::ScanFileInput;
 using KORV::ScanFileProblem;
+using korvtest::OtherWriter;
 using korvtest::TemporaryDirectory;
 
 const std::string kBytes(5000, 'a');
@@ -123,5 +125,60 @@ TEST(ScanFileInput, AFileThatCannotBeOpenedTellsWhichAndWhy) {
         EXPECT_TRUE(problem.noted());
         EXPECT_EQ(problem.fileName(), c.path);
         EXPECT_EQ(problem.reason(), c.reason);
+    }
+}
+
+TEST(ScanFileInput, AFileAnotherProcessHasOpenForWritingOrMappedWritableIsBeingWritten) {
+    TemporaryDirectory dir;
+    const std::string refusal = korvtest::readLeaseRefusal(dir.path());
+    if (!refusal.empty()) {
+        GTEST_SKIP() << "the system tells writers only to a lease holder (" << refusal << ")";
+    }
+    struct Case {
+        const char* what;
+        OtherWriter::Hold hold;
+    };
+    const Case cases[] = {
+        {"open for writing", OtherWriter::Hold::kOpenForWriting},
+        {"mapped shared and writable, its descriptor closed", OtherWriter::Hold::kMappedWritable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.path() + "/scan.bin";
+        korvtest::writeFile(path, kBytes);
+        const OtherWriter writer(path, c.hold);
+        const ScanFileInput input(path);
+        // Nothing has been written since: only the writer's open tells.
+        EXPECT_EQ(input.change(), ScanFileInput::Change::kWritten);
+        EXPECT_FALSE(input.unchanged());
+        EXPECT_FALSE(input.unchanged()) << "a change once seen stays seen";
+    }
+}
+
+TEST(ScanFileInput, AWriterThatOpensTheFileLaterIsSeenAndNotHeldUp) {
+    TemporaryDirectory dir;
+    const std::string refusal = korvtest::readLeaseRefusal(dir.path());
+    if (!refusal.empty()) {
+        GTEST_SKIP() << "the system tells writers only to a lease holder (" << refusal << ")";
+    }
+    const std::string path = dir.path() + "/scan.bin";
+    korvtest::writeFile(path, kBytes);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const ScanFileInput input(path);
+        ASSERT_TRUE(input.unchanged());
+        // The lease-break time of the system is tens of seconds; a writer
+        // that waited for it would have been held up by this reader.
+        const double seconds = korvtest::otherProcessOpenSeconds(path);
+        EXPECT_GE(seconds, 0.0) << "the writer could not open the file";
+        EXPECT_LT(seconds, 2.0) << "the writer waited for the reader's lease to time out";
+        // Nothing was written, and the times are as before: only the open tells.
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+        EXPECT_EQ(input.change(), ScanFileInput::Change::kWritten);
+        EXPECT_FALSE(input.unchanged());
     }
 }

@@ -1,12 +1,16 @@
 #include "ScanFileSections.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "FileWriters.h"
 #include "ScanFileBuilder.h"
 #include "ScanTestSupport.h"
 #include "TKExceptions.h"
@@ -135,14 +139,22 @@ TEST(ScanFileSections, AFailedReadNotesTheFileAndWhy) {
     ScanFileBuilder b;
     b.section("one", {line(3), line(3)});
     const std::string bytes = b.bytes();
+    // A writer's open is seen as such where the reader holds a lease.
+    const TemporaryFile probe(bytes);
+    const bool leased = korvtest::readLeaseRefusal(
+                            std::filesystem::path(probe.path()).parent_path().string())
+                            .empty();
+    enum class Step { kCut, kWrite, kSetTimes };
     struct Case {
         const char* what;
-        bool cut;
+        Step step;
         const char* reason;
     };
     const Case cases[] = {
-        {"cut short", true, "it was cut short while it was read"},
-        {"written to", false, "it changed while it was read"},
+        {"cut short", Step::kCut, "it was cut short while it was read"},
+        {"written to", Step::kWrite,
+         leased ? "it is being written by another process" : "it changed while it was read"},
+        {"its times set", Step::kSetTimes, "it changed while it was read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,12 +164,16 @@ TEST(ScanFileSections, AFailedReadNotesTheFileAndWhy) {
         ASSERT_EQ(sections.sections().size(), 1u);
         EXPECT_FALSE(problem.noted());
         unsigned char into[96];
-        if (c.cut) {
+        if (c.step == Step::kCut) {
             ASSERT_EQ(::truncate(file.path().c_str(), 300), 0);
             EXPECT_THROW(sections.readLines(sections.sections()[0], 0, 2, into),
                          KORV::ETransReadScanSectionFailed);
         } else {
-            korvtest::writeFile(file.path(), bytes);
+            if (c.step == Step::kWrite) {
+                korvtest::writeFile(file.path(), bytes);
+            } else {
+                ASSERT_EQ(::utimensat(AT_FDCWD, file.path().c_str(), nullptr, 0), 0);
+            }
             EXPECT_THROW(sections.checkUnchanged(), KORV::ETransReadScanSectionFailed);
         }
         EXPECT_TRUE(problem.noted());
