@@ -245,11 +245,13 @@ double parallelBytes(const ScanFileSections& file, unsigned workers) {
     return double(workers) * perWorker;
 }
 
-// Whether the address space has room for `bytes` more now: so much is
-// reserved, untouched, and given back at once.
-bool addressSpaceHasRoom(std::size_t bytes) {
-    void* const reserved =
-        ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+// Whether the memory limits have room for `bytes` more now: so much is
+// mapped, untouched, and given back at once. Private writable memory, as the
+// heap, the slabs and the stacks are: the data limit (ulimit -d) counts it,
+// as the address-space limit (ulimit -v) counts any mapping.
+bool memoryHasRoom(std::size_t bytes) {
+    void* const reserved = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (reserved == MAP_FAILED) {
         return false;
     }
@@ -285,24 +287,24 @@ std::vector<SectionOutcome> measureSections(const ScanFileSections& file, const 
     std::vector<SectionOutcome> outcomes(file.sections().size());
     SectionQueue queue(file, outcomes);
 
-    // No more workers than the address space has room for, each with a
+    // No more workers than the memory limits have room for, each with a
     // section in flight: under a limit the run goes one section at a time,
     // as on one core, rather than fail in parallel and start again with a
     // heap that the parallel work left spread out.
     while (workers > 1 &&
-           !addressSpaceHasRoom(static_cast<std::size_t>(parallelBytes(file, workers)))) {
+           !memoryHasRoom(static_cast<std::size_t>(parallelBytes(file, workers)))) {
         --workers;
     }
     ScanPointSlab::keepAtMost(keptSlabBytes(file, workers));
 
     // One heap arena per worker, so that the workers' allocations do not wait
-    // for each other, when the address space has room for all that the run
+    // for each other, when the memory limits have room for all that the run
     // may hold with them; one arena for all otherwise. An arena reserves
     // 64 MB of address space (twice that while it is made), so each is made
     // before any section is handed out, one worker after the other: what a
     // run reserves, and so how it ends under a limit, does not depend on
     // scheduling.
-    const bool ownArenas = workers > 1 && addressSpaceHasRoom(runBytes(file, workers));
+    const bool ownArenas = workers > 1 && memoryHasRoom(runBytes(file, workers));
     mallopt(M_ARENA_MAX, ownArenas ? static_cast<int>(workers) : 1);
 
     {

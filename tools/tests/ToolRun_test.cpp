@@ -136,6 +136,8 @@ struct ChildSetup {
     rlim_t addressSpace = 0;
     // Limit of the size of the files it writes (ulimit -f); none when 0.
     rlim_t fileSize = 0;
+    // Limit of its data in bytes (setrlimit RLIMIT_DATA, ulimit -d); none when 0.
+    rlim_t data = 0;
     // Only on the first core this process may run on.
     bool pinned = false;
     // Runs as this user and its group when set (the test then runs as root).
@@ -151,7 +153,7 @@ struct ChildSetup {
 // The steps of a child's set-up, as its report names them.
 const char* const kSetupSteps[] = {"open the outputs", "pin to a core", "become the user",
                                    "limit the address space", "limit the file size",
-                                   "close a descriptor", "start the tool"};
+                                   "close a descriptor", "start the tool", "limit the data"};
 
 // A child that ran, or the step of its set-up that failed and why.
 struct ChildOutcome : Outcome {
@@ -225,6 +227,12 @@ pid_t startWith(const ChildSetup& setup, const std::string& exe,
                 fail(4);
             }
         }
+        if (setup.data != 0) {
+            const rlimit limit{setup.data, setup.data};
+            if (setrlimit(RLIMIT_DATA, &limit) != 0) {
+                fail(7);
+            }
+        }
         for (const int fd : setup.closed) {
             if (close(fd) != 0) {
                 fail(5);
@@ -260,7 +268,8 @@ ChildOutcome runWith(const ChildSetup& setup, const std::string& exe,
     }
     close(report[0]);
     static_cast<Outcome&>(outcome) = finish(pid, exe, dir);
-    if (got == sizeof words && words[0] >= 0 && words[0] < 7) {
+    if (got == sizeof words && words[0] >= 0 &&
+        words[0] < static_cast<int>(std::size(kSetupSteps))) {
         outcome.setupFailure =
             std::string("cannot ") + kSetupSteps[words[0]] + ": " + std::strerror(words[1]);
     }
@@ -1221,6 +1230,61 @@ TEST(ToolRun, UnderAnAddressSpaceLimitEveryRunEndsTheSameWay) {
             EXPECT_EQ(again.status, first.status);
             EXPECT_EQ(again.out, first.out);
         }
+    }
+}
+
+// The data limit counts the heap, the slabs and the stacks, not the address
+// space that is reserved only. On the 4-million-record file (64 MB), from 1 MB
+// below the least limit at which a run on one core gives the whole report
+// (found to 1 MB) to 14 MB above it, every run on all cores ends as the run
+// on one core, with an old log to empty or none.
+TEST(ToolRun, UnderADataLimitEveryRunEndsAsOnOneCore) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer maps its shadow memory writable: the data limit "
+                    "counts it, so no data limit can be tested here";
+#endif
+    constexpr int kRuns = 5;
+    constexpr rlim_t kMb = 1024;  // KB
+    Workspace w(korvtest::benchmarkPlaneFile());
+    const Outcome whole = w.runTool(kFlatcheck);
+    ASSERT_EQ(whole.status, 0);
+    auto runUnder = [&](rlim_t kilobytes, bool pinned, bool oldLog) {
+        if (oldLog) {
+            korvtest::writeFile(w.log, std::string(1 << 20, 'o'));
+        } else {
+            fs::remove(w.log);
+        }
+        ChildSetup setup;
+        setup.data = kilobytes * 1024;
+        setup.pinned = pinned;
+        ChildOutcome outcome = runWith(setup, kFlatcheck, {w.scan, w.log}, w.dir.path());
+        EXPECT_EQ(outcome.setupFailure, "");
+        return outcome;
+    };
+    rlim_t fails = 16 * kMb;  // no run fits in 16 MB
+    rlim_t fits = 512 * kMb;  // every run fits in 512 MB
+    ASSERT_NE(runUnder(fails, true, false).status, 0);
+    ASSERT_EQ(runUnder(fits, true, false).status, 0);
+    while (fits - fails > kMb) {
+        const rlim_t middle = (fails + fits) / 2;
+        (runUnder(middle, true, false).status == 0 ? fits : fails) = middle;
+    }
+    for (const rlim_t kilobytes : {fails, fits + 4 * kMb, fits + 8 * kMb, fits + 14 * kMb}) {
+        SCOPED_TRACE(std::to_string(kilobytes) + " KB, one core fits from " +
+                     std::to_string(fits) + " KB");
+        const Outcome pinned = runUnder(kilobytes, true, false);
+        if (pinned.status == 0) {
+            EXPECT_TRUE(sameBytes(pinned.out, whole.out));
+        } else {
+            EXPECT_EQ(pinned.status, 1);
+            EXPECT_TRUE(endsShortOfMemory(pinned.out, whole.out)) << pinned.out;
+        }
+        int same = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            const Outcome outcome = runUnder(kilobytes, false, run % 2 == 1);
+            same += outcome.status == pinned.status && outcome.out == pinned.out ? 1 : 0;
+        }
+        EXPECT_EQ(same, kRuns) << "runs on all cores that ended as the run on one core";
     }
 }
 
