@@ -19,6 +19,7 @@
 #include "TKExceptions.h"
 #include "ToolConsole.h"
 #include "ToolLog.h"
+#include "ToolNames.h"
 #include "ToolSections.h"
 
 namespace KORV {
@@ -93,7 +94,7 @@ std::string message(int error) {
 // file that could not be opened or read, when it said anything.
 void tellScanProblem(const ScanFileProblem& problem, std::ostream& errors) {
     if (problem.noted()) {
-        errors << "Error: the scan file \"" << problem.fileName() << "\" could not be "
+        errors << "Error: the scan file \"" << shownName(problem.fileName()) << "\" could not be "
                << (problem.step() == ScanFileProblem::Step::kOpen ? "opened" : "read") << ": "
                << problem.reason() << std::endl;
     }
@@ -200,7 +201,7 @@ int runTool(const ToolProfile& tool, int argc, const char* const* argv, std::ost
     int status = measureFile(tool, scanFileName, log, console, errors);
     log.close();
     if (log.error() != 0) {
-        errors << "Error: the log file \"" << logFileName
+        errors << "Error: the log file \"" << shownName(logFileName)
                << "\" could not be written: " << message(log.error()) << std::endl;
     }
     // A run is claimed only when its report reached the console.

@@ -895,6 +895,39 @@ TEST(ToolRun, AScanFileThatCannotBeOpenedIsNamedWithTheReason) {
     }
 }
 
+// A name with control bytes reaches the error stream as the cell's log
+// writes it, each control byte as \xhh: it cannot retitle or clear a
+// terminal, nor split its line in two. Other bytes (UTF-8 too) stay.
+TEST(ToolRun, NamesOnTheErrorStreamShowTheirControlBytesAsTheLogDoes) {
+    TemporaryDirectory dir;
+    korvtest::writeFile(dir.path() + "/scan.bin", headerOnly());
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"a terminal's title and a cleared screen", "\x1b]0;owned\a\x1b[2J",
+         "\\x1b]0;owned\\x07\\x1b[2J"},
+        {"a newline and a forged line", "x\nError: forged", "x\\x0aError: forged"},
+        {"CR, tab, backspace, DEL and 0x1f", "a\rb\tc\bd\x7f\x1f", "a\\x0db\\x09c\\x08d\\x7f\\x1f"},
+        {"UTF-8 and printable bytes kept", "m\xc3\xa4\xc3\x9f \"\\~", "m\xc3\xa4\xc3\x9f \"\\~"},
+    };
+    const std::string folder = dir.path() + "/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A scan file that does not exist.
+        const Outcome scan = run(kFlatcheck, {folder + c.name, folder + "measure.log"}, dir.path());
+        EXPECT_EQ(scan.status, 1);
+        EXPECT_EQ(scan.err, scanLost(folder + c.shown, "opened", std::strerror(ENOENT)));
+        // A log in a folder that does not exist.
+        const Outcome log =
+            run(kBallcheck, {folder + "scan.bin", folder + c.name + "/measure.log"}, dir.path());
+        EXPECT_EQ(log.status, 0);
+        EXPECT_EQ(log.err, logLost(folder + c.shown + "/measure.log", ENOENT));
+    }
+}
+
 TEST(ToolRun, UnreadableScanFilesEndWithStatusOne) {
     ScanFileBuilder truncatedHeader;
     truncatedHeader.section(flatSection()).sectionHeader(11, 11, "cut");
