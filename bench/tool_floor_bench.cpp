@@ -2,24 +2,26 @@
 // process on a generated file of 4 million records in 8 sections of 500 lines
 // of 1000 points, 3 percent of them below quality 100: tilted planes with
 // integer noise for tiltcheck, spancheck and flatcheck, ball caps for
-// ballcheck. The files are flushed to the disk first, and one untimed pair runs
+// ballcheck; and on a small file of the same kind, 3 sections of 20 lines of
+// 20 points, where what a run costs whatever its file is shows. The files are flushed to the disk first, and one untimed pair runs
 // before the timed ones. Every iteration runs the floor and then the tool, side
 // by side; the counters give the median wall times, their ratio, and the peak
 // resident bytes per record of the tool and of the floor (getrusage of the
 // child).
-// The second argument pins the child to core 0 (1) or leaves it on all
-// cores (0).
+// The argument "pinned" pins the child to core 0 (1) or leaves it on all
+// cores (0); "small" runs on the small file (1) instead of the large (0).
 //
 //   build/default/bench/tool_floor_bench --benchmark_filter=Flat
 //
-// With KORV_BENCH_DIR set, the two files (planes.scan, balls.scan) are written
+// With KORV_BENCH_DIR set, the files (planes.scan, balls.scan and the small
+// planes-small.scan, balls-small.scan) are written
 // into that folder and kept, for profiling the tools by hand. With
 // KORV_BENCH_TOOLS set, the tools are run from that folder instead of this
 // build (to set another build's tools beside the same floors). With
 // KORV_BENCH_BEFORE set, the tools of that folder (an earlier build) run too,
 // in every iteration after the floor, before and after the tool by turns, so
 // both are timed on the same load: before_ms and before_ratio beside tool_ms
-// and ratio.
+// and ratio, and tool_per_before, the tool's median over the earlier one's.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -36,13 +38,47 @@
 #include <string>
 #include <vector>
 
+#include "ScanFileBuilder.h"
 #include "SyntheticScans.h"
 #include "TemporaryFile.h"
 
 namespace {
 
-// Records in each file (SyntheticScans.h).
+// Records in each large file (SyntheticScans.h) and in each small one.
 constexpr double kRecords = 8.0 * 500 * 1000;
+constexpr int kSmallSections = 3;
+constexpr int kSmallLines = 20;
+constexpr double kSmallRecords = double(kSmallSections) * kSmallLines * kSmallLines;
+
+// The small files: the same planes and ball caps, each section 20 x 20.
+std::string smallFile(bool balls) {
+    korvtest::ScanFileBuilder builder;
+    for (int s = 0; s < kSmallSections; ++s) {
+        if (balls) {
+            korvtest::BallCap cap;
+            cap.centreX = 50000.0 * s;
+            cap.radius = 20000.0;
+            cap.numLines = kSmallLines;
+            cap.pointsPerLine = kSmallLines;
+            cap.spacing = 1000.0;
+            cap.coverage = 1.0;
+            cap.noise = 2.0;
+            cap.seed = 700 + s;
+            builder.section(korvtest::ballSection("ball", cap));
+        } else {
+            korvtest::PlanePatch patch;
+            patch.z0 = 2000.0 * s;
+            patch.slopeX = 0.004 * s;
+            patch.numLines = kSmallLines;
+            patch.pointsPerLine = kSmallLines;
+            patch.spacing = 20.0;
+            patch.noise = 3.0;
+            patch.seed = 800 + s;
+            builder.section(korvtest::planeSection("plane", patch));
+        }
+    }
+    return builder.bytes();
+}
 
 void flushToDisk(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -56,6 +92,8 @@ struct Files {
     korvtest::TemporaryDirectory dir;
     std::string planes;
     std::string balls;
+    std::string smallPlanes;
+    std::string smallBalls;
 };
 
 // Made on first use; the folder goes at exit.
@@ -66,12 +104,17 @@ const Files& files() {
         const std::string folder = keep != nullptr && *keep != '\0' ? keep : f.dir.path();
         f.planes = folder + "/planes.scan";
         f.balls = folder + "/balls.scan";
+        f.smallPlanes = folder + "/planes-small.scan";
+        f.smallBalls = folder + "/balls-small.scan";
         korvtest::writeFile(f.planes, korvtest::benchmarkPlaneFile());
         korvtest::writeFile(f.balls, korvtest::benchmarkBallFile());
+        korvtest::writeFile(f.smallPlanes, smallFile(false));
+        korvtest::writeFile(f.smallBalls, smallFile(true));
         // On the disk before the first run, so that no run shares the machine
         // with their write-back.
-        flushToDisk(f.planes);
-        flushToDisk(f.balls);
+        for (const std::string* path : {&f.planes, &f.balls, &f.smallPlanes, &f.smallBalls}) {
+            flushToDisk(*path);
+        }
         return true;
     }();
     (void)made;
@@ -148,9 +191,12 @@ void sideBySide(benchmark::State& state, const char* builtTool, const char* floo
     const std::string tool = toolPath(builtTool);
     const bool before = withBefore();
     const std::string beforeTool = toolPath(builtTool, "KORV_BENCH_BEFORE");
-    const std::string& scan = balls ? f.balls : f.planes;
-    const std::string log = f.dir.path() + "/tool.log";
     const bool pinned = state.range(0) != 0;
+    const bool small = state.range(1) != 0;
+    const std::string& scan =
+        small ? (balls ? f.smallBalls : f.smallPlanes) : (balls ? f.balls : f.planes);
+    const double records = small ? kSmallRecords : kRecords;
+    const std::string log = f.dir.path() + "/tool.log";
     std::vector<double> floorTimes, toolTimes, beforeTimes;
     double floorPeak = 0.0, toolPeak = 0.0;
     try {
@@ -191,12 +237,13 @@ void sideBySide(benchmark::State& state, const char* builtTool, const char* floo
     state.counters["floor_ms"] = 1000.0 * floorMedian;
     state.counters["tool_ms"] = 1000.0 * toolMedian;
     state.counters["ratio"] = toolMedian / floorMedian;
-    state.counters["tool_B_per_rec"] = toolPeak / kRecords;
-    state.counters["floor_B_per_rec"] = floorPeak / kRecords;
+    state.counters["tool_B_per_rec"] = toolPeak / records;
+    state.counters["floor_B_per_rec"] = floorPeak / records;
     if (before) {
         const double beforeMedian = median(beforeTimes);
         state.counters["before_ms"] = 1000.0 * beforeMedian;
         state.counters["before_ratio"] = beforeMedian / floorMedian;
+        state.counters["tool_per_before"] = toolMedian / beforeMedian;
     }
 }
 
@@ -213,10 +260,23 @@ void BM_Ballcheck(benchmark::State& state) {
     sideBySide(state, BALLCHECK_PATH, BALL_FLOOR_PATH, true);
 }
 
-// Median of 7 side-by-side runs; argument: 0 all cores, 1 pinned to core 0.
-#define KORV_SIDE_BY_SIDE(f)                                                               \
-    BENCHMARK(f)->ArgName("pinned")->Arg(0)->Arg(1)->UseManualTime()->Iterations(7)->Unit( \
-        benchmark::kMillisecond)
+// Median of 7 side-by-side runs on the large file, of 41 on the small one;
+// arguments: pinned (0 all cores, 1 core 0) and small (0 large file, 1 small).
+#define KORV_SIDE_BY_SIDE(f)                                                                \
+    BENCHMARK(f)                                                                            \
+        ->ArgNames({"pinned", "small"})                                                     \
+        ->Args({0, 0})                                                                      \
+        ->Args({1, 0})                                                                      \
+        ->UseManualTime()                                                                   \
+        ->Iterations(7)                                                                     \
+        ->Unit(benchmark::kMillisecond);                                                    \
+    BENCHMARK(f)                                                                            \
+        ->ArgNames({"pinned", "small"})                                                     \
+        ->Args({0, 1})                                                                      \
+        ->Args({1, 1})                                                                      \
+        ->UseManualTime()                                                                   \
+        ->Iterations(41)                                                                    \
+        ->Unit(benchmark::kMillisecond)
 KORV_SIDE_BY_SIDE(BM_Tiltcheck);
 KORV_SIDE_BY_SIDE(BM_Spancheck);
 KORV_SIDE_BY_SIDE(BM_Flatcheck);
