@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ScanFileInput.h"
 #include "ScanFileProblem.h"
 #include "ScanFileSections.h"
 #include "TKExceptions.h"
@@ -100,6 +101,17 @@ void tellScanProblem(const ScanFileProblem& problem, std::ostream& errors) {
     }
 }
 
+// The line on the error stream for a scan file whose writes the run may not
+// all see: no lease, time stamps of whole seconds, and no change notification.
+void tellUnwatched(const ScanFileInput& file, std::ostream& errors) {
+    if (file.watch() == ScanFileInput::Watch::kTimesOnly) {
+        errors << "Warning: the scan file \"" << file.name()
+               << "\" could not be watched for changes (" << file.unwatchedReason()
+               << "): on its file system a write within a second of its open may go unseen"
+               << std::endl;
+    }
+}
+
 // The error number of a console that could not be written.
 int consoleError(const std::ostream& console) {
     const auto* own = dynamic_cast<const ToolConsole*>(&console);
@@ -114,6 +126,7 @@ int measureFile(const ToolProfile& tool, const std::string& scanFileName, ToolLo
     try {
         // The whole file is checked before anything is built or written.
         const ScanFileSections file(scanFileName, &problem);
+        tellUnwatched(file.file(), errors);
         file.throwFault();
         OwningList<_FeatCommon<double>> results;
 

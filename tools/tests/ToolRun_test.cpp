@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -1200,6 +1201,113 @@ TEST(ToolRun, AScanFileAWriterKeepsMappedAndCopiesIntoIsNeverReportedMixed) {
         }
         std::cout << tool << ": " << seenFirst << " first, " << seenFailed << " failed of "
                   << kRaces << std::endl;
+    }
+}
+
+// The line on the error stream of a scan file whose writes the run may not
+// all see.
+std::string scanUnwatched(const std::string& scan, int error) {
+    return "Warning: the scan file \"" + scan + "\" could not be watched for changes (" +
+           std::strerror(error) + "): on its file system a write within a second of its open "
+           "may go unseen\n";
+}
+
+// The first of `names` found in the usual folders of programs, or "".
+std::string program(std::initializer_list<const char*> names) {
+    for (const char* folder : {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
+        for (const char* name : names) {
+            const std::string path = std::string(folder) + "/" + name;
+            if (access(path.c_str(), X_OK) == 0) {
+                return path;
+            }
+        }
+    }
+    return "";
+}
+
+TEST(ToolRun, AScanFileThatCannotBeWatchedOnAFileSystemOfWholeSecondsIsSaid) {
+    // The scan file lies on an ext2 image of 128-byte inodes, whose time
+    // stamps count whole seconds, mounted read-only in a mount namespace of
+    // the tool's own; it belongs to the user nobody. Without a lease (the
+    // tool runs as root without CAP_LEASE, so it is not the owner and may
+    // not lease any file) only the change notification sees a second write
+    // within the second of the open; when it cannot be had, one line says
+    // so, and the run is as ever. With a lease, or with the notification,
+    // nothing is said.
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounting a file system of whole seconds needs root";
+    }
+    const std::string mkfs = program({"mkfs.ext2", "mke2fs"});
+    const std::string unshare = program({"unshare"});
+    const std::string setpriv = program({"setpriv"});
+    if (mkfs.empty() || unshare.empty() || setpriv.empty()) {
+        GTEST_SKIP() << "needs mkfs.ext2, unshare and setpriv";
+    }
+    const Golden g = goldens()[2];
+    TemporaryDirectory dir;
+    const std::string source = dir.path() + "/source";
+    const std::string image = dir.path() + "/seconds.img";
+    const std::string mounted = dir.path() + "/mounted";
+    ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(mounted.c_str(), 0755), 0);
+    korvtest::writeFile(source + "/scan.bin", g.scan);
+    ASSERT_EQ(chown((source + "/scan.bin").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod((source + "/scan.bin").c_str(), 0644), 0);
+    const Outcome made =
+        run(mkfs, {"-q", "-F", "-I", "128", "-d", source, image, "4M"}, dir.path());
+    if (made.status != 0) {
+        GTEST_SKIP() << "mkfs.ext2 cannot make an image with files in it: " << made.err;
+    }
+    // In a mount namespace of its own: the image, /proc hidden or not, the
+    // limit of descriptors or none, then the tool.
+    const std::string inNamespace =
+        "mount --make-rprivate / && mount -o loop,ro \"$1\" \"$2\" || exit 97\n"
+        "if [ \"$3\" = 1 ]; then mount -t tmpfs none /proc || exit 97; fi\n"
+        "if [ \"$4\" != 0 ]; then ulimit -n \"$4\"; fi\n"
+        "shift 4\n"
+        "exec \"$@\"\n";
+    const std::string scan = mounted + "/scan.bin";
+    const std::string log = dir.path() + "/measure.log";
+    // The tool gets descriptors 0 to 2 only, whatever this process was given.
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        if (fd > 2) {
+            fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+        }
+    }
+    struct Case {
+        const char* what;
+        bool leased;
+        bool hideProc;
+        int descriptors;
+        std::string err;
+    };
+    // Descriptors 0 to 2, the log and the scan file: 5 leave no room for the
+    // notification.
+    const Case cases[] = {
+        {"no lease, no room for another descriptor", false, false, 5, scanUnwatched(scan, EMFILE)},
+        {"no lease, no /proc", false, true, 0, scanUnwatched(scan, ENOENT)},
+        {"no lease, the notification", false, false, 0, ""},
+        {"a lease, no room for another descriptor", true, false, 5, ""},
+        {"a lease, no /proc", true, true, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"-m"};
+        if (!c.leased) {
+            args.insert(args.end(), {setpriv, "--bounding-set=-lease"});
+        }
+        args.insert(args.end(), {"sh", "-c", inNamespace, "sh", image, mounted,
+                                 c.hideProc ? "1" : "0", std::to_string(c.descriptors), g.tool,
+                                 scan, log});
+        const Outcome outcome = run(unshare, args, dir.path());
+        if (outcome.status == 97) {
+            GTEST_SKIP() << "the image cannot be mounted here: " << outcome.err;
+        }
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, g.out);
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(readFile(log), g.log);
     }
 }
 
