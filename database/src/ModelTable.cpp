@@ -34,10 +34,16 @@ void free_table() {
     held_out_folder.clear();
 }
 
+void reset_database_state() {
+    free_table();
+    sensor_info = SensorInfo{};
+    sensor_info_count = 0;
+}
+
 namespace {
 
 // At load, before anything can call into the library.
-[[maybe_unused]] const bool g_table_free_at_load = (free_table(), true);
+[[maybe_unused]] const bool g_table_free_at_load = (reset_database_state(), true);
 
 }  // namespace
 

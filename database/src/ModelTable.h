@@ -10,8 +10,8 @@
 
 // The in-memory model table of the database task. The used slots are slots 0 to
 // model_count - 1; no operation frees a model slot. The table is free from the load of
-// the library on, so that an edit or a save before the first initialisation finds an
-// empty database.
+// the library on and again at each start of the task, so that an edit or a save before
+// the first initialisation of a run finds an empty database.
 extern ModelRecord model_table[MAX_MODELS];
 extern int model_count;
 
@@ -48,6 +48,9 @@ void free_model_contents(ModelRecord& model);
 // Frees every model slot with its phase and point slots, sets model_count to 0 and
 // forgets the held-out models.
 void free_table();
+// The state the library has at its load, and each run of the task starts from: an
+// empty table (free_table) and no sensor list.
+void reset_database_state();
 
 // The first used model slot with `number`, in slot order; null when there is none.
 ModelRecord* find_model(std::int32_t number);

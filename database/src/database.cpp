@@ -414,6 +414,11 @@ ErrorCode terminate_database() {
 
 unsigned int DBmain(void* /*parameter*/) {
     name_thread(CALLING_THREAD, "DatabaseThread");
+    {
+        // Nothing of an earlier run in this process: its models belong to its root.
+        const TableLock lock;
+        reset_database_state();
+    }
     g_running = 1;
     ErrorCode code = open_task_objects();
     if (code == 0) {

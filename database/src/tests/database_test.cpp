@@ -143,6 +143,57 @@ TEST_F(TaskTest, TerminateRepliesThenClosesEverything) {
         requestors[GENERAL]->request([&] { share->command = DB_ALIVE; }, milliseconds(100)));
 }
 
+// A run of the task in a process that ran it before starts from nothing of the earlier
+// run: no model to list or save, no model left out, no sensor list, until its own
+// DB_INITIALIZE reads its own root.
+TEST_F(TaskTest, ARunStartsWithNothingOfAnEarlierRun) {
+    writeConfig();
+    writeModel("config", "Anvil.mod", "not a model file");  // left out: its name stays taken
+    writeModel("config", "models.dat",
+               dbtest::crlf("version 2.00\n5\t\t\t\t\t\t\t\t// number of models\n"
+                            "0\tDefaultScan\tb000\t1000\tefff\n"
+                            "1\tCalibration\ta000\t2000\tefff\n"
+                            "2\tShinyBlack\tb000\t1000\tefff\n"
+                            "3\tBracket\tb000\t1000\tefff\n"
+                            "4\tAnvil\tb000\t1000\tefff\n"));
+    start();
+    ASSERT_EQ(send(DB_INITIALIZE), 3006);
+    listBracketSensor();
+    ASSERT_EQ(send(DB_TERMINATE), 0);
+    ASSERT_TRUE(task->waitFinished());
+
+    // The next run, on another root.
+    const std::string second = host.path("second");
+    std::filesystem::create_directories(second + "/config");
+    std::filesystem::create_directories(second + "/data");
+    {
+        const Locked<DBShare> lock(share);
+        std::memset(share->root_folder, 0, sizeof share->root_folder);
+        std::memcpy(share->root_folder, (second + "/").data(), second.size() + 1);
+    }
+    requestors.clear();
+    start();
+    ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = NONE_OR_ALL; }), 0);
+    EXPECT_EQ(share->entry_count, 0);
+    EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 3; }), 3003);  // no Bracket
+    EXPECT_TRUE(std::filesystem::is_empty(second + "/config"));
+    ASSERT_EQ(send(DB_GET_SENSOR_LIST), 0);
+    EXPECT_STREQ(share->sensor_info.name, "");
+    EXPECT_EQ(share->sensor_info.flag, 0);
+    // Anvil was left out of the first root only: its name and number are free here.
+    EXPECT_EQ(send(DB_ADD_MODEL,
+                   [](DBShare& s) {
+                       s.models[0] = ModelInfo{};
+                       s.models[0].number = 4;
+                       std::strcpy(s.models[0].name, "Anvil");
+                   }),
+              0);
+    ASSERT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 4; }), 0);
+    EXPECT_EQ(cellhost::readFile(second + "/config/models.dat"),
+              dbtest::crlf("version 2.00\n1\t\t\t\t\t\t\t\t// number of models\n"
+                           "4\tAnvil               \t0000\t0000\t0000\t\t// model data\n"));
+}
+
 TEST_F(TaskTest, StartFailuresEndTheTaskWith3006) {
     struct Case {
         std::string missing;
