@@ -7,20 +7,23 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "ErrorReporter.h"
 #include "FileDescriptor.h"
 #include "FileReplacement.h"
+#include "FolderOwner.h"
 #include "ModelPaths.h"
 
 namespace {
 
 std::atomic<CommitStepHook> g_hook{nullptr};
 
-constexpr const char* JOURNAL_HEADER = "folder commit 1";
+// A journal of this version ends in a checksum; one of the version before has none.
+constexpr const char* JOURNAL_HEADER = "folder commit 2";
+constexpr const char* OLD_JOURNAL_HEADER = "folder commit 1";
 constexpr const char* JOURNAL_NAME = "journal";
 constexpr const char* NEW_JOURNAL_NAME = "journal.new";
 
@@ -104,9 +107,15 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &state) == 0;
 }
 
+// A link is never followed: a link to a folder is no folder.
 bool is_folder(const std::string& path) {
     struct stat state;
-    return ::stat(path.c_str(), &state) == 0 && S_ISDIR(state.st_mode);
+    return ::lstat(path.c_str(), &state) == 0 && S_ISDIR(state.st_mode);
+}
+
+bool is_file(const std::string& path) {
+    struct stat state;
+    return ::lstat(path.c_str(), &state) == 0 && S_ISREG(state.st_mode);
 }
 
 std::string folder_path(const char* folder) {
@@ -120,8 +129,30 @@ std::string commit_path(const char* folder, const std::string& name = {}) {
     return name.empty() ? path : path + "/" + name;
 }
 
-std::string staged_name(std::size_t index) {
-    return std::to_string(index);
+// A name that no other change takes: the process, the change of the process, the file.
+std::string staged_name(unsigned long change, std::size_t index) {
+    return std::to_string(::getpid()) + "-" + std::to_string(change) + "-" +
+           std::to_string(index);
+}
+
+std::atomic<unsigned long> g_changes{0};
+
+// CRC-32 (the polynomial of zlib and PNG), bit by bit: a journal has a few lines.
+std::uint32_t crc32_of(const std::string& text) {
+    std::uint32_t crc = 0xffffffffu;
+    for (const char c : text) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+std::string hex8(std::uint32_t value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
+    return text;
 }
 
 // One step of a journal.
@@ -148,17 +179,26 @@ std::string journal_text(const std::vector<JournalStep>& steps) {
         put_name(text, step.write ? step.file_name : step.backup_name);
         text += '\n';
     }
-    text += "end " + std::to_string(steps.size()) + "\n";
+    text += "end " + std::to_string(steps.size()) + " ";
+    text += hex8(crc32_of(text));  // of everything before it
+    text += "\n";
     return text;
 }
 
-// The steps of a committed journal; false when there is none or it is not whole.
+// The steps of a committed journal; false when it is not whole or its checksum does not
+// match what it holds.
 class JournalParser {
   public:
     explicit JournalParser(std::string text) : text_(std::move(text)) {}
 
     bool parse(std::vector<JournalStep>& steps) {
-        if (!literal(JOURNAL_HEADER) || !literal("\n")) {
+        bool checked = true;
+        if (literal(OLD_JOURNAL_HEADER)) {
+            checked = false;
+        } else if (!literal(JOURNAL_HEADER)) {
+            return false;
+        }
+        if (!literal("\n")) {
             return false;
         }
         while (at_ + 1 < text_.size() && (text_[at_] == 'w' || text_[at_] == 'a')) {
@@ -178,8 +218,16 @@ class JournalParser {
             }
             steps.push_back(step);
         }
-        const std::string end = "end " + std::to_string(steps.size()) + "\n";
-        return literal(end.c_str()) && at_ == text_.size();
+        if (!checked) {
+            const std::string end = "end " + std::to_string(steps.size()) + "\n";
+            return literal(end.c_str()) && at_ == text_.size();
+        }
+        const std::string end = "end " + std::to_string(steps.size()) + " ";
+        if (!literal(end.c_str())) {
+            return false;
+        }
+        const std::string sum = hex8(crc32_of(text_.substr(0, at_)));
+        return literal(sum.c_str()) && literal("\n") && at_ == text_.size();
     }
 
   private:
@@ -216,13 +264,41 @@ class JournalParser {
     std::size_t at_ = 0;
 };
 
+// The largest journal a change writes is far smaller: names are file names.
+constexpr std::size_t MAX_JOURNAL_SIZE = 64u << 20;
+
+// The steps of the journal, a regular file read whole; false when it is not one, does
+// not read or is not whole.
 bool read_journal(const std::string& path, std::vector<JournalStep>& steps) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat state;
+    if (file.get() < 0 || ::fstat(file.get(), &state) != 0 || !S_ISREG(state.st_mode) ||
+        static_cast<std::uintmax_t>(state.st_size) > MAX_JOURNAL_SIZE) {
         return false;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return !in.bad() && JournalParser(std::move(text)).parse(steps);
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 || text.size() + static_cast<std::size_t>(got) > MAX_JOURNAL_SIZE) {
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return JournalParser(std::move(text)).parse(steps);
+}
+
+ErrorCode report_damage(const std::string& path, const char* what) {
+    return report_error(FILE_IO_ERROR, __FILE__, __LINE__,
+                        "%s %s: the save it holds may be half made, so the folder is not read "
+                        "and nothing of it is changed until a person has seen to it",
+                        path.c_str(), what);
 }
 
 ErrorCode report_step_failure(const std::string& path, int error, const char* outcome) {
@@ -266,7 +342,8 @@ bool remove_commit_folder(const char* folder, std::string& failed) {
         return false;
     }
     std::vector<std::string> names;
-    if (DIR* listing = ::opendir(dir.c_str())) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd)) {
         while (const dirent* entry = ::readdir(listing)) {
             const std::string name = entry->d_name;
             if (name != "." && name != "..") {
@@ -274,6 +351,8 @@ bool remove_commit_folder(const char* folder, std::string& failed) {
             }
         }
         ::closedir(listing);
+    } else if (fd >= 0) {
+        ::close(fd);
     }
     for (const std::string& name : names) {
         if (!remove_file(commit_path(folder, name))) {
@@ -328,13 +407,32 @@ void remove_old_temporaries(const char* folder) {
 
 ErrorCode recover(const char* folder) {
     remove_old_temporaries(folder);
-    if (!is_folder(commit_path(folder))) {
-        return no_error();
+    struct stat state;
+    if (::lstat(commit_path(folder).c_str(), &state) != 0) {
+        return no_error();  // no change was begun
     }
+    // What is not our folder was not made by a change: it is neither followed nor removed.
+    if (!S_ISDIR(state.st_mode)) {
+        return report_damage(commit_path(folder), S_ISLNK(state.st_mode)
+                                                      ? "is a link, not the folder of a save"
+                                                      : "is not the folder of a save");
+    }
+    const std::string journal = commit_path(folder, JOURNAL_NAME);
     std::vector<JournalStep> steps;
     std::string failed;
-    if (read_journal(commit_path(folder, JOURNAL_NAME), steps) &&
-        !make_steps(folder, steps, failed)) {
+    if (::lstat(journal.c_str(), &state) == 0) {
+        // Committed: a journal that does not read whole is damage, never "not committed".
+        if (!read_journal(journal, steps)) {
+            return report_damage(journal, "does not read whole or does not match its checksum");
+        }
+        for (const JournalStep& step : steps) {
+            const std::string staged = commit_path(folder, step.staged);
+            if (step.write && exists(staged) && !is_file(staged)) {
+                return report_damage(staged, "is not a file of the save");
+            }
+        }
+    }
+    if (!steps.empty() && !make_steps(folder, steps, failed)) {
         return report_step_failure(failed, errno,
                                    "a save that was made could not be completed; the folder "
                                    "is not read until it is");
@@ -362,6 +460,10 @@ ErrorCode FolderCommit::commit() {
         return no_error();
     }
     const char* folder = folder_.c_str();
+    const FolderClaim claim(folder);
+    if (claim.result() != 0) {
+        return claim.result();
+    }
     try {
         if (ErrorCode code = recover(folder)) {
             return code;
@@ -382,9 +484,10 @@ ErrorCode FolderCommit::commit() {
             }
         }
 
+        const unsigned long change = g_changes.fetch_add(1);
         std::vector<JournalStep> steps;
         for (std::size_t k = 0; k < writes_.size(); ++k) {
-            steps.push_back({true, staged_name(k), writes_[k].file_name, {}});
+            steps.push_back({true, staged_name(change, k), writes_[k].file_name, {}});
         }
         for (const SetAside& set_aside : set_asides_) {
             steps.push_back({false, {}, set_aside.file_name, set_aside.backup_name});
@@ -395,8 +498,9 @@ ErrorCode FolderCommit::commit() {
         if (!made) {
             failed = commit_path(folder);
         }
+        const bool made_folder = made;
         for (std::size_t k = 0; made && k < writes_.size(); ++k) {
-            const std::string staged = commit_path(folder, staged_name(k));
+            const std::string staged = commit_path(folder, steps[k].staged);
             made = write_new_file(staged, writes_[k].content, writes_[k].mode, writes_[k].exact_mode);
             if (!made) {
                 failed = folder_file_path(folder, writes_[k].file_name.c_str());
@@ -417,7 +521,8 @@ ErrorCode FolderCommit::commit() {
         if (!made) {
             const int error = errno;
             std::string left;
-            if (is_folder(commit_path(folder)) && !remove_commit_folder(folder, left)) {
+            // Only the folder this change made: never one it found.
+            if (made_folder && !remove_commit_folder(folder, left)) {
                 report_step_failure(left, errno, "the next save or start removes it");
             }
             return report_step_failure(failed, error, "nothing of the save was written");
@@ -442,6 +547,10 @@ ErrorCode FolderCommit::commit() {
 }
 
 ErrorCode recover_folder(const char* folder) {
+    const FolderClaim claim(folder);
+    if (claim.result() != 0) {
+        return claim.result();
+    }
     try {
         return recover(folder);
     } catch (const Stopped&) {

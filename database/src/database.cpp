@@ -9,6 +9,7 @@
 #include "DBShare.h"
 #include "ErrorReporter.h"
 #include "FolderCommit.h"
+#include "FolderOwner.h"
 #include "Handles.h"
 #include "ModelPaths.h"
 #include "ModelTable.h"
@@ -385,6 +386,11 @@ namespace {
 // The index, then the model files of the models it loaded: an index line that did not
 // read costs only its line, and the first failure is the answer.
 ErrorCode initialize_folder(const char* folder) {
+    // The folder is this task's from here to DB_TERMINATE; one that another task or
+    // program holds is neither read nor written.
+    if (ErrorCode code = own_folder(folder)) {
+        return code;
+    }
     const ErrorCode index = read_model_index(folder);
     if (index != 0 && model_count == 0) {
         return index;
@@ -405,6 +411,7 @@ ErrorCode initialize_version5_database() {
 
 ErrorCode terminate_database() {
     g_objects_open.store(false, std::memory_order_release);
+    release_folders();
     unmap(g_al_share);
     close_handle(g_al_mapping);
     close_handle(g_events[AL_EVENT]);

@@ -8,23 +8,50 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 
+#include "FolderOwner.h"
+#include "PowerCut.h"
 #include "TableFixture.h"
 
 namespace {
+
+using dbtest::Disk;
+using dbtest::PowerCut;
+using dbtest::disk_name;
 
 class FolderCommitTest : public dbtest::TableTest {
   protected:
     ~FolderCommitTest() override { set_commit_step_hook(nullptr); }
 
-    // Every file of "config" with its bytes; a folder as "<folder>".
+    // Every file of "config" with its bytes; a folder as "<folder>", a link as "<link>";
+    // the files of the commit folder as "models.commit/<name>". The lock file is no file
+    // of a change.
     std::map<std::string, std::string> files() const {
         std::map<std::string, std::string> all;
         for (const auto& entry : std::filesystem::directory_iterator(host.path(CONFIG_FOLDER))) {
-            all[entry.path().filename().string()] =
-                entry.is_directory() ? "<folder>" : cellhost::readFile(entry.path().string());
+            const std::string name = entry.path().filename().string();
+            if (name == FOLDER_LOCK_NAME) {
+                continue;
+            }
+            if (entry.is_symlink()) {
+                all[name] = "<link>";
+            } else if (entry.is_directory()) {
+                all[name] = "<folder>";
+                if (name == COMMIT_FOLDER_NAME) {
+                    for (const auto& inner : std::filesystem::directory_iterator(entry.path())) {
+                        all[name + "/" + inner.path().filename().string()] =
+                            inner.is_symlink() || !inner.is_regular_file()
+                                ? "<other>"
+                                : cellhost::readFile(inner.path().string());
+                    }
+                }
+            } else {
+                all[name] = cellhost::readFile(entry.path().string());
+            }
         }
         return all;
     }
@@ -46,8 +73,13 @@ class FolderCommitTest : public dbtest::TableTest {
 
     void writeOld() {
         for (const auto& entry : std::filesystem::directory_iterator(host.path(CONFIG_FOLDER))) {
-            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add);
+            if (entry.path().filename() == FOLDER_LOCK_NAME) {
+                continue;
+            }
+            if (!entry.is_symlink()) {
+                std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add);
+            }
             std::filesystem::remove_all(entry.path());
         }
         cellhost::writeFile(path(CONFIG_FOLDER, "a.mod"), "old a");
@@ -125,6 +157,63 @@ TEST_F(FolderCommitTest, AStopAtAnyStepAndAnotherInTheRecoveryLeavesBeforeOrAfte
     }
 }
 
+// The power cut before any step of a change, on either disk, and again before any step of
+// the recovery at the next start: the folder comes back as before or as after, never
+// between, and nothing of the change is left. Cut once the change has answered 0, it
+// comes back as after.
+TEST_F(FolderCommitTest, APowerCutAtAnyStepAndAnotherInTheRecoveryLeavesBeforeOrAfter) {
+    const std::vector<std::string> folders = {host.path(CONFIG_FOLDER)};
+    const Disk disks[] = {Disk::Strict, Disk::NamesKept};
+    writeOld();
+    PowerCut::arm(folders, -1);
+    ASSERT_EQ(change().commit(), 0);
+    const int steps = PowerCut::steps();
+    PowerCut::disarm();
+    ASSERT_GT(steps, 10);
+    for (const Disk disk : disks) {
+        SCOPED_TRACE(std::string("cut after the answer, ") + disk_name(disk));
+        PowerCut::restore(disk);
+        EXPECT_EQ(recover_folder(CONFIG_FOLDER), 0);
+        EXPECT_EQ(files(), after_);
+    }
+    int befores = 0;
+    int afters = 0;
+    for (int at = 0; at < steps; ++at) {
+        for (const Disk disk : disks) {
+            // The recovery cut at every third step, on the two disks by turns.
+            for (int again = -1; again < steps; again += 3) {
+                const Disk again_disk =
+                    again < 0 || (again / 3) % 2 == 0 ? disk : disks[1 - static_cast<int>(disk)];
+                SCOPED_TRACE("cut before step " + std::to_string(at) + ", " + disk_name(disk) +
+                             "; then before step " + std::to_string(again) +
+                             " of the recovery, " + disk_name(again_disk));
+                writeOld();
+                PowerCut::arm(folders, at);
+                change().commit();
+                PowerCut::disarm();
+                PowerCut::restore(disk);
+                if (again >= 0) {
+                    PowerCut::arm(folders, again);
+                    recover_folder(CONFIG_FOLDER);
+                    PowerCut::disarm();
+                    PowerCut::restore(again_disk);
+                }
+                // The start after it (its syncs taken as made, to keep the cuts quick).
+                PowerCut::arm(folders, -1);
+                EXPECT_EQ(recover_folder(CONFIG_FOLDER), 0);
+                PowerCut::reset();
+                const auto found = files();
+                befores += found == before_ ? 1 : 0;
+                afters += found == after_ ? 1 : 0;
+                EXPECT_TRUE(found == before_ || found == after_);
+            }
+        }
+    }
+    // The cuts fell on both sides of the commit.
+    EXPECT_GT(befores, 0);
+    EXPECT_GT(afters, 0);
+}
+
 // A real full disk: writes beyond 1000 bytes fail in this process. The change fails,
 // reported, and the folder is as before.
 TEST_F(FolderCommitTest, AFullDiskLeavesTheFolderAsBefore) {
@@ -146,8 +235,29 @@ TEST_F(FolderCommitTest, AFullDiskLeavesTheFolderAsBefore) {
     EXPECT_NE(texts()[0].find("nothing of the save was written"), std::string::npos);
 }
 
-// What a stop can leave: a commit folder without a journal, or with one that is not
-// whole, is undone; a whole journal is made.
+namespace {
+
+// Stops the change just after its commit: the journal under its committed name, every
+// step still to be made.
+bool g_committed = false;
+CommitStepAnswer stop_after_commit(CommitStep step, const std::string& path) {
+    if (g_stopped) {
+        return {CommitStepAnswer::Stop, 0};
+    }
+    if (g_committed) {
+        g_stopped = true;
+        return {CommitStepAnswer::Stop, 0};
+    }
+    const std::string journal = std::string("/") + COMMIT_FOLDER_NAME + "/journal";
+    g_committed = step == CommitStep::Rename && path.size() > journal.size() &&
+                  path.compare(path.size() - journal.size(), journal.size(), journal) == 0;
+    return {};
+}
+
+}  // namespace
+
+// What a stop can leave: without a journal under its committed name the change is undone;
+// a whole journal, of this version or of the one before (no checksum), is made.
 TEST_F(FolderCommitTest, RecoveryUndoesWhatWasNotCommittedAndMakesWhatWas) {
     struct Case {
         const char* name;
@@ -156,11 +266,9 @@ TEST_F(FolderCommitTest, RecoveryUndoesWhatWasNotCommittedAndMakesWhatWas) {
     };
     const Case cases[] = {
         {"no journal", "", false},
-        {"a journal without its end", "folder commit 1\nw 1 0 5 a.mod\n", false},
-        {"an end that counts other steps", "folder commit 1\nw 1 0 5 a.mod\nend 2\n", false},
-        {"a name that leads out of the folder", "folder commit 1\nw 1 0 8 ../a.mod\nend 1\n",
-         false},
-        {"a whole journal", "folder commit 1\nw 1 0 5 a.mod\nend 1\n", true},
+        {"a journal not yet committed", "", false},
+        {"a whole journal of the version before", "folder commit 1\nw 1 0 5 a.mod\nend 1\n",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +276,9 @@ TEST_F(FolderCommitTest, RecoveryUndoesWhatWasNotCommittedAndMakesWhatWas) {
         const std::string commit_folder = path(CONFIG_FOLDER, COMMIT_FOLDER_NAME);
         std::filesystem::create_directory(commit_folder);
         cellhost::writeFile(commit_folder + "/0", "new a");
+        if (c.name == std::string("a journal not yet committed")) {
+            cellhost::writeFile(commit_folder + "/journal.new", "folder commit 2\nw 1 0 5 a.mod\n");
+        }
         if (!c.journal.empty()) {
             cellhost::writeFile(commit_folder + "/journal", c.journal);
         }
@@ -177,6 +288,142 @@ TEST_F(FolderCommitTest, RecoveryUndoesWhatWasNotCommittedAndMakesWhatWas) {
             expected["a.mod"] = "new a";
         }
         EXPECT_EQ(files(), expected);
+    }
+    // A change of this version, stopped just after its commit, is made.
+    writeOld();
+    g_stopped = false;
+    g_committed = false;
+    set_commit_step_hook(stop_after_commit);
+    change().commit();
+    set_commit_step_hook(nullptr);
+    EXPECT_EQ(recover_folder(CONFIG_FOLDER), 0);
+    EXPECT_EQ(files(), after_);
+}
+
+// A commit folder that is not a real folder, or a committed journal that does not read
+// whole or does not match its checksum, is damage: the recovery reports it and fails, and
+// nothing is followed, renamed or removed; no change is made over it either.
+TEST_F(FolderCommitTest, ADamagedOrLinkedCommitFolderIsReportedAndKeptAsItIs) {
+    const std::string commit_folder = path(CONFIG_FOLDER, COMMIT_FOLDER_NAME);
+    const std::string elsewhere = host.path("elsewhere");
+    // A real change stopped just after its commit: its journal and staged files.
+    const auto committed = [&] {
+        writeOld();
+        g_stopped = false;
+        g_committed = false;
+        set_commit_step_hook(stop_after_commit);
+        change().commit();
+        set_commit_step_hook(nullptr);
+    };
+    const auto journal = [&] { return commit_folder + "/journal"; };
+    const auto rewrite = [&](const std::function<void(std::string&)>& edit) {
+        std::string text = cellhost::readFile(journal());
+        edit(text);
+        cellhost::writeFile(journal(), text);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"the commit folder is a link to a person's folder",
+         [&] {
+             writeOld();
+             std::filesystem::create_directory(elsewhere);
+             cellhost::writeFile(elsewhere + "/report.txt", "a person's report");
+             std::filesystem::create_directory_symlink(elsewhere, commit_folder);
+         },
+         "is a link, not the folder of a save"},
+        {"the commit folder is a link to a folder with a whole journal",
+         [&] {
+             committed();
+             std::filesystem::rename(commit_folder, elsewhere);
+             std::filesystem::create_directory_symlink(elsewhere, commit_folder);
+         },
+         "is a link, not the folder of a save"},
+        {"the commit folder is a file",
+         [&] {
+             writeOld();
+             cellhost::writeFile(commit_folder, "a file");
+         },
+         "is not the folder of a save"},
+        {"a journal cut short", [&] { committed(); rewrite([](std::string& t) { t.resize(t.size() - 4); }); },
+         "does not read whole"},
+        {"a journal cut after its first step",
+         [&] {
+             committed();
+             rewrite([](std::string& t) { t.resize(t.find('\n', t.find('\n') + 1) + 1); });
+         },
+         "does not read whole"},
+        {"an empty journal", [&] { committed(); rewrite([](std::string& t) { t.clear(); }); },
+         "does not read whole"},
+        {"a flipped byte in a name",
+         [&] { committed(); rewrite([](std::string& t) { t[t.find("a.mod") + 3] ^= 0x02; }); },
+         "does not match its checksum"},
+        {"a flipped byte in the index's name",
+         [&] { committed(); rewrite([](std::string& t) { t[t.find("models.dat") + 6] ^= 0x40; }); },
+         "does not match its checksum"},
+        {"a flipped byte in the checksum",
+         [&] { committed(); rewrite([](std::string& t) { t[t.size() - 2] ^= 0x01; }); },
+         "does not match its checksum"},
+        {"the journal of the version before without its end",
+         [&] { committed(); cellhost::writeFile(journal(), "folder commit 1\nw 1 0 5 a.mod\n"); },
+         "does not read whole"},
+        {"a journal whose name leads out of the folder",
+         [&] { committed(); cellhost::writeFile(journal(), "folder commit 1\nw 1 0 8 ../a.mod\nend 1\n"); },
+         "does not read whole"},
+        {"the journal is a link to a whole journal",
+         [&] {
+             committed();
+             std::filesystem::rename(journal(), host.path("journal"));
+             std::filesystem::create_symlink(host.path("journal"), journal());
+         },
+         "does not read whole"},
+        {"the journal is a folder",
+         [&] {
+             committed();
+             std::filesystem::remove(journal());
+             std::filesystem::create_directory(journal());
+         },
+         "does not read whole"},
+        {"a staged file is a link",
+         [&] {
+             committed();
+             for (const auto& entry : std::filesystem::directory_iterator(commit_folder)) {
+                 if (entry.path().filename() != "journal") {
+                     std::filesystem::remove(entry.path());
+                     std::filesystem::create_symlink(host.path("elsewhere.txt"), entry.path());
+                     break;
+                 }
+             }
+         },
+         "is not a file of the save"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(elsewhere);
+        c.make();
+        const auto kept = files();
+        const auto kept_elsewhere =
+            std::filesystem::exists(elsewhere)
+                ? std::distance(std::filesystem::directory_iterator(elsewhere),
+                                std::filesystem::directory_iterator())
+                : 0;
+        const std::size_t reported = texts().size();
+        EXPECT_EQ(recover_folder(CONFIG_FOLDER), 3000);
+        ASSERT_EQ(texts().size(), reported + 1);
+        EXPECT_NE(texts().back().find(c.report), std::string::npos) << texts().back();
+        EXPECT_NE(texts().back().find("until a person has seen to it"), std::string::npos);
+        // No save goes over it.
+        EXPECT_EQ(change().commit(), 3000);
+        EXPECT_EQ(files(), kept);
+        if (std::filesystem::exists(elsewhere)) {
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere),
+                                    std::filesystem::directory_iterator()),
+                      kept_elsewhere);
+        }
+        std::filesystem::remove_all(commit_folder);
     }
 }
 

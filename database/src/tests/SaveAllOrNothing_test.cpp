@@ -1,8 +1,10 @@
 // Every save of the model folder is all or nothing: ended just before each of its file
-// steps, as a killed process or a power cut would end it, the next DB_INITIALIZE finds
-// every model exactly as before the save or exactly as after it, and no file of the
-// save is left; with the step failing instead (a full disk), the save changes nothing
-// on disk, and the dialogs' Cancel puts back in memory what the files hold.
+// steps, as a killed process ends it, or cut there by a power cut on a disk that keeps
+// only what was synced (PowerCut.h), the next DB_INITIALIZE finds every model exactly as
+// before the save or exactly as after it, and no file of the save is left; cut once the
+// save has answered, the save is there. With the step failing instead (a full disk), the
+// save changes nothing on disk, and the dialogs' Cancel puts back in memory what the
+// files hold.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,8 +20,10 @@
 #include "ConfigDialog.h"
 #include "ConfigTemplates.h"
 #include "FolderCommit.h"
+#include "FolderOwner.h"
 #include "ModelTable.h"
 #include "ModelText.h"
+#include "PowerCut.h"
 #include "TaskHost.h"
 #include "mfc_driver.h"
 
@@ -27,6 +31,8 @@ namespace {
 
 using namespace dbtest;
 using namespace mfctest;
+
+constexpr Disk DISKS[] = {Disk::Strict, Disk::NamesKept};
 
 // The hook's state: the steps counted, and the step (from 0) at which to stop or fail.
 std::atomic<int> g_steps{0};
@@ -87,6 +93,7 @@ class AllOrNothingTest : public TaskTest, public ::testing::WithParamInterface<i
     }
     ~AllOrNothingTest() override {
         disarm();
+        PowerCut::reset();
         mfctest::reset();
     }
 
@@ -131,7 +138,8 @@ class AllOrNothingTest : public TaskTest, public ::testing::WithParamInterface<i
         for (const auto& entry : std::filesystem::directory_iterator(host.path("config"))) {
             const std::string name = entry.path().filename().string();
             const bool kept = ends_with(name, ".mod") || ends_with(name, ".mod.bak") ||
-                              name == "models.dat" || name == "models.dat.bak";
+                              name == "models.dat" || name == "models.dat.bak" ||
+                              name == FOLDER_LOCK_NAME;
             if (!kept || entry.is_directory()) {
                 left.push_back(name);
             }
@@ -278,28 +286,44 @@ TEST_P(AllOrNothingTest, AStopBeforeAnyStepLeavesEveryModelAsBeforeOrAsAfter) {
     {
         const SavePath& path = SAVE_PATHS[GetParam()];
         SCOPED_TRACE(path.name);
+        const std::vector<std::string> folders = {host.path("config")};
         writeFolder();
         const std::string before = restart();
-        // Unstopped, counting its steps.
-        arm(-1, false);
+        // Unstopped, counting its steps; then the power cut once it has answered.
+        PowerCut::arm(folders, -1);
         path.run(sender);
-        const int steps = g_steps.load();
-        disarm();
+        const int steps = PowerCut::steps();
+        PowerCut::disarm();
         const std::string after = restart();
         ASSERT_NE(after, before);
         ASSERT_GT(steps, 0);
         EXPECT_TRUE(leftovers().empty());
+        for (const Disk disk : DISKS) {
+            SCOPED_TRACE(std::string("power cut after the save, ") + disk_name(disk));
+            PowerCut::restore(disk);
+            EXPECT_EQ(restart(), after);
+            EXPECT_EQ(leftovers(), std::vector<std::string>());
+        }
 
         for (int at = 0; at < steps; ++at) {
             SCOPED_TRACE("stopped before step " + std::to_string(at));
             writeFolder();
             ASSERT_EQ(restart(), before);
-            arm(at, false);
+            PowerCut::arm(folders, at);
             path.run(sender);
-            disarm();
-            const std::string found = restart();
+            PowerCut::disarm();
+            // The process ended there, every file as it stood.
+            std::string found = restart();
             EXPECT_TRUE(found == before || found == after) << found;
             EXPECT_EQ(leftovers(), std::vector<std::string>());
+            // The power went there.
+            for (const Disk disk : DISKS) {
+                SCOPED_TRACE(disk_name(disk));
+                PowerCut::restore(disk);
+                found = restart();
+                EXPECT_TRUE(found == before || found == after) << found;
+                EXPECT_EQ(leftovers(), std::vector<std::string>());
+            }
         }
     }
 }
