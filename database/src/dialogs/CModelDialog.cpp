@@ -267,10 +267,18 @@ void CModelDialog::OnOK() {
 }
 
 void CModelDialog::OnCancel() {
+    SaveFailures failures;
     {
+        // The files that the lists saved for models Cancel takes out go aside with it, so
+        // that the next start reads what memory holds.
         const TableLock lock;
-        restore_table_backup();
-        forget_deleted_models();
+        failures = set_aside_files_cancel_drops();
+        if (!failures.any()) {
+            restore_table_backup();
+            forget_deleted_models();
+        }
     }
-    EndDialog(IDCANCEL);
+    if (tell_save_failures(failures, true)) {
+        EndDialog(IDCANCEL);
+    }
 }

@@ -21,6 +21,8 @@ struct Rename {
     std::string current;  // the name in the table
 };
 std::vector<Rename> g_renamed;
+// The model files that a phase or point list wrote since the model list's last save.
+std::vector<std::string> g_written_by_lists;
 
 std::string name_of(const ModelRecord& model) {
     return std::string(model.name, field_length(model.name));
@@ -41,6 +43,15 @@ bool named_in_table(const std::string& name) {
 bool renamed_models_file(const std::string& name) {
     for (const Rename& rename : g_renamed) {
         if (equal_ignoring_case(rename.saved, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool written_by_a_list(const std::string& name) {
+    for (const std::string& written : g_written_by_lists) {
+        if (equal_ignoring_case(written, name)) {
             return true;
         }
     }
@@ -81,6 +92,7 @@ SaveFailures save_all_models(std::vector<std::string>& without_points) {
     if (!failures.any()) {
         g_deleted_models.clear();
         g_renamed.clear();
+        g_written_by_lists.clear();
     }
     return failures;
 }
@@ -105,6 +117,25 @@ SaveFailures save_model(int slot) {
                                         file_name.c_str()) != 0) {
         failures.models.push_back(name_of(model));
     } else {
+        failures.folder = commit.commit() != 0;
+        if (!failures.folder && !written_by_a_list(file_name)) {
+            g_written_by_lists.push_back(file_name);
+        }
+    }
+    return failures;
+}
+
+SaveFailures set_aside_files_cancel_drops() {
+    SaveFailures failures;
+    const TableLock lock;
+    FolderCommit commit(CONFIG_FOLDER);
+    for (const std::string& name : g_written_by_lists) {
+        if (!backup_holds_model(name) &&
+            prepare_set_aside(CONFIG_FOLDER, name.c_str(), commit) != 0) {
+            failures.not_dropped.push_back(name);
+        }
+    }
+    if (!failures.any() && !commit.empty()) {
         failures.folder = commit.commit() != 0;
     }
     return failures;
@@ -157,6 +188,7 @@ void forget_deleted_models() {
     const TableLock lock;
     g_deleted_models.clear();
     g_renamed.clear();
+    g_written_by_lists.clear();
 }
 
 bool save_current_model_on_return() {
@@ -171,7 +203,7 @@ bool save_current_model_on_return() {
     return tell_save_failures(failures);
 }
 
-bool tell_save_failures(const SaveFailures& failures) {
+bool tell_save_failures(const SaveFailures& failures, bool cancelling) {
     if (!failures.any()) {
         return true;
     }
@@ -193,11 +225,21 @@ bool tell_save_failures(const SaveFailures& failures) {
             text += "\n'" + name + "'";
         }
     }
+    if (!failures.not_dropped.empty()) {
+        text += text.empty() ? "" : "\n";
+        text += "Cancel takes these models out, but the files that their phase or point list "
+                "saved could not be set aside:";
+        for (const std::string& name : failures.not_dropped) {
+            text += "\n'" + name + "'";
+        }
+    }
     if (failures.folder) {
         text += text.empty() ? "" : "\n";
         text += "The folder config could not take the save.";
     }
-    text += "\nThe error log says why. Nothing was saved; your changes are kept.";
+    text += failures.not_dropped.empty() && !cancelling
+                ? "\nThe error log says why. Nothing was saved; your changes are kept."
+                : "\nThe error log says why. Nothing was cancelled; your changes are kept.";
     AfxMessageBox(text.c_str(), MB_ICONSTOP | MB_OK);
     return false;
 }

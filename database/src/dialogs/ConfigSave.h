@@ -14,8 +14,11 @@ struct SaveFailures {
     bool index = false;                      // models.dat
     std::vector<std::string> models;         // model files not written
     std::vector<std::string> set_aside;      // files of deleted models not set aside
+    std::vector<std::string> not_dropped;    // files Cancel could not set aside
     bool folder = false;                     // the change of the folder failed
-    bool any() const { return index || !models.empty() || !set_aside.empty() || folder; }
+    bool any() const {
+        return index || !models.empty() || !set_aside.empty() || !not_dropped.empty() || folder;
+    }
 };
 
 // Writes models.dat and the file of every model, and sets aside, with the folder's
@@ -38,8 +41,15 @@ void note_renamed_model(const char (&old_name)[NAME_SIZE], const char (&new_name
 // The name under which the files know the model of that name: the name it had before a
 // rename that the model list has not saved yet, else its own.
 std::string saved_name_of(const char (&name)[NAME_SIZE]);
-// Forgets the deleted and renamed models: the table they were edited in is given up.
+// Forgets the deleted and renamed models and the files the lists wrote: the table they
+// were edited in is given up.
 void forget_deleted_models();
+
+// Cancel of the model list: sets aside, as one change of the folder, the file of each
+// model that a phase or point list saved since the model list's last save and that the
+// table backup does not hold (a model added, or copied, in this run), so that what the
+// next start reads is what Cancel puts back. Nothing is set aside when one cannot be.
+SaveFailures set_aside_files_cancel_drops();
 
 // Return of a phase or point list: writes the file of the model at current_model and,
 // when it was written, makes its contents what the model list's Cancel puts back. True
@@ -47,5 +57,5 @@ void forget_deleted_models();
 bool save_current_model_on_return();
 
 // True when nothing failed; else shows one message box that names every file the save
-// could not write, and returns false.
-bool tell_save_failures(const SaveFailures& failures);
+// (or, `cancelling`, the Cancel) could not write or set aside, and returns false.
+bool tell_save_failures(const SaveFailures& failures, bool cancelling = false);

@@ -93,6 +93,18 @@ void restore_table_backup() {
     model_count = g_model_count_backup;
 }
 
+bool backup_holds_model(const std::string& name) {
+    const TableLock lock;
+    for (int slot = 0; slot < bounded_count(g_model_count_backup, MAX_MODELS); ++slot) {
+        char kept_name[NAME_SIZE];
+        copy_name(kept_name, g_table_backup[slot].name);
+        if (equal_ignoring_case(kept_name, name.c_str())) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void keep_saved_contents(const ModelRecord& model, const std::string& saved_name) {
     const TableLock lock;
     const char* name = saved_name.c_str();

@@ -22,6 +22,8 @@ extern int current_point;
 // or as its last Apply saved them.
 void take_table_backup();
 void restore_table_backup();
+// True when the table backup holds a model of the name (ASCII letter case ignored).
+bool backup_holds_model(const std::string& name);
 // The phase and points of the model as one of its files' saves wrote them, into the
 // backup's model of the name its file has (`saved_name`, ASCII letter case ignored), so
 // that a later Cancel of the model list puts back what the file holds.

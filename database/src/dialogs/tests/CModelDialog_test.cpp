@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 
 #include "DialogFixture.h"
@@ -438,3 +440,104 @@ TEST_F(ModelListTest, TheBuiltInModelsCannotBeDeleted) {
     EXPECT_EQ(messageBoxes().at(0).type, MB_ICONEXCLAMATION | MB_OK);
     EXPECT_EQ(model_count, 4);
 }
+
+namespace {
+
+// A model edited in the run and saved by a phase or point list, then the model list's
+// Cancel.
+struct NestedSaveCase {
+    const char* name;
+    void (*edit)();
+};
+
+void addOrphanWithAPoint() {
+    click(ID_ADD);
+    setText(ID_MODEL_NAME, "Orphan");
+    setText(ID_MODEL_NUMBER, "20");
+    selectString(ID_CONTROL_MODE, "CYCLE");
+    selectString(ID_OUTPUT, ".ZRN FILE");
+    click(ID_OK);
+    clickRow(ID_LIST, 4);  // the new model's row
+    click(ID_POINT);
+    expectDialog(IDD_POINT_LIST);
+    click(ID_ADD);
+    setText(ID_POINT_NAME, "P1");
+    setText(ID_POINT_NUMBER, "1");
+    click(ID_SENSOR_LIST_BUTTON);
+    click(ID_ADD);
+    click(ID_OK);
+    click(ID_OK);
+    click(ID_OK);  // Return of the point list writes the model's file
+}
+void copyBracketAsKept() {
+    clickRow(ID_LIST, 3);
+    click(ID_COPY);  // Bracket_1, last row
+    clickRow(ID_LIST, 4);
+    click(ID_MODIFY);
+    setText(ID_MODEL_NAME, "Kept");
+    setText(ID_MODEL_NUMBER, "50");
+    click(ID_OK);
+    clickRow(ID_LIST, 4);
+    click(ID_PHASE);
+    expectDialog(IDD_PHASE_LIST);
+    click(ID_OK);  // Return of the phase list, no change: the file is written
+}
+void addAPointToBracket() {
+    clickRow(ID_LIST, 3);
+    click(ID_POINT);
+    click(ID_ADD);
+    setText(ID_POINT_NAME, "P30");
+    setText(ID_POINT_NUMBER, "30");
+    click(ID_SENSOR_LIST_BUTTON);
+    click(ID_ADD);
+    click(ID_OK);
+    click(ID_OK);
+    click(ID_APPLY);
+    click(ID_CANCEL);  // of the point list: Apply's save stays
+}
+
+const NestedSaveCase NESTED_SAVES[] = {
+    {"an added model saved by the point list", addOrphanWithAPoint},
+    {"a copy renamed and saved by the phase list", copyBracketAsKept},
+    {"a model of the folder saved by the point list", addAPointToBracket},
+};
+
+}  // namespace
+
+class NestedSaveTest : public dbtest::DialogTest,
+                       public ::testing::WithParamInterface<NestedSaveCase> {};
+
+TEST_P(NestedSaveTest, CancelLeavesMemoryAsTheFilesHoldIt) {
+    loadConfig();
+    knowSensor("12");
+    update_sensor_info_count();
+    GetParam().edit();
+    click(ID_CANCEL);
+    run();
+    // Memory after Cancel, then what the next start reads from the files.
+    const int count = model_count;
+    const std::vector<ModelRecord> memory(model_table, model_table + count);
+    ASSERT_EQ(read_model_index(CONFIG_FOLDER), 0);
+    ASSERT_EQ(read_model_files(CONFIG_FOLDER), 0);
+    ASSERT_EQ(model_count, count);
+    for (int slot = 0; slot < count; ++slot) {
+        EXPECT_EQ(std::memcmp(&memory[static_cast<std::size_t>(slot)], &model_table[slot],
+                              sizeof(ModelRecord)),
+                  0)
+            << model_table[slot].name;
+    }
+    for (const char* name : {"Orphan.mod", "Bracket_1.mod", "Kept.mod"}) {
+        EXPECT_FALSE(std::filesystem::exists(path(CONFIG_FOLDER, name))) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, NestedSaveTest, ::testing::ValuesIn(NESTED_SAVES),
+                         [](const ::testing::TestParamInfo<NestedSaveCase>& row) {
+                             std::string name;
+                             for (const char* c = row.param.name; *c != 0; ++c) {
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) {
+                                     name += *c;
+                                 }
+                             }
+                             return name;
+                         });
