@@ -15,6 +15,9 @@
 class KORV_MFC_API CComboBox : public CWnd {
   public:
     int AddString(LPCTSTR text);  // index of the new entry
+    // At the index (-1: at the end), in a sorted box too, as the platform does; the
+    // entry's index, CB_ERR past the end.
+    int InsertString(int index, LPCTSTR text);
     void ResetContent();
     int GetCount() const;
     int GetCurSel() const;     // CB_ERR for none

@@ -1,5 +1,6 @@
 #include "DialogSupport.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -29,11 +30,38 @@ bool has_space(const char* text) {
     return std::strchr(text, ' ') != nullptr;
 }
 
+std::string name_refusal_reason(NameKind kind, std::string_view name) {
+    const std::size_t limit = std::min<std::size_t>(
+        kind == NameKind::Model ? MAX_MODEL_NAME_LENGTH : MAX_NAME_LENGTH, DIALOG_NAME_SIZE - 1);
+    const char* const word = kind == NameKind::Model   ? "model"
+                             : kind == NameKind::Phase ? "phase"
+                                                       : "point";
+    if (name.size() > limit) {
+        return "A " + std::string(word) + " name has at most " + std::to_string(limit) +
+               " characters.";
+    }
+    const char* fault = name_rule_fault(kind, name);
+    if (fault == nullptr || std::strcmp(fault, "is empty") == 0) {
+        return "";
+    }
+    if (std::strcmp(fault, "holds a path separator") == 0) {
+        return "\"/\" and \"\\\" are not allowed in a name.";
+    }
+    if (std::strcmp(fault, "holds white space") == 0 ||
+        std::strcmp(fault, "holds a control character") == 0) {
+        return "Tabs, line breaks and other control characters are not allowed in a name.";
+    }
+    if (std::strcmp(fault, "names a folder") == 0) {
+        return "\".\" and \"..\" name folders and cannot be names.";
+    }
+    return "INVALID, in any letter case, marks a free slot and cannot be a name.";
+}
+
 bool read_name_field(CDialog& dialog, int id, NameKind kind, const NameMessages& messages,
                      char (&name)[DIALOG_NAME_SIZE]) {
     CString text;
     dialog.GetDlgItemText(id, text);
-    const char* message = nullptr;
+    std::string message;
     UINT icon = MB_ICONINFORMATION;
     if (text.IsEmpty()) {
         message = messages.invalid;
@@ -42,10 +70,10 @@ bool read_name_field(CDialog& dialog, int id, NameKind kind, const NameMessages&
         icon = MB_ICONEXCLAMATION;
     } else if (text.GetLength() >= DIALOG_NAME_SIZE ||
                name_rule_fault(kind, std::string_view(text.str())) != nullptr) {
-        message = messages.invalid;
+        message = std::string(messages.invalid) + "\n" + name_refusal_reason(kind, text.str());
     }
-    if (message != nullptr) {
-        AfxMessageBox(message, icon | MB_OK);
+    if (!message.empty()) {
+        AfxMessageBox(message.c_str(), icon | MB_OK);
         focus_field(dialog, id);
         return false;
     }
@@ -78,6 +106,12 @@ bool parse_number(const CString& text, std::int32_t& number) {
     }
     number = static_cast<std::int32_t>(negative ? -value : value);
     return true;
+}
+
+std::string number_refusal(const char* message, const char* kind, int last) {
+    std::string text = std::string(message) + "\nA " + kind + " number is ";
+    text += last == 0 ? "0." : "a whole number from 0 to " + std::to_string(last) + ".";
+    return text;
 }
 
 CString model_caption(const ModelRecord& model) {

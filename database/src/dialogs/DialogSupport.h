@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "ModelRecords.h"
 #include "NameRule.h"
@@ -43,6 +45,11 @@ constexpr NameMessages PHASE_NAME_MESSAGES = {"Invalid phase name",
 constexpr NameMessages POINT_NAME_MESSAGES = {"Invalid point name",
                                               "Point name cannot contain spaces"};
 
+// Why the name rule or the dialog's length refuses the name, one sentence for the line
+// under "Invalid ... name" (too long: the limit; a "/" or "\\": not allowed); empty
+// for an empty name and for one that keeps the rule.
+std::string name_refusal_reason(NameKind kind, std::string_view name);
+
 // Reads the name field whole into `name`. False after the message that the name
 // brings, with the focus on the field and its whole text selected.
 bool read_name_field(CDialog& dialog, int id, NameKind kind, const NameMessages& messages,
@@ -51,6 +58,10 @@ bool read_name_field(CDialog& dialog, int id, NameKind kind, const NameMessages&
 // nothing else. False for any other text (the empty one included) and for a value that
 // a 32-bit int cannot hold; `number` is then unchanged.
 bool parse_number(const CString& text, std::int32_t& number);
+
+// The refusal of a number field's text: the dialog's `message`, then the range of a
+// `kind` number, 0 to `last`.
+std::string number_refusal(const char* message, const char* kind, int last);
 
 // "Model #%d - '%s'" for the group boxes of the nested dialogs.
 CString model_caption(const ModelRecord& model);

@@ -1,6 +1,7 @@
 #include "ModelDialogs.h"
 
 #include <cstring>
+#include <string>
 
 #include "ConfigState.h"
 #include "ConfigTemplates.h"
@@ -10,6 +11,10 @@
 #include "db_rdwr.h"
 
 namespace {
+
+constexpr const char* GENERAL_OUTPUT_MESSAGE =
+    "\"TCPIP: GENERAL\" has no output code of its own.\nPick another output for the new "
+    "model.";
 
 void fill_process_types(CComboBox& box) {
     box.ResetContent();
@@ -62,13 +67,22 @@ void CAddModelDialog::OnOK() {
     GetDlgItemText(ID_MODEL_NUMBER, number_text);
     std::int32_t number = 0;
     if (!parse_number(number_text, number) || number < 0 || number >= MAX_MODELS) {
-        AfxMessageBox("Invalid model number", MB_ICONINFORMATION | MB_OK);
+        AfxMessageBox(number_refusal("Invalid model number", "model", MAX_MODELS - 1).c_str(),
+                      MB_ICONINFORMATION | MB_OK);
         focus_field(*this, ID_MODEL_NUMBER);
         return;
     }
     m_number = number;
-    // Without a choice a new model gets the defaults the dialog opens with; "TCPIP:
-    // GENERAL" has no code of its own and gives the internal output.
+    // "TCPIP: GENERAL" has no code of its own: a new model has no output to keep, and
+    // none is stored that the person did not pick.
+    CComboBox& output = dialog_control<CComboBox>(*this, ID_OUTPUT);
+    std::int32_t picked = 0;
+    if (!output_of_entry(selected_text(output).str(), picked)) {
+        AfxMessageBox(GENERAL_OUTPUT_MESSAGE, MB_ICONINFORMATION | MB_OK);
+        output.SetFocus();
+        return;
+    }
+    // Without a choice a new model gets the defaults the dialog opens with.
     const ModelCodes codes = codes_of_boxes(*this, {CYCLE, NONE_OR_ALL, OUTPUT_INTERNAL});
     m_control_mode = codes.control_mode;
     m_process_type = codes.process_type;
@@ -158,14 +172,23 @@ void CModifyModelDialog::OnOK() {
 
     const ModelCollision collision = find_model_collision(m_number, m_name, &model);
     const bool name_taken = collision.name_taken;
-    const bool number_taken =
-        !number_read || m_number < 0 || m_number >= MAX_MODELS || collision.number_taken;
+    const bool out_of_range = !number_read || m_number < 0 || m_number >= MAX_MODELS;
+    const bool number_taken = out_of_range || collision.number_taken;
     if (name_taken) {
         AfxMessageBox("Model name in use", MB_ICONEXCLAMATION | MB_OK);
         name_back();
     }
     if (number_taken) {
-        AfxMessageBox("Model number in use", MB_ICONEXCLAMATION | MB_OK);
+        // "in use" is the reason only for a number another model has; an emptied field
+        // is read as 0.
+        const std::string text =
+            out_of_range ? number_refusal("Invalid model number", "model", MAX_MODELS - 1)
+            : number_text.IsEmpty()
+                ? number_refusal("Model number in use\nAn empty number is 0, which another "
+                                 "model has.",
+                                 "model", MAX_MODELS - 1)
+                : std::string("Model number in use");
+        AfxMessageBox(text.c_str(), MB_ICONEXCLAMATION | MB_OK);
         number_back();
     }
     if (!name_taken && !number_taken) {

@@ -196,7 +196,8 @@ void CAddPhaseDialog::OnOK() {
     GetDlgItemText(ID_PHASE_NUMBER, text);
     std::int32_t number = 0;
     if (!parse_number(text, number) || number < 0 || number >= MAX_PHASES) {
-        AfxMessageBox("Invalid phase number", MB_ICONINFORMATION | MB_OK);
+        AfxMessageBox(number_refusal("Invalid phase number", "phase", MAX_PHASES - 1).c_str(),
+                      MB_ICONINFORMATION | MB_OK);
         focus_field(*this, ID_PHASE_NUMBER);
         return;
     }

@@ -36,14 +36,16 @@ std::int32_t chosen_mode(const CWnd& dialog, std::int32_t otherwise) {
     return mode;
 }
 
-// "NONE", then the ids of the point's sensors.
+// "NONE", then the ids of the point's sensors: "NONE" stays first in the sorted box
+// too, where a sensor id such as "1" would sort before it, so that the entry of sensor k
+// is k + 1 and Down goes from "NONE" to the sensor.
 void fill_display_sensors(const CWnd& dialog, const PointRecord& point) {
     CComboBox& sensors = box(dialog, ID_DISPLAY_SENSOR);
     sensors.ResetContent();
-    sensors.AddString(DISPLAY_NONE_ENTRY);
+    sensors.InsertString(-1, DISPLAY_NONE_ENTRY);
     const int count = bounded_count(point.number_of_sensors, MAX_SENSORS);
     for (int k = 0; k < count; ++k) {
-        sensors.AddString(point.sensors[k].id);
+        sensors.InsertString(-1, point.sensors[k].id);
     }
 }
 
@@ -104,7 +106,8 @@ bool read_name_and_number(CDialog& dialog, char (&name)[DIALOG_NAME_SIZE],
     CString digits;
     dialog.GetDlgItemText(ID_POINT_NUMBER, digits);
     if (!parse_number(digits, number) || number < 0 || number >= MAX_POINTS) {
-        AfxMessageBox("Invalid point number", MB_ICONINFORMATION | MB_OK);
+        AfxMessageBox(number_refusal("Invalid point number", "point", MAX_POINTS - 1).c_str(),
+                      MB_ICONINFORMATION | MB_OK);
         focus_field(dialog, ID_POINT_NUMBER);
         return false;
     }
@@ -279,7 +282,14 @@ BOOL CModifyPointDialog::OnInitDialog() {
              shows_display_sensor(*this), !is_continuous(chosen_mode(*this, SNGL_2D)))) {
         modes.AddString(entry.c_str());
     }
+    // A stored mode that the rule does not offer (a continuous point saved with "ALL")
+    // is shown all the same, so that the box tells what the point holds and OK keeps it.
     const char* stored_mode = display_mode_text(point.display_mode);
+    std::int32_t known = 0;
+    if (modes.FindStringExact(-1, stored_mode) == CB_ERR &&
+        display_mode_of_entry(stored_mode, known)) {
+        modes.AddString(stored_mode);
+    }
     modes.SetCurSel(modes.FindStringExact(-1, stored_mode));
     GetDlgItem(ID_POINT_NAME)->SetFocus();
     return FALSE;

@@ -8,15 +8,24 @@
 namespace mfc_detail {
 
 int boxAdd(WindowState& box, const char* text, bool sorted) {
-    std::string entry = text != nullptr ? text : "";
     std::size_t at = box.entries.size();
     if (sorted) {
         // After the entries that sort before or equal to it, as the platform inserts.
+        const std::string entry = text != nullptr ? text : "";
         at = 0;
         while (at < box.entries.size() && compareNoCase(box.entries[at].text, entry) <= 0) {
             ++at;
         }
     }
+    return boxInsert(box, static_cast<int>(at), text);
+}
+
+int boxInsert(WindowState& box, int index, const char* text) {
+    std::string entry = text != nullptr ? text : "";
+    if (index < -1 || index > static_cast<int>(box.entries.size())) {
+        return -1;  // CB_ERR
+    }
+    const std::size_t at = index < 0 ? box.entries.size() : static_cast<std::size_t>(index);
     box.entries.insert(box.entries.begin() + static_cast<std::ptrdiff_t>(at), BoxEntry{entry});
     if (box.curSel >= static_cast<int>(at)) {
         ++box.curSel;
@@ -138,6 +147,9 @@ int setSelection(WindowState& box, int index) {
 int CComboBox::AddString(LPCTSTR text) {
     WindowState& w = combo(*this, "CComboBox::AddString");
     return mfc_detail::boxAdd(w, text, (w.style & CBS_SORT) != 0);
+}
+int CComboBox::InsertString(int index, LPCTSTR text) {
+    return mfc_detail::boxInsert(combo(*this, "CComboBox::InsertString"), index, text);
 }
 void CComboBox::ResetContent() {
     WindowState& w = combo(*this, "CComboBox::ResetContent");

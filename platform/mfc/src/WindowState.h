@@ -110,6 +110,8 @@ int compareNoCase(const std::string& a, const std::string& b);
 
 // Box helpers shared by CComboBox and CListBox.
 int boxAdd(WindowState& box, const char* text, bool sorted);
+// The entry at the index (-1: at the end), never sorted; -1 for an index past the end.
+int boxInsert(WindowState& box, int index, const char* text);
 int boxDelete(WindowState& box, UINT index);
 int boxFind(const WindowState& box, int start, const char* text, bool exact);
 

@@ -45,25 +45,36 @@ enum class NameAnswer { Kept, Invalid, Spaces };
 struct NameCase {
     std::string name;
     NameAnswer answer;
+    std::string reason = {};  // the line under "Invalid ... name" that says why
 };
 inline std::vector<NameCase> typed_names(NameKind kind) {
     // The longest name that the files hold and the dialogs take (255 characters).
     const std::size_t longest = kind == NameKind::Model ? MAX_MODEL_NAME_LENGTH : 255;
+    const std::string word = kind == NameKind::Model   ? "model"
+                             : kind == NameKind::Phase ? "phase"
+                                                       : "point";
+    const std::string control =
+        "Tabs, line breaks and other control characters are not allowed in a name.";
+    const std::string separator = "\"/\" and \"\\\" are not allowed in a name.";
+    const std::string folder = "\".\" and \"..\" name folders and cannot be names.";
+    const std::string free_slot =
+        "INVALID, in any letter case, marks a free slot and cannot be a name.";
     return {
         {"Gear_2", NameAnswer::Kept},
         {std::string(longest, 'n'), NameAnswer::Kept},
-        {"", NameAnswer::Invalid},                              // empty
+        {"", NameAnswer::Invalid},                              // empty: the Part's text says it
         {"a b", NameAnswer::Spaces},                            // a blank
-        {"Ge\tar", NameAnswer::Invalid},                        // a tab ends it in the file line
-        {"Ge\nar", NameAnswer::Invalid},                        // a line feed ends the line
-        {"Ge\x01" "ar", NameAnswer::Invalid},                   // a control character
-        {"a/b", NameAnswer::Invalid},                           // a path separator
-        {"a\\b", NameAnswer::Invalid},                          // the other one
-        {".", NameAnswer::Invalid},                             // not a file of the folder
-        {"..", NameAnswer::Invalid},                            // the folder above
-        {"INVALID", NameAnswer::Invalid},                       // the mark of a free slot
-        {"invalid", NameAnswer::Invalid},                       // in any letter case
-        {std::string(longest + 1, 'n'), NameAnswer::Invalid},   // too long
+        {"Ge\tar", NameAnswer::Invalid, control},               // a tab ends it in the file line
+        {"Ge\nar", NameAnswer::Invalid, control},               // a line feed ends the line
+        {"Ge\x01" "ar", NameAnswer::Invalid, control},          // a control character
+        {"a/b", NameAnswer::Invalid, separator},                // a path separator
+        {"a\\b", NameAnswer::Invalid, separator},               // the other one
+        {".", NameAnswer::Invalid, folder},                     // not a file of the folder
+        {"..", NameAnswer::Invalid, folder},                    // the folder above
+        {"INVALID", NameAnswer::Invalid, free_slot},            // the mark of a free slot
+        {"invalid", NameAnswer::Invalid, free_slot},            // in any letter case
+        {std::string(longest + 1, 'n'), NameAnswer::Invalid,    // too long: the limit
+         "A " + word + " name has at most " + std::to_string(longest) + " characters."},
     };
 }
 inline std::string invalid_name_message(NameKind kind) {
@@ -80,7 +91,8 @@ inline std::string spaces_message(NameKind kind) {
 inline Texts name_messages(NameKind kind, const NameCase& c) {
     switch (c.answer) {
         case NameAnswer::Invalid:
-            return {invalid_name_message(kind)};
+            return {c.reason.empty() ? invalid_name_message(kind)
+                                     : invalid_name_message(kind) + "\n" + c.reason};
         case NameAnswer::Spaces:
             return {spaces_message(kind)};
         case NameAnswer::Kept:

@@ -12,6 +12,9 @@ namespace {
 using namespace mfctest;
 using dbtest::Texts;
 
+const std::string NUMBER_RANGE =
+    "Invalid model number\nA model number is a whole number from 0 to 99.";
+
 class ModelDialogTest : public dbtest::DialogTest {
   protected:
     ModelDialogTest() {
@@ -43,13 +46,13 @@ TEST_F(ModelDialogTest, AddRefusesBadFieldsAndStaysOpen) {
     const Case cases[] = {
         {"", "12", {"Invalid model name"}, MB_ICONINFORMATION, ID_MODEL_NAME},  // empty name
         {"a b", "12", {"Model name cannot contain spaces"}, MB_ICONEXCLAMATION, ID_MODEL_NAME},
-        {"Gear", "", {"Invalid model number"}, MB_ICONINFORMATION, ID_MODEL_NUMBER},  // empty
-        {"Gear", "100", {"Invalid model number"}, MB_ICONINFORMATION, ID_MODEL_NUMBER},
-        {"Gear", "-5", {"Invalid model number"}, MB_ICONINFORMATION, ID_MODEL_NUMBER},
-        {"Gear", "abc", {"Invalid model number"}, MB_ICONINFORMATION, ID_MODEL_NUMBER},
-        {"Gear", " 12", {"Invalid model number"}, MB_ICONINFORMATION, ID_MODEL_NUMBER},
-        {"Gear", "12abc", {"Invalid model number"}, MB_ICONINFORMATION, ID_MODEL_NUMBER},
-        {"Gear", "4294967308", {"Invalid model number"}, MB_ICONINFORMATION,
+        {"Gear", "", {NUMBER_RANGE}, MB_ICONINFORMATION, ID_MODEL_NUMBER},  // empty
+        {"Gear", "100", {NUMBER_RANGE}, MB_ICONINFORMATION, ID_MODEL_NUMBER},
+        {"Gear", "-5", {NUMBER_RANGE}, MB_ICONINFORMATION, ID_MODEL_NUMBER},
+        {"Gear", "abc", {NUMBER_RANGE}, MB_ICONINFORMATION, ID_MODEL_NUMBER},
+        {"Gear", " 12", {NUMBER_RANGE}, MB_ICONINFORMATION, ID_MODEL_NUMBER},
+        {"Gear", "12abc", {NUMBER_RANGE}, MB_ICONINFORMATION, ID_MODEL_NUMBER},
+        {"Gear", "4294967308", {NUMBER_RANGE}, MB_ICONINFORMATION,
          ID_MODEL_NUMBER},  // 12 once wrapped to 32 bits
         {"line1", "12", {"Model name in use"}, MB_ICONEXCLAMATION, 0},  // LINE1 exists
         {"Gear", "3", {"Model number in use or out of bounds"}, MB_ICONEXCLAMATION, 0},
@@ -151,13 +154,19 @@ TEST_F(ModelDialogTest, ModifyPutsTakenFieldsBack) {
     };
     const Case cases[] = {
         {"Calibration", "3", {"Model name in use"}, "LINE1", "3"},
-        {"LINE1", "100", {"Model number in use"}, "LINE1", "3"},  // out of bounds
+        {"LINE1", "100", {NUMBER_RANGE}, "LINE1", "3"},  // out of bounds: the range
         {"LINE1", "1", {"Model number in use"}, "LINE1", "3"},
-        {"LINE1", "-5", {"Model number in use"}, "LINE1", "3"},  // out of bounds
-        {"LINE1", "abc", {"Model number in use"}, "LINE1", "3"},  // not a number
-        {"LINE1", " 12", {"Model number in use"}, "LINE1", "3"},
-        {"LINE1", "12abc", {"Model number in use"}, "LINE1", "3"},
-        {"LINE1", "4294967308", {"Model number in use"}, "LINE1", "3"},  // overflow
+        {"LINE1", "-5", {NUMBER_RANGE}, "LINE1", "3"},  // out of bounds
+        {"LINE1", "abc", {NUMBER_RANGE}, "LINE1", "3"},  // not a number
+        {"LINE1", " 12", {NUMBER_RANGE}, "LINE1", "3"},
+        {"LINE1", "12abc", {NUMBER_RANGE}, "LINE1", "3"},
+        {"LINE1", "4294967308", {NUMBER_RANGE}, "LINE1", "3"},  // overflow
+        {"LINE1",
+         "",
+         {"Model number in use\nAn empty number is 0, which another model has.\nA model number "
+          "is a whole number from 0 to 99."},
+         "LINE1",
+         "3"},  // emptied: 0, DefaultScan's
         {"calibration", "2", {"Model name in use", "Model number in use"}, "LINE1", "3"},
     };
     for (const Case& c : cases) {
@@ -174,6 +183,37 @@ TEST_F(ModelDialogTest, ModifyPutsTakenFieldsBack) {
         EXPECT_EQ(messageTexts(), c.messages) << c.name;
         EXPECT_EQ(messageBoxes().at(0).type, MB_ICONEXCLAMATION | MB_OK);
     }
+}
+
+// "TCPIP: GENERAL" has no output code: Add refuses it and stays open, so that no output
+// is stored that the person did not pick; another pick then goes through.
+TEST_F(ModelDialogTest, AddRefusesTheGeneralOutputAndStaysOpen) {
+    current_model = 3;
+    model_table[3].output = OUTPUT_FILE;  // the model last opened: no source of an output
+    click(ID_ADD);
+    setText(ID_MODEL_NAME, "Gear");
+    setText(ID_MODEL_NUMBER, "12");
+    selectString(ID_OUTPUT, "TCPIP: GENERAL");
+    click(ID_OK);
+    answerMessageBox(IDOK, "\"TCPIP: GENERAL\" has no output code of its own.\nPick another "
+                           "output for the new model.");
+    check([](DialogView& view) {
+        EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_ADD_MODEL));
+        EXPECT_EQ(view.focusId(), ID_OUTPUT);
+        EXPECT_EQ(view.text(ID_MODEL_NAME), "Gear");
+        EXPECT_EQ(model_count, 4);
+    });
+    selectString(ID_OUTPUT, "TCPIP: FENNIC");
+    click(ID_OK);
+    click(ID_OK);  // Return
+    for (int k = 0; k < 4; ++k) {
+        answerMessageBox(IDOK);  // the models without points
+    }
+    run();
+    ASSERT_EQ(model_count, 5);
+    EXPECT_EQ(model_table[4].output, OUTPUT_TCPIP_FENNIC);
+    EXPECT_NE(readConfig("models.dat").find("12\tGear"), std::string::npos);
+    EXPECT_EQ(messageBoxes().at(0).type, MB_ICONINFORMATION | MB_OK);
 }
 
 TEST_F(ModelDialogTest, ModifyWithAnEmptyNumberSavesNumber0WhenFree) {
@@ -245,7 +285,7 @@ TEST_F(ModelDialogTest, AddRefusesANameLongerThanTheDialogHoldsWithoutCuttingIt)
     click(ID_CANCEL);
     click(ID_CANCEL);
     run();
-    EXPECT_EQ(messageTexts(), Texts({"Invalid model name"}));
+    EXPECT_EQ(messageTexts(), Texts({"Invalid model name\nA model name has at most 200 characters."}));
 }
 
 TEST_F(ModelDialogTest, ProcessTypesAfterAGapAreOffered) {

@@ -89,13 +89,13 @@ TEST_F(PhaseDialogTest, AddChecksItsFields) {
     const Case cases[] = {
         {"", "0", "Invalid phase name", MB_ICONINFORMATION, ID_PHASE_NAME},
         {"a b", "0", "Phase name cannot contain spaces", MB_ICONEXCLAMATION, ID_PHASE_NAME},
-        {"P", "", "Invalid phase number", MB_ICONINFORMATION, ID_PHASE_NUMBER},   // empty
-        {"P", "1", "Invalid phase number", MB_ICONINFORMATION, ID_PHASE_NUMBER},  // not 0
-        {"P", "-5", "Invalid phase number", MB_ICONINFORMATION, ID_PHASE_NUMBER},
-        {"P", "abc", "Invalid phase number", MB_ICONINFORMATION, ID_PHASE_NUMBER},
-        {"P", " 0", "Invalid phase number", MB_ICONINFORMATION, ID_PHASE_NUMBER},
-        {"P", "0abc", "Invalid phase number", MB_ICONINFORMATION, ID_PHASE_NUMBER},
-        {"P", "4294967296", "Invalid phase number", MB_ICONINFORMATION,
+        {"P", "", "Invalid phase number\nA phase number is 0.", MB_ICONINFORMATION, ID_PHASE_NUMBER},   // empty
+        {"P", "1", "Invalid phase number\nA phase number is 0.", MB_ICONINFORMATION, ID_PHASE_NUMBER},  // not 0
+        {"P", "-5", "Invalid phase number\nA phase number is 0.", MB_ICONINFORMATION, ID_PHASE_NUMBER},
+        {"P", "abc", "Invalid phase number\nA phase number is 0.", MB_ICONINFORMATION, ID_PHASE_NUMBER},
+        {"P", " 0", "Invalid phase number\nA phase number is 0.", MB_ICONINFORMATION, ID_PHASE_NUMBER},
+        {"P", "0abc", "Invalid phase number\nA phase number is 0.", MB_ICONINFORMATION, ID_PHASE_NUMBER},
+        {"P", "4294967296", "Invalid phase number\nA phase number is 0.", MB_ICONINFORMATION,
          ID_PHASE_NUMBER},  // 0 once wrapped to 32 bits
     };
     for (const Case& c : cases) {

@@ -6,6 +6,9 @@
 
 namespace {
 
+const char* const POINT_RANGE =
+    "Invalid point number\nA point number is a whole number from 0 to 511.";
+
 using namespace mfctest;
 using dbtest::Texts;
 
@@ -85,7 +88,7 @@ TEST_F(PointDialogTest, AddOpensWithItsDefaults) {
     giveSensor();
     check([](DialogView& view) {
         EXPECT_EQ(view.text(ID_SENSOR_COUNT), "1");
-        EXPECT_EQ(view.items(ID_DISPLAY_SENSOR), Texts({"12", "NONE"}));  // sorted box
+        EXPECT_EQ(view.items(ID_DISPLAY_SENSOR), Texts({"NONE", "12"}));  // NONE first
     });
     selectString(ID_DISPLAY_SENSOR, "12");
     check([](DialogView& view) {
@@ -113,13 +116,13 @@ TEST_F(PointDialogTest, AddChecksItsFields) {
     const Case cases[] = {
         {"", "5", true, "Invalid point name", MB_ICONINFORMATION, ID_POINT_NAME},
         {"a b", "5", true, "Point name cannot contain spaces", MB_ICONEXCLAMATION, ID_POINT_NAME},
-        {"P", "", true, "Invalid point number", MB_ICONINFORMATION, ID_POINT_NUMBER},  // empty
-        {"P", "512", true, "Invalid point number", MB_ICONINFORMATION, ID_POINT_NUMBER},
-        {"P", "-5", true, "Invalid point number", MB_ICONINFORMATION, ID_POINT_NUMBER},
-        {"P", "abc", true, "Invalid point number", MB_ICONINFORMATION, ID_POINT_NUMBER},
-        {"P", " 5", true, "Invalid point number", MB_ICONINFORMATION, ID_POINT_NUMBER},
-        {"P", "5abc", true, "Invalid point number", MB_ICONINFORMATION, ID_POINT_NUMBER},
-        {"P", "4294967301", true, "Invalid point number", MB_ICONINFORMATION,
+        {"P", "", true, POINT_RANGE, MB_ICONINFORMATION, ID_POINT_NUMBER},  // empty
+        {"P", "512", true, POINT_RANGE, MB_ICONINFORMATION, ID_POINT_NUMBER},
+        {"P", "-5", true, POINT_RANGE, MB_ICONINFORMATION, ID_POINT_NUMBER},
+        {"P", "abc", true, POINT_RANGE, MB_ICONINFORMATION, ID_POINT_NUMBER},
+        {"P", " 5", true, POINT_RANGE, MB_ICONINFORMATION, ID_POINT_NUMBER},
+        {"P", "5abc", true, POINT_RANGE, MB_ICONINFORMATION, ID_POINT_NUMBER},
+        {"P", "4294967301", true, POINT_RANGE, MB_ICONINFORMATION,
          ID_POINT_NUMBER},  // 5 once wrapped to 32 bits
         {"P", "5", false, "Point must contain at least one sensor", MB_ICONINFORMATION, 0},
         {"P10", "5", true, "Point name in use", MB_ICONEXCLAMATION, 0},
@@ -319,7 +322,7 @@ TEST_F(PointDialogTest, ModifyRefusesANumberThatIsNotAWholeNumberInRange) {
         });
         closeAll(3);
         run();
-        EXPECT_EQ(messageTexts(), Texts({"Invalid point number"})) << '"' << text << '"';
+        EXPECT_EQ(messageTexts(), Texts({POINT_RANGE})) << '"' << text << '"';
         EXPECT_EQ(model_table[3].points[0].number, 10);
     }
 }
@@ -360,4 +363,50 @@ TEST_F(PointDialogTest, NamesFollowTheNameRule) {
                 << dbtest::shown(c.name);
         }
     }
+}
+
+// The display-sensor box starts with "NONE", above a sensor id that sorts before it, so
+// that the entry after "NONE" is the point's sensor.
+TEST_F(PointDialogTest, TheDisplaySensorBoxOffersNoneFirst) {
+    knowSensor("1");
+    update_sensor_info_count();
+    openPoints();
+    click(ID_ADD);
+    setText(ID_POINT_NAME, "P5");
+    setText(ID_POINT_NUMBER, "5");
+    giveSensor();
+    check([](DialogView& view) {
+        EXPECT_EQ(view.items(ID_DISPLAY_SENSOR), Texts({"NONE", "1"}));
+        EXPECT_EQ(view.text(ID_DISPLAY_SENSOR), "NONE");
+    });
+    selectItem(ID_DISPLAY_SENSOR, 1);  // the entry below NONE
+    check([](DialogView& view) { EXPECT_EQ(view.text(ID_DISPLAY_SENSOR), "1"); });
+    click(ID_OK);
+    check([](DialogView&) {  // in the point list
+        const ModelRecord& model = model_table[3];
+        ASSERT_EQ(model.number_of_points, 3);
+        EXPECT_EQ(model.points[2].display_sensor, 0);
+        EXPECT_STREQ(model.points[2].sensors[0].id, "1");
+    });
+    closeAll(2);
+    run();
+}
+
+// A continuous point saved with display mode ALL, which the rule offers single-frame
+// points only: Modify shows the mode it holds, and OK keeps it.
+TEST_F(PointDialogTest, ModifyShowsAStoredDisplayModeThatTheRuleDoesNotOffer) {
+    PointRecord& point = model_table[3].points[0];
+    ASSERT_EQ(point.acquisition_mode, CONT_3D);
+    point.display_mode = DISPLAY_ALL;
+    openPoints();
+    clickRow(ID_LIST, 0);
+    click(ID_MODIFY);
+    check([](DialogView& view) {
+        EXPECT_EQ(view.text(ID_DISPLAY_MODE), "ALL");
+        EXPECT_EQ(view.items(ID_DISPLAY_MODE), Texts({"NONE", "PROC", "ALL"}));
+    });
+    click(ID_OK);
+    closeAll(2);
+    run();
+    EXPECT_EQ(model_table[3].points[0].display_mode, DISPLAY_ALL);
 }
