@@ -19,14 +19,12 @@ gone() {
   fail "window \"$1\" stayed open"
 }
 # The dialog's base units from its size in pixels and in dialog units, as the view
-# lays it out: x = units * baseX / 4, y = units * baseY / 8.
-# A list dialog (410 units wide) widens until its list shows every column, so its
-# width gives the base unit only until a dialog of its own width was measured.
+# lays it out: x = units * baseX / 4, y = units * baseY / 8. A dialog that is wider or
+# taller than its template (a list dialog widens until its list shows every column)
+# keeps its layout in proportion, so its size gives the units of its own places.
 units() {  # WINDOW WIDTH HEIGHT (dialog units)
   eval "$(xdotool getwindowgeometry --shell "$1")"
-  if [ "$2" -ne 410 ] || [ -z "${base_x:-}" ]; then
-    base_x=$(((WIDTH * 4 + $2 / 2) / $2))
-  fi
+  base_x=$(((WIDTH * 4 + $2 / 2) / $2))
   base_y=$(((HEIGHT * 8 + $3 / 2) / $3))
 }
 # A click in the middle of a control's place: left, top, width, height in dialog units.

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QToolTip>
 #include <string>
 #include <thread>
 
@@ -386,6 +387,91 @@ TEST_F(DrawnViewTest, AListShowsEveryColumnAtTheOpeningSize) {
         // The framework keeps the dialog's figures.
         const CRect given = framework().listRect(1021);
         EXPECT_EQ(given.right, 590);
+        QTest::keyClick(&w, Qt::Key_Escape);
+    });
+    person.start();
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(person.left(), 0u);
+}
+
+// A number field takes digits only and says so at the character it does not take.
+TEST_F(DrawnViewTest, ANumberFieldSaysSoWhenItRefusesACharacter) {
+    Probe dialog;
+    drawn::Person person;
+    person.at(kProbe, [&](QWidget& w) {
+        QToolTip::hideText();
+        drawn::type(w, 1008, "12");
+        EXPECT_FALSE(QToolTip::isVisible());  // digits: nothing to say
+        QTest::keyClicks(&drawn::control(w, 1008), "a");
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text().toStdString(), "Only digits can be typed here.");
+        QTest::keyClicks(&drawn::control(w, 1008), "3");
+        EXPECT_EQ(framework().text(1008), "123");  // the letter was not taken
+        QToolTip::hideText();
+        QTest::keyClick(&w, Qt::Key_Escape);
+    });
+    person.start();
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(person.left(), 0u);
+}
+
+// The template's layout holds at the opening size, widened for the list's columns, and
+// when the person makes the dialog larger: the list, its frame and the button row
+// follow the width, so the buttons end where the frame ends.
+TEST_F(DrawnViewTest, TheDialogGrowsAndTheListAndButtonsFollowItsWidth) {
+    AfxRegisterDialogTemplate(
+        kModule, DialogTemplate{kWide,
+                                "Wide",
+                                410,
+                                207,
+                                "MS Sans Serif",
+                                8,
+                                {{7, ControlKind::PushButton, "&Add", WS_TABSTOP, {},
+                                  DialogUnits(7, 170, 50, 14)},
+                                 {IDCANCEL, ControlKind::PushButton, "Cancel", WS_TABSTOP, {},
+                                  DialogUnits(353, 188, 50, 14)},
+                                 {1012, ControlKind::GroupBox, "Model", 0, {},
+                                  DialogUnits(7, 7, 396, 159)}}});
+    Wide dialog;
+    drawn::Person person;
+    person.at(kWide, [](QWidget& w) {
+        QWidget& frame = drawn::control(w, 1012);
+        QWidget& cancel = drawn::control(w, IDCANCEL);
+        QWidget& add = drawn::control(w, 7);
+        auto* table = qobject_cast<QTableWidget*>(&drawn::control(w, 1021));
+        ASSERT_NE(table, nullptr);
+        EXPECT_LT(w.minimumWidth(), w.maximumWidth());  // it may grow
+        EXPECT_LT(w.minimumHeight(), w.maximumHeight());
+        const auto expectFollows = [&](const char* when) {
+            // As in the template: the frame and the buttons end 7 units from the right,
+            // the first button starts where the frame does.
+            EXPECT_NEAR(cancel.geometry().right(), frame.geometry().right(), 2) << when;
+            EXPECT_NEAR(add.geometry().left(), frame.geometry().left(), 1) << when;
+            EXPECT_TRUE(frame.geometry().contains(table->geometry())) << when;
+            EXPECT_NEAR(w.width() - 1 - frame.geometry().right(), frame.geometry().left(), 2)
+                << when;
+            EXPECT_TRUE(w.rect().contains(cancel.geometry())) << when;
+            EXPECT_GT(cancel.geometry().top(), frame.geometry().bottom()) << when;
+            int columns = 0;
+            for (int k = 0; k < table->columnCount(); ++k) {
+                columns += table->columnWidth(k);
+            }
+            EXPECT_LE(columns, table->viewport()->width()) << when;
+        };
+        expectFollows("at the opening size");
+        const QSize opening = w.size();
+        const int listWidth = table->width();
+        const int listHeight = table->height();
+        const int buttonHeight = cancel.height();
+        w.resize(opening + QSize(200, 120));
+        EXPECT_EQ(w.size(), opening + QSize(200, 120));
+        expectFollows("grown");
+        EXPECT_GT(table->width(), listWidth + 150);
+        EXPECT_GT(table->height(), listHeight + 80);
+        EXPECT_EQ(cancel.height(), buttonHeight);  // buttons keep their height
+        w.resize(opening - QSize(100, 50));  // never below the opening size
+        EXPECT_EQ(w.size(), opening);
+        expectFollows("back");
         QTest::keyClick(&w, Qt::Key_Escape);
     });
     person.start();

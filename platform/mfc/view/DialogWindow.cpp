@@ -14,10 +14,12 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
@@ -96,6 +98,9 @@ UINT virtualKey(const QKeyEvent& event) {
     return 0;
 }
 
+// The tip of a number field that was given a character other than a digit.
+constexpr const char* NUMBER_ONLY_TIP = "Only digits can be typed here.";
+
 // The up-down control: two arrow buttons, one above the other.
 class UpDown : public QWidget {
   public:
@@ -138,7 +143,10 @@ DialogWindow::DialogWindow(Owner& owner, CDialog& dialog, QWidget* parent)
         metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     m_baseX = std::max(1, (letters / 26 + 1) / 2);
     m_baseY = std::max(1, metrics.height());
-    setFixedSize(mulDiv(w.unitWidth, m_baseX, 4), mulDiv(w.unitHeight, m_baseY, 8));
+    // The template's size is the smallest; the person may make the dialog larger.
+    m_homeSize = QSize(mulDiv(w.unitWidth, m_baseX, 4), mulDiv(w.unitHeight, m_baseY, 8));
+    setMinimumSize(m_homeSize);
+    resize(m_homeSize);
     sync();
 }
 
@@ -274,6 +282,13 @@ void DialogWindow::build(WindowState& state) {
             if ((state.style & ES_NUMBER) != 0) {
                 edit->setValidator(
                     new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+                // As the platform's number fields do: the character is not taken, and
+                // the field says why.
+                connect(edit, &QLineEdit::inputRejected, edit, [edit] {
+                    QApplication::beep();
+                    QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())),
+                                       QString::fromUtf8(NUMBER_ONLY_TIP), edit);
+                });
             }
             edit->setReadOnly((state.style & ES_READONLY) != 0);
             connect(edit, &QLineEdit::textEdited, [this, id](const QString& text) {
@@ -364,7 +379,6 @@ void DialogWindow::build(WindowState& state) {
             return;
     }
     widget->setObjectName(QString::number(id));
-    widget->setGeometry(place);
     if (state.kind == Kind::Edit || state.kind == Kind::ComboBox ||
         state.kind == Kind::ListBox || state.kind == Kind::ListControl ||
         state.kind == Kind::Button) {
@@ -374,7 +388,8 @@ void DialogWindow::build(WindowState& state) {
     if (state.kind == Kind::GroupBox || state.kind == Kind::Label) {
         widget->lower();  // a group box stays beneath the controls it frames
     }
-    m_controls.push_back(std::make_unique<Control>(&state, widget));
+    m_controls.push_back(std::make_unique<Control>(&state, widget, place));
+    widget->setGeometry(placeAtSize(*m_controls.back()));
     widget->show();
 }
 
@@ -636,21 +651,54 @@ void DialogWindow::showAllColumns(Control& c) {
     // Room for every column and for the vertical scroll bar that more rows bring.
     const int needed = columns + 2 * table->frameWidth() +
                        table->verticalScrollBar()->sizeHint().width();
-    const int grow = needed - table->width();
-    if (grow <= 0) {
+    if (needed <= c.home.width()) {
         return;
     }
-    // The list, the group boxes around it and the dialog widen alike; the other
-    // controls keep their places.
-    const QRect list = table->geometry();
-    for (const auto& other : m_controls) {
-        QWidget* w = other->widget;
-        if (other->state->kind == Kind::GroupBox && w->geometry().contains(list)) {
-            w->resize(w->width() + grow, w->height());
+    // The dialog widens until the list, which stretches with it, holds them.
+    const int homeWidth = std::max(1, c.home.width());
+    int wide = static_cast<int>(
+        (static_cast<long long>(m_homeSize.width()) * needed + homeWidth - 1) / homeWidth);
+    for (int k = 0; k < 4; ++k) {  // a pixel more where the places round down
+        if (wide > minimumWidth()) {
+            setMinimumWidth(wide);
+        }
+        if (width() < wide) {
+            resize(wide, height());
+        }
+        layOut();
+        if (table->width() >= needed) {
+            break;
+        }
+        ++wide;
+    }
+}
+
+QRect DialogWindow::placeAtSize(const Control& c) const {
+    const QRect& r = c.home;
+    const int w = std::max(1, m_homeSize.width());
+    const int h = std::max(1, m_homeSize.height());
+    const int left = mulDiv(r.left(), width(), w);
+    const int right = mulDiv(r.left() + r.width(), width(), w);
+    const int top = mulDiv(r.top(), height(), h);
+    const Kind kind = c.state->kind;
+    const bool tall =
+        kind == Kind::GroupBox || kind == Kind::ListControl || kind == Kind::ListBox;
+    const int bottom = tall ? mulDiv(r.top() + r.height(), height(), h) : top + r.height();
+    return QRect(left, top, right - left, bottom - top);
+}
+
+void DialogWindow::layOut() {
+    for (const auto& c : m_controls) {
+        const QRect place = placeAtSize(*c);
+        if (c->widget->geometry() != place) {
+            c->widget->setGeometry(place);
         }
     }
-    table->resize(list.width() + grow, list.height());
-    setFixedSize(width() + grow, height());
+}
+
+void DialogWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    layOut();
 }
 
 void DialogWindow::syncFocus() {

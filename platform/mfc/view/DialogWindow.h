@@ -54,6 +54,7 @@ class DialogWindow : public QDialog {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -62,9 +63,11 @@ class DialogWindow : public QDialog {
 
   private:
     struct Control {
-        Control(mfc_detail::WindowState* s, QWidget* w) : state(s), widget(w) {}
+        Control(mfc_detail::WindowState* s, QWidget* w, QRect h)
+            : state(s), widget(w), home(h) {}
         mfc_detail::WindowState* state;
         QWidget* widget;
+        QRect home;  // its place at the template's size
         // What a list control shows: its table is changed only through these.
         std::vector<std::string> headings;
         std::vector<int> widths;
@@ -77,8 +80,12 @@ class DialogWindow : public QDialog {
     void syncEdit(Control& c);
     void syncBox(Control& c);
     void syncList(Control& c);
-    // Widens the list, its frame and the dialog until every column shows.
+    // Widens the dialog, and so the list, until every column shows.
     void showAllColumns(Control& c);
+    // The control's place at the dialog's size: the template's layout stretched across,
+    // and down for lists and group boxes, the other controls keeping their height.
+    QRect placeAtSize(const Control& c) const;
+    void layOut();
     // Whether Tab stops at the control: WS_TABSTOP, and for a read-only edit only as the
     // buddy of an up-down with arrow keys.
     bool tabStop(const mfc_detail::WindowState& control) const;
@@ -98,6 +105,7 @@ class DialogWindow : public QDialog {
     CDialog& m_dialog;
     int m_baseX = 6;
     int m_baseY = 13;
+    QSize m_homeSize;  // the template's size in pixels
     std::vector<std::unique_ptr<Control>> m_controls;  // kept in place while input runs
     mfc_detail::WindowState* m_shownFocus = nullptr;
     bool m_syncing = false;

@@ -47,6 +47,13 @@ void keepStartMessage(QtMsgType, const QMessageLogContext&, const QString& text)
     startMessages().push_back(text.toStdString());
 }
 
+// A start message that tells of a choice Qt made and asks nothing of the person: without
+// XDG_RUNTIME_DIR (a root shell, a kiosk's session) Qt makes and uses its own runtime
+// folder. A successful run prints nothing on stderr.
+bool isNotice(const std::string& message) {
+    return message.rfind("QStandardPaths: XDG_RUNTIME_DIR not set", 0) == 0;
+}
+
 struct Application {
     std::mutex lock;
     bool tried = false;
@@ -86,7 +93,7 @@ DrawnView* DrawnView::forThisThread(std::string& why) {
             }
             const bool opened = QGuiApplication::platformName() != "minimal";
             for (const std::string& message : startMessages()) {
-                if (opened) {
+                if (opened && !isNotice(message)) {
                     qWarning("%s", message.c_str());  // as Qt would have shown them
                 }
             }
@@ -146,6 +153,20 @@ void DrawnView::opened(CDialog& dialog) {
 void DrawnView::closed(CDialog& dialog, INT_PTR) {
     m_windows.erase(&dialog);
     m_order.erase(std::remove(m_order.begin(), m_order.end(), &dialog), m_order.end());
+    activateInnermost();
+}
+
+void DrawnView::activateInnermost() {
+    // Without a window manager nobody gives the keyboard back to the window beneath a
+    // closed one: it stays with the root window until the person clicks.
+    for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) {
+        if (DialogWindow* beneath = windowOf(**it)) {
+            if (beneath->isVisible()) {
+                beneath->activateWindow();
+            }
+            return;
+        }
+    }
 }
 
 void DrawnView::nextInput(CDialog& dialog) {
@@ -218,7 +239,9 @@ int DrawnView::messageBox(const std::string& text, const std::string& caption, U
     QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), buttons,
                     parent);
     box.setObjectName("messageBox");
-    switch (box.exec()) {
+    const int answer = box.exec();
+    activateInnermost();
+    switch (answer) {
         case QMessageBox::Cancel:
             return IDCANCEL;
         case QMessageBox::Yes:

@@ -38,6 +38,8 @@ class DrawnView : public mfcmodal::ModalUser, public DialogWindow::Owner {
   private:
     DrawnView() = default;
     DialogWindow& window(CDialog& dialog);
+    // Gives the keyboard focus to the innermost dialog still drawn.
+    void activateInnermost();
 
     std::map<const CDialog*, std::unique_ptr<DialogWindow>> m_windows;
     std::vector<const CDialog*> m_order;  // the running dialogs, innermost last

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# A keyboard user at the real modelconfig on the sample folder, on a virtual X server
+# with no window manager (a kiosk's display): after each dialog or message box closes,
+# the next keys reach the window beneath it without a click or any other help.
+# - Alt+A, Escape, Alt+A again opens Add Model again;
+# - "TCPIP: GENERAL" picked in Add Model is refused with a message box that says why,
+#   answered with Return; Add Model stays open and Escape closes it;
+# - Down to Bracket, Alt+M, Escape, then Alt+O opens the point list;
+# - Alt+D asks, Escape answers No, and Escape ends the run as a Cancel.
+# The run starts without XDG_RUNTIME_DIR, as a root shell has it, and prints nothing on
+# standard error. Screenshots are kept in ARTEFACTS.
+#
+# usage: xdotool_focus_without_a_window_manager.sh MODELCONFIG GRAB_WINDOW SAMPLE_ROOT ARTEFACTS
+# Exit status 77 (skipped) when xvfb-run or xdotool is not installed.
+set -euo pipefail
+
+fail() {
+  echo "FAILED: $*" >&2  # also from within $(...)
+  if [ -n "${DISPLAY:-}" ] && [ -n "${shots:-}" ]; then  # what the screen showed
+    for id in $(xdotool search --onlyvisible --classname . 2>/dev/null); do
+      echo "  open: $(xdotool getwindowname "$id")" >&2
+      "$grab" "$id" "$shots/failed-$id.png" 2>/dev/null || true
+    done
+  fi
+  exit 1
+}
+
+if [ "${1:-}" = --inside ]; then
+  shift
+  [ -z "${XDOTOOL_TRACE:-}" ] || set -x
+  modelconfig=$1 grab=$2 root=$3 shots=$4
+  . "$(dirname "$0")/xdotool_person.sh"
+
+  # The window, once the keys just pressed opened it; a key that went nowhere opens
+  # nothing.
+  opened() {  # TITLE WHAT
+    local id
+    id=$(timeout 5 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) || true
+    [ -n "$id" ] || fail "$2: no window \"$1\" appeared (the keys went nowhere)"
+    sleep 0.3
+    echo "$id"
+  }
+  box_opened() {  # WHAT
+    local id
+    for _ in $(seq 50); do
+      id=$(message_box | head -n 1)
+      [ -z "$id" ] || { sleep 0.3; echo "$id"; return 0; }
+      sleep 0.1
+    done
+    fail "$1: no message box appeared"
+  }
+  box_gone() {  # WINDOW WHAT
+    for _ in $(seq 50); do
+      xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+      sleep 0.1
+    done
+    fail "$2: the message box stayed open (the key went elsewhere)"
+  }
+
+  "$modelconfig" "$root" >"$root/run.txt" 2>"$root/stderr.txt" &
+  pid=$!
+  list=$(window "ZRN Model Configuration")
+  shot "$list" 01-model-list
+  keys alt+a
+  add=$(opened "Add Model" "Alt+A")
+  shot "$add" 02-add-model
+  keys Escape
+  gone "Add Model"
+  keys alt+a  # no click, no focus given by the test
+  opened "Add Model" "Alt+A after Add Model closed" >/dev/null
+  typed Gear
+  keys Tab
+  typed 12
+  keys Tab Tab Tab End  # the output box: its last entry, "TCPIP: GENERAL"
+  keys Return
+  box=$(box_opened "Return with TCPIP: GENERAL")
+  shot "$box" 03-general-refused
+  keys Return  # the message box has the keys
+  box_gone "$box" "Return on the message box"
+  add=$(opened "Add Model" "after the refusal")
+  keys Escape  # Add Model has them again
+  gone "Add Model"
+
+  keys Down Down Down Down  # the list has them: Bracket, the fourth row
+  keys alt+m
+  opened "Modify Model" "Alt+M" >/dev/null
+  keys Escape
+  gone "Modify Model"
+  keys alt+o
+  points=$(opened "ZRN Point Configuration" "Alt+O after Modify Model closed")
+  shot "$points" 04-point-list
+  keys Escape
+  gone "ZRN Point Configuration"
+
+  keys alt+d
+  box=$(box_opened "Alt+D after the point list closed")
+  keys Escape  # No
+  box_gone "$box" "Escape on the message box"
+  keys Escape  # Cancel of the model list
+  ended "$pid" "Escape after the message box closed"
+  exit 0
+fi
+
+for tool in xvfb-run xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool is not installed: skipped"
+    exit 77
+  fi
+done
+[ $# -eq 4 ] || { echo "usage: xdotool_focus_without_a_window_manager.sh MODELCONFIG GRAB_WINDOW SAMPLE_ROOT ARTEFACTS" >&2; exit 2; }
+modelconfig=$1 grab=$2 samples=$3 shots=$4
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -R "$samples/config" "$work/config"
+cp -R "$samples/config" "$work/shipped"
+rm -rf "$shots"
+mkdir -p "$shots"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_RUNTIME_DIR
+
+status=0
+timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" \
+  "$0" --inside "$modelconfig" "$grab" "$work" "$shots" || status=$?
+cat "$work/run.txt" 2>/dev/null || true
+[ "$status" -eq 0 ] || fail "the window run failed ($status)"
+if [ -s "$work/stderr.txt" ]; then
+  fail "the run printed on standard error: $(cat "$work/stderr.txt")"
+fi
+grep -q '^Models after: 4$' "$work/run.txt" || fail "Cancel did not leave the four models"
+diff -r "$work/shipped" "$work/config" || fail "the cancelled run changed the folder"
+ls "$shots"
+echo "screenshots: $shots"
