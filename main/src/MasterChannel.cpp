@@ -8,28 +8,22 @@ namespace {
 // What the main task knows of the master's block beyond the block itself.
 struct MasterState {
     std::int32_t seen = 0;  // the instruction word as the main task last wrote or read it
-    bool own = false;       // `seen` is the main task's own request or notice
+    enum class Shows { Instruction, Request, Notice };
+    Shows shows = Shows::Instruction;  // whose word `seen` is
+    // `seen` is an instruction of the master's that the main task answered: a set that
+    // shows it again is the master's next instruction, the same in every word.
+    bool answered = false;
     bool unread = false;    // the result word holds an answer the master has not read
     std::int32_t unread_answer = 0;
     bool kept = false;
     MasterInstruction kept_instruction;
-    // An instruction was kept from another exchange's wake before its own signal came:
-    // that signal may still come, and brings nothing new while the block still shows
-    // that instruction with the same words of the master (the result word is the main
-    // task's once it answered).
-    bool late_signal = false;
-    MasterInstruction late_instruction;
-    // A set of the master's may still come for words the main task has read already
-    // (they were read in the wake of another set): the next wake or left set that
-    // brings nothing is that set, and is dropped without a report. Where the two sets
-    // were one wake it never comes; then the next extra answer goes unreported.
+    // A set of the master's may still come for words the main task has read already (an
+    // instruction read in the wake of another set, or before a write went over it): the
+    // next wake or left set that brings nothing is that set, and is dropped without a
+    // report. Where two sets were one wake it never comes; then the next extra answer
+    // goes unreported.
     bool owed = false;
 };
-
-bool same_words(const MasterInstruction& a, const MasterInstruction& b) {
-    return a.instruction == b.instruction && a.model == b.model && a.phase == b.phase &&
-           a.point == b.point && a.parameter == b.parameter;
-}
 
 MasterState state;
 
@@ -44,12 +38,15 @@ MasterInstruction words_of(const MSShare& ms) {
                              ms.phase_number, ms.point_number, ms.parameter};
 }
 
-// Under the lock: an instruction word that changed since the main task last wrote or
-// read it is an instruction of the master that nobody served yet; it is kept (the
-// first of them: the master waits for its answer before it sends another). It has
-// read everything before it.
-bool keep_new_instruction(const MSShare& ms) {
-    if (ms.instruction == state.seen) {
+// Under the lock: an instruction of the master's that nobody served yet is kept (the
+// first of them: the master waits for its answer before it sends another); it has read
+// everything before it. It is one when the instruction word changed since the main
+// task last wrote or read it, or, where a set of the master's brought the read
+// (`woke`), when the word shows again an instruction the main task answered.
+bool keep_new_instruction(const MSShare& ms, bool woke) {
+    const bool again = woke && state.shows == MasterState::Shows::Instruction &&
+                       state.answered && ms.instruction == state.seen;
+    if (ms.instruction == state.seen && !again) {
         return false;
     }
     if (!state.kept) {
@@ -57,7 +54,8 @@ bool keep_new_instruction(const MSShare& ms) {
         state.kept_instruction = words_of(ms);
     }
     state.seen = ms.instruction;
-    state.own = false;
+    state.shows = MasterState::Shows::Instruction;
+    state.answered = false;
     state.unread = false;
     return true;
 }
@@ -70,14 +68,19 @@ bool take_owed() {
     return owed;
 }
 
-// A signal of MStoMN that nobody took: an instruction is kept; a set owed (the late
-// signal of an instruction kept before) is taken; an extra answer is dropped and said.
-// False when the event cannot be waited on.
+// A set that brought nothing new, the block as it was: true when it is dropped unsaid
+// (the set owed, or the acknowledgement of the notice the block still shows, which a
+// master may send though none is asked); false when it is said as an extra answer.
+bool drop_unsaid() {
+    return state.shows == MasterState::Shows::Notice || take_owed();
+}
+
+// A signal of MStoMN that nobody took: an instruction is kept; a set owed is taken; an
+// extra answer is dropped and said. False when the event cannot be waited on.
 bool take_left_signal(const char* source, int line) {
     bool extra = false;
     const bool polled = task_channel.ms.take_left_reply([&extra](const MSShare& block) {
-        extra = !keep_new_instruction(block) && !take_owed();
-        state.late_signal = false;
+        extra = !keep_new_instruction(block, true) && !drop_unsaid();
     });
     if (extra && source != nullptr) {
         task_channel.ms.report(source, line, EXTRA_ANSWER);
@@ -85,14 +88,10 @@ bool take_left_signal(const char* source, int line) {
     return polled;
 }
 
-// An instruction read in the wake of another set: its own signal may come after that
-// wake, and is no new instruction (the master sends none before this one is answered).
-// When it has not come yet, it is owed: the next wake that shows the same words, or
-// that brings nothing, is taken as that signal.
-void await_own_signal(const MasterInstruction& instruction) {
-    state.late_signal = !task_channel.ms.await(0);
-    state.late_instruction = instruction;
-    state.owed = state.late_signal;
+// An instruction read without its own set (in the wake of another set): when that set
+// is not there yet, it is owed.
+void await_own_signal() {
+    state.owed = !task_channel.ms.await(0);
 }
 
 // The words of a request or a notice, written over the block under its lock.
@@ -102,10 +101,12 @@ struct Request {
     bool notice;
 };
 
-// Gives true when an instruction was kept from the block before the request went over it.
-bool write_request(MSShare& ms, const Request& request) {
-    const bool kept = keep_new_instruction(ms);
-    state.late_signal = false;
+void write_request(MSShare& ms, const Request& request) {
+    // An instruction the master wrote and has not signalled yet is kept before the
+    // request goes over it; its set is owed.
+    if (keep_new_instruction(ms, false)) {
+        state.owed = true;
+    }
     if (state.unread) {
         ms.result = state.unread_answer;
     } else if (request.notice) {
@@ -116,8 +117,8 @@ bool write_request(MSShare& ms, const Request& request) {
         ms.argument = *request.argument;
     }
     state.seen = request.instruction;
-    state.own = true;
-    return kept;
+    state.shows = request.notice ? MasterState::Shows::Notice : MasterState::Shows::Request;
+    state.answered = false;
 }
 
 Reply ask(const Request& request, const Failures& on, DWORD milliseconds, int line) {
@@ -133,11 +134,10 @@ Reply ask(const Request& request, const Failures& on, DWORD milliseconds, int li
     }
     // The alive check and the initialisation are answered by the event alone, and a
     // request that carries an answer the master has not read cannot tell its own.
-    // A notice is acknowledged by the event alone, once the master has read it.
-    const Answers answers = request.notice || request.instruction == PING ||
-                                    request.instruction == MS_INITIALIZE || state.unread
-                                ? Answers::Signal
-                                : Answers::Word;
+    const Answers answers =
+        request.instruction == PING || request.instruction == MS_INITIALIZE || state.unread
+            ? Answers::Signal
+            : Answers::Word;
     // A set owed comes before the master can read this request (it sets it right after
     // the words the main task read early): it is the first wake or left set that
     // changed nothing.
@@ -166,11 +166,11 @@ Reply ask(const Request& request, const Failures& on, DWORD milliseconds, int li
         bool status;
     };
     const Found found = ms.read([](const MSShare& block) {
-        const bool kept = keep_new_instruction(block);
+        const bool kept = keep_new_instruction(block, false);
         return Found{kept, kept && brings_status(block.instruction)};
     });
     if (found.kept) {
-        await_own_signal(state.kept_instruction);
+        await_own_signal();
     }
     if (found.status) {
         // The master went on to its next instruction, whose status took the place of
@@ -181,15 +181,15 @@ Reply ask(const Request& request, const Failures& on, DWORD milliseconds, int li
 }
 
 ErrorCode answer(ErrorCode value, const std::int32_t* argument, const char* source, int line) {
-    // The instruction answered here may have been kept from another exchange's wake. Its
-    // own signal comes right after the master wrote it, before the master can read this
-    // answer: when it is set now it is taken; once this answer is out, the master may send
-    // the same instruction again, word for word, and that is a new one.
-    if (state.late_signal) {
-        if (task_channel.ms.await(0)) {
-            state.owed = false;
-        }
-        state.late_signal = false;
+    // The instruction answered here may have been read without its own set. That set
+    // comes right after the master wrote it, before the master can read this answer:
+    // when it is set now it is taken. Once this answer is out, a set that shows the
+    // instruction again is the master's next one, word for word.
+    if (state.owed && task_channel.ms.await(0)) {
+        state.owed = false;
+    }
+    if (state.shows == MasterState::Shows::Instruction) {
+        state.answered = true;
     }
     const std::int32_t written = state.unread && state.unread_answer != 0 ? state.unread_answer
                                                                           : value;
@@ -213,34 +213,24 @@ bool master_instruction_kept() {
 }
 
 bool take_master_instruction(MasterInstruction& instruction, const char* source, int line) {
-    if (state.kept) {
-        state.kept = false;
-        instruction = state.kept_instruction;
-        return true;
-    }
-    const MasterInstruction read = task_channel.ms.read(words_of);
-    const bool late = state.late_signal && same_words(read, state.late_instruction);
-    state.late_signal = false;
-    if (late) {
-        state.owed = false;
-        return false;
-    }
-    if (state.own && read.instruction == state.seen) {
-        // The block still shows the main task's own request or notice: the set owed, or
-        // the master acknowledged it once more.
-        if (!take_owed()) {
-            task_channel.ms.report(source, line, EXTRA_ANSWER);
+    if (!state.kept) {
+        const bool fresh =
+            task_channel.ms.read([](const MSShare& block) { return keep_new_instruction(block, true); });
+        if (!fresh) {
+            // The block shows what the main task read or wrote already.
+            if (!drop_unsaid()) {
+                task_channel.ms.report(source, line, EXTRA_ANSWER);
+            }
+            return false;
         }
-        return false;
+        if (take_owed()) {
+            // The wake may have been the set owed, and this instruction's own set still
+            // to come.
+            await_own_signal();
+        }
     }
-    instruction = read;
-    state.seen = instruction.instruction;
-    state.own = false;
-    state.unread = false;
-    if (take_owed()) {
-        // The wake may have been the set owed, and this instruction's own set still to come.
-        await_own_signal(instruction);
-    }
+    state.kept = false;
+    instruction = state.kept_instruction;
     return true;
 }
 
@@ -283,10 +273,9 @@ ErrorCode answer_master(ErrorCode value, std::int32_t argument, const char* sour
 
 ErrorCode notify_master(std::int32_t instruction, std::int32_t argument, const char* source,
                         int line) {
-    const Reply taken = ask(Request{instruction, &argument, true},
-                            {source, "can't set event", "error waiting on return event"}, INFINITE,
-                            line);
-    return taken ? 0 : taken.error;
+    const Request notice{instruction, &argument, true};
+    return task_channel.ms.notify([&notice](MSShare& block) { write_request(block, notice); },
+                                  source, "can't set event", line);
 }
 
 void take_master_status() {

@@ -16,6 +16,7 @@
 //   instruction of the master found where an answer was expected (the master answered
 //   and sent its next instruction before the main task woke) is kept, with its words,
 //   and served next.
+// - Notices are not awaited (Peer.h, MNtoMS).
 // Everything runs on the main task's thread.
 
 // An instruction of the master-communication task with the words that came with it.
@@ -35,9 +36,10 @@ enum class MasterWait { Instruction, TimedOut, Failed };
 bool master_instruction_kept();
 
 // The kept instruction, else the one in the block (MStoMN has been taken). False when
-// that signal was the late one of an instruction already taken from another wake, or
-// an acknowledgement signalled once more (the block still shows the main task's own
-// request or notice), which is said from `source`.
+// the block shows nothing new: the set owed for words already read, or a set once more
+// (an acknowledgement; the block still shows the main task's own request or notice),
+// which is said from `source`. An instruction the main task answered, shown again by a
+// set, is the master's next one, the same in every word.
 bool take_master_instruction(MasterInstruction& instruction, const char* source,
                              int line = __builtin_LINE());
 
@@ -60,9 +62,9 @@ ErrorCode answer_master(ErrorCode value, std::int32_t argument, const char* sour
                         int line = __builtin_LINE());
 
 // A notice: `instruction` and `argument`, the result word 0 (unless it holds an answer
-// not read yet), then MNtoMS, and the wait for the master's MStoMN that says it has
-// read it, so that nothing is written over the notice before. Gives 0, or 3005 once
-// "can't set event" or "error waiting on return event" is reported from `source`.
+// not read yet), then MNtoMS. Nothing is awaited: a master that reads later finds the
+// last word only, and a set it sends anyway is dropped. Gives 0, or 3005 once "can't set
+// event" is reported from `source`.
 ErrorCode notify_master(std::int32_t instruction, std::int32_t argument, const char* source,
                         int line = __builtin_LINE());
 

@@ -17,8 +17,8 @@
 // A reply is this request's only. A request whose reply writes the answer word (`ask`)
 // resets the word to UNANSWERED, a value no peer writes, under the lock it writes the
 // request in; a wake that finds the word as the request left it is no answer (an extra
-// signal of an earlier exchange): it is dropped, reported once, and the wait goes on
-// within the same limit. A reply that writes nothing (the alive checks, the
+// signal of an earlier exchange): it is dropped, reported once per exchange (a reply
+// left set included), and the wait goes on within the same limit. A reply that writes nothing (the alive checks, the
 // initialisations, whose status is written on failure only) cannot be told from an
 // extra signal: such a request (`ask_signal`) resets the word to 0 and takes any wake.
 // A reply event left set before a request is sent is taken and seen like such a wake:
@@ -56,18 +56,20 @@
 //   1). The main task clears it, and the flag, before the next stream is acknowledged.
 // - MStoMN: an answer (the result word written; after a request that carried an
 //   answer the master had not read, the wake alone), or an instruction of the master
-//   (a new code in the instruction word), kept and served next. A wake that finds the
-//   main task's own request or notice still in the instruction word is an
-//   acknowledgement signalled again, and is dropped. An instruction kept from another
-//   exchange's wake may have its own set still to come (the master was held between
-//   its write and its set): it is taken up to the moment that instruction is answered.
-//   Where a request of the main task answers it (MAIN_DONE after MS_RUN_PHASE), that
-//   set comes before the master can read the request, so it is the request's left set
-//   or first wake that finds the word unchanged, or one wake with the answer (the next
-//   set left is then taken). After the answer the same words are a new instruction.
-// - MNtoMS: a request or an answer of the main task, or a SINGLE_ACQUISITION notice,
-//   which the master acknowledges with MStoMN once it has read it, so no notice is
-//   written over before it is read.
+//   (a new code in the instruction word; or, by a set after the main task answered an
+//   instruction, that instruction again, word for word), kept and served next. A wake
+//   that finds the main task's own request or notice still in the instruction word
+//   brings nothing: a set once more, or an acknowledgement of a notice, which the
+//   master need not send; it is dropped, never served. Words read without their own
+//   set (an instruction read in another set's wake or before a write went over it, a
+//   notice a master may acknowledge) owe that set: it comes before the master can read
+//   what the main task writes next, so it is the first wake or left set that brings
+//   nothing, or it was one wake with another and never comes. It is taken at the
+//   latest when that instruction is answered; a set that shows the instruction again
+//   after its answer is the master's next one.
+// - MNtoMS: a request or an answer of the main task, or a notice (SINGLE_ACQUISITION),
+//   which is not awaited: a master that reads later than the next word finds the last
+//   word only.
 
 // Reports a failure from `source` at `line` and gives the report's code. Each user of
 // the protocol has its own (the run-time libraries their error reporter).
@@ -183,12 +185,13 @@ struct Peer {
         // nothing: an extra answer, a late signal the requester is owed, or an
         // instruction of the peer's that took the request's place.
         Woke leftSet = Woke::Nothing;
+        bool reported = false;  // an extra answer is said once per exchange
         const auto seeLeft = [&] {
             Locked<Block> locked(block);
             leftSet = see(static_cast<const Block&>(*locked), false);
             return leftSet;
         };
-        switch (send(on.source, line, seeLeft)) {
+        switch (send(on.source, line, seeLeft, &reported)) {
             case Sent::SetFailed:
                 return failed(Reply::Status::SetFailed, on.source, on.set, line);
             case Sent::PollFailed:
@@ -204,7 +207,6 @@ struct Peer {
                 break;
         }
         const auto start = std::chrono::steady_clock::now();
-        bool reported = false;
         for (;;) {
             DWORD left = milliseconds;
             if (milliseconds != INFINITE) {
@@ -376,14 +378,18 @@ struct Peer {
     // anything else ends the request unsent (Left). Then sets the request event: a
     // reply set from here on is awaited by this request. A poll that fails fails the
     // request like its wait would.
+    // `reported` (when given) tells that the extra answer was said.
     template <class Seen>
-    Sent send(const char* source, int line, Seen&& seen) const {
+    Sent send(const char* source, int line, Seen&& seen, bool* reported = nullptr) const {
         if (reply != nullptr) {
             const DWORD left = WaitForSingleObject(reply, 0);
             if (left == WAIT_OBJECT_0) {
                 const Woke woke = seen();
                 if (woke == Woke::Nothing) {
                     report(source, line, EXTRA_ANSWER);
+                    if (reported != nullptr) {
+                        *reported = true;
+                    }
                 } else if (woke != Woke::Late) {
                     return Sent::Left;
                 }

@@ -190,9 +190,47 @@ void respond_all(AlgorithmPeer& al, const MainLibrary& main) {
     });
 }
 
+namespace {
+
+// A master that reads its block after it wakes answers each request of the main task
+// once: a wake that shows the request it answered last, with the same argument and its
+// own answer still in the result word, is the set of a word it read already (two sets
+// came before one read).
+class MasterServer {
+  public:
+    explicit MasterServer(MasterPeer& ms) : ms_(ms) {}
+    // Takes what the block shows; gives true when it was a request, now answered.
+    bool serve(const MSShare& block) {
+        if (block.instruction == SINGLE_ACQUISITION) {
+            take_notice(ms_);
+            return false;
+        }
+        if (block.instruction == answered_ && block.argument == argument_ && block.result == 0) {
+            return false;
+        }
+        answered_ = block.instruction;
+        argument_ = block.argument;
+        ms_.answer(0);
+        return true;
+    }
+
+  private:
+    MasterPeer& ms_;
+    std::int32_t answered_ = 0;
+    std::int32_t argument_ = 0;
+};
+
+}  // namespace
+
+void take_notice(MasterPeer& ms) {
+    if (ms.acknowledgesNotices()) {
+        ms.signal();
+    }
+}
+
 void respond_all(MasterPeer& ms, const MainLibrary& main) {
-    // A notice is acknowledged once read, like any instruction.
-    serve_until_returned(ms, main, [&ms](const MSShare&) { ms.answer(0); });
+    MasterServer server(ms);
+    serve_until_returned(ms, main, [&server](const MSShare& block) { server.serve(block); });
 }
 
 void respond_all(LocatorPeer& lr, const MainLibrary& main) {
@@ -206,7 +244,7 @@ MSShare expect_after_notices(MasterPeer& ms, std::int32_t code) {
             return block;
         }
         if (block.instruction == SINGLE_ACQUISITION) {
-            ms.answer(0);
+            take_notice(ms);
         }
     }
 }
@@ -214,6 +252,8 @@ MSShare expect_after_notices(MasterPeer& ms, std::int32_t code) {
 MSShare ask_main(MasterPeer& ms, const std::function<void(MSShare&)>& request,
                  std::int32_t MSShare::*word) {
     std::int32_t instruction = 0;
+    // The reset of `word` must not go over an answer the main task has not taken yet.
+    ms.awaitTaken();
     ms.post([&request, word, &instruction](MSShare& block) {
         request(block);
         block.*word = UNANSWERED;
@@ -222,7 +262,7 @@ MSShare ask_main(MasterPeer& ms, const std::function<void(MSShare&)>& request,
     for (;;) {
         const MSShare block = ms.receive();
         if (block.instruction == SINGLE_ACQUISITION) {
-            ms.answer(0);
+            take_notice(ms);
         } else if (block.instruction == instruction && block.*word != UNANSWERED) {
             return block;
         }
@@ -252,10 +292,10 @@ void serve_until_terminated(LocatorPeer& lr, std::map<std::int32_t, std::int32_t
 
 void serve_until_terminated(MasterPeer& ms) {
     start_up(ms);
+    MasterServer server(ms);
     for (;;) {
         const MSShare block = ms.receive();
-        ms.answer(0);  // a notice is acknowledged once read
-        if (block.instruction == MS_TERMINATE) {
+        if (server.serve(block) && block.instruction == MS_TERMINATE) {
             return;
         }
     }

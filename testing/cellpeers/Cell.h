@@ -76,21 +76,26 @@ void shut_down(LocatorPeer& lr);
 // and joins the peers; false when MNmain did not return.
 bool run_start_and_shut_down(Cell& cell, AlgorithmPeer::Script algorithm = {});
 
-// Answers every instruction with 0 (notices are acknowledged) until MNmain has returned.
+// Answers every request with 0 until MNmain has returned; a notice is read (take_notice).
 void respond_all(AlgorithmPeer& al, const MainLibrary& main);
 void respond_all(MasterPeer& ms, const MainLibrary& main);
 void respond_all(LocatorPeer& lr, const MainLibrary& main);
 
-// The master receives until the block holds `code`, as expectUntil, and acknowledges
-// every SINGLE_ACQUISITION notice it reads on the way.
+// The master's side of a SINGLE_ACQUISITION notice it read: nothing, or the
+// acknowledgement of a master made to send one (acknowledgeNotices).
+void take_notice(MasterPeer& ms);
+
+// The master receives until the block holds `code`, as expectUntil, and takes every
+// SINGLE_ACQUISITION notice it reads on the way.
 MSShare expect_after_notices(MasterPeer& ms, std::int32_t code);
 
 // The master asks the main task as a real task does (the cell's reply rule): `request`
 // is written with `word`, the word its answer comes in (the result word, or the
 // argument word when the result word carries the master's status), reset to
-// UNANSWERED, and the reply is the first wake that finds `word` written. A wake that
+// UNANSWERED (once the main task took the master's last set, so that no answer it has
+// not read yet is reset), and the reply is the first wake that finds `word` written. A wake that
 // finds it as the request left it is a signal of an earlier exchange and is skipped;
-// SINGLE_ACQUISITION notices read on the way are acknowledged.
+// SINGLE_ACQUISITION notices read on the way are taken (take_notice).
 MSShare ask_main(MasterPeer& ms, const std::function<void(MSShare&)>& request,
                  std::int32_t MSShare::*word);
 
@@ -98,8 +103,9 @@ MSShare ask_main(MasterPeer& ms, const std::function<void(MSShare&)>& request,
 std::int32_t set_machine_state(AlgorithmPeer& al, std::int32_t state);
 
 // Locator and master-communication tasks that take part in the start-up, then answer
-// every instruction (the locator with the results given, 0 by default; notices get an
-// acknowledgement) until their termination; the locator waits `wait` for each.
+// every request (the locator with the results given, 0 by default; the master takes a
+// notice with take_notice, and answers a request it reads again only once) until their
+// termination; the locator waits `wait` for each.
 void serve_until_terminated(LocatorPeer& lr, std::map<std::int32_t, std::int32_t> results = {},
                             std::chrono::milliseconds wait = PEER_WAIT);
 void serve_until_terminated(MasterPeer& ms);

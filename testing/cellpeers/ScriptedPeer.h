@@ -107,6 +107,12 @@ class ScriptedPeer {
     }
     bool real() const { return real_; }
 
+    // A notice wants nothing back (the master reads SINGLE_ACQUISITION and sends
+    // nothing). A peer made to acknowledge notices sets its reply event, without a
+    // word, for each notice it reads, as a master that does so anyway.
+    void acknowledgeNotices(bool acknowledge) { acknowledges_notices_ = acknowledge; }
+    bool acknowledgesNotices() const { return acknowledges_notices_; }
+
     // Runs `script` on the peer's thread.
     void start(Script script) {
         join();
@@ -272,6 +278,7 @@ class ScriptedPeer {
     std::string reply_name_;
     Journal& journal_;
     std::atomic<bool> real_{false};
+    std::atomic<bool> acknowledges_notices_{false};
     ReadDelay read_delay_;
     std::thread thread_;
     mutable std::mutex mutex_;

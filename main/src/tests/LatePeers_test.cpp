@@ -3,6 +3,7 @@
 // notices late and ask for streams back to back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <functional>
@@ -34,13 +35,17 @@ TestModel model_of(std::int32_t number, std::int32_t controlMode, std::vector<Te
     return model;
 }
 
-// The master's part once the phase went out: answers every instruction with 0 and
-// acknowledges every notice, until its termination; keeps what it read.
+// The master's part once the phase went out: answers every request with 0 and takes
+// every notice (take_notice), until its termination; keeps what it read.
 void serve_master(MasterPeer& ms, std::vector<MSShare>* seen = nullptr) {
     for (;;) {
         const MSShare block = ms.receive();
         if (seen != nullptr) {
             seen->push_back(block);
+        }
+        if (block.instruction == SINGLE_ACQUISITION) {
+            take_notice(ms);
+            continue;
         }
         ms.answer(0);
         if (block.instruction == MS_TERMINATE) {
@@ -256,52 +261,76 @@ TEST(LatePeers, SignalLeftByOneStreamNeverEndsTheNext) {
     }
 }
 
-// A master that reads its block late after each wake still reads every notice of a
-// phase, in order, before MAIN_DONE: no notice is written over before it was read, and
-// none is taken for an answer.
-TEST(LatePeers, NoticeIsNeverWrittenOverBeforeTheMasterReadIt) {
-    for (const std::chrono::milliseconds late : {0ms, 8ms, 40ms}) {
-        SCOPED_TRACE(late.count());
-        Cell cell(MAIN_LIBRARY_PATH);
-        cell.db.models = {model_of(MODEL_NUMBER, CYCLE,
-                                   {{1, SNGL_2D, 0, 1}, {2, SNGL_3D, 0, 1}, {3, SNGL_2D, 0, 1}})};
-        cell.ms.wakeAndRead([late] { return late; });
-        cell.al.wakeAndRead();  // the points go as fast as the tasks can
-        Codes read;
-        Codes modes;
-        run_cell(
-            cell,
-            [&read, &modes](MasterPeer& ms) {
-                run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
-                for (;;) {
-                    const MSShare block = ms.receive();
-                    read.push_back(block.instruction);
-                    if (block.instruction == SINGLE_ACQUISITION) {
-                        modes.push_back(block.argument);
+// A master that reads its block late after each wake and answers no notice is served
+// to the end of the phase: it reads notices in order, then MAIN_DONE, which it answers;
+// a notice written over before it read it is the Part's protocol, but none is ever taken
+// for an answer or an instruction. A master that acknowledges each notice it reads
+// anyway is served the same, its acknowledgements dropped and said at most once.
+TEST(LatePeers, MasterThatReadsNoticesLateIsServedWhetherOrNotItAcknowledgesThem) {
+    for (const bool acknowledge : {false, true}) {
+        for (const std::chrono::milliseconds late : {0ms, 8ms, 40ms}) {
+            SCOPED_TRACE(std::to_string(late.count()) + " ms" +
+                         (acknowledge ? ", acknowledged" : ""));
+            Cell cell(MAIN_LIBRARY_PATH);
+            cell.db.models = {model_of(
+                MODEL_NUMBER, CYCLE, {{1, SNGL_2D, 0, 1}, {2, SNGL_3D, 0, 1}, {3, SNGL_2D, 0, 1}})};
+            cell.ms.wakeAndRead([late] { return late; });
+            cell.ms.acknowledgeNotices(acknowledge);
+            cell.al.wakeAndRead();  // the points go as fast as the tasks can
+            Codes read;
+            Codes modes;
+            run_cell(
+                cell,
+                [&read, &modes](MasterPeer& ms) {
+                    run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
+                    std::int32_t last = 0;
+                    for (;;) {
+                        const MSShare block = ms.receive();
+                        if (block.instruction == SINGLE_ACQUISITION) {
+                            read.push_back(block.instruction);
+                            modes.push_back(block.argument);
+                            take_notice(ms);
+                        } else if (block.instruction != last) {
+                            // A request read again by the set of a word it replaced is
+                            // answered once.
+                            read.push_back(block.instruction);
+                            last = block.instruction;
+                            ms.answer(0);
+                        }
+                        if (block.instruction == MS_TERMINATE) {
+                            return;
+                        }
                     }
-                    ms.answer(0);
-                    if (block.instruction == MS_TERMINATE) {
-                        return;
+                },
+                [](AlgorithmPeer& al) {
+                    start_phase(al);
+                    for (bool locator : {false, true, false}) {
+                        al.expect(RECEIVE_DATA);
+                        al.answer(0);
+                        al.awaitTaken();  // its answer is not one wake with its request
+                        take_single_frame(al, locator);
                     }
-                }
-            },
-            [](AlgorithmPeer& al) {
-                start_phase(al);
-                for (bool locator : {false, true, false}) {
-                    al.expect(RECEIVE_DATA);
+                    al.expect(PHASE_FINISHED);
                     al.answer(0);
-                    al.awaitTaken();  // its answer is not one wake with its request
-                    take_single_frame(al, locator);
-                }
-                al.expect(PHASE_FINISHED);
-                al.answer(0);
-                al.expect(MODEL_FINISHED);
-                al.answer(0);
-            });
-        EXPECT_EQ(read, (Codes{SINGLE_ACQUISITION, SINGLE_ACQUISITION, SINGLE_ACQUISITION,
-                               MAIN_DONE, MS_TERMINATE}));
-        EXPECT_EQ(modes, (Codes{SNGL_2D, SNGL_3D, SNGL_2D}));
-        EXPECT_FALSE(cell.logged("unknown instruction"));
+                    al.expect(MODEL_FINISHED);
+                    al.answer(0);
+                });
+            ASSERT_GE(read.size(), 2u);
+            EXPECT_EQ(Codes(read.end() - 2, read.end()), (Codes{MAIN_DONE, MS_TERMINATE}));
+            EXPECT_LE(read.size(), 5u);
+            // The notices read are the phase's, in its order, some perhaps written over.
+            const Codes all = {SNGL_2D, SNGL_3D, SNGL_2D};
+            auto next = all.begin();
+            for (const std::int32_t mode : modes) {
+                next = std::find(next, all.end(), mode);
+                ASSERT_NE(next, all.end()) << "a notice read out of order";
+                ++next;
+            }
+            EXPECT_FALSE(cell.logged("unknown instruction"));
+            EXPECT_FALSE(cell.logged("error waiting"));
+            EXPECT_LE(cell.loggedCount(EXTRA_ANSWER), acknowledge ? 1 : 0);
+            EXPECT_EQ(cell.driver->acquisitions().size(), 3u);
+        }
     }
 }
 
@@ -346,6 +375,9 @@ TEST(LatePeers, MachineStateSentDuringARunReachesTheMaster) {
                     const MSShare block = ms.receive();
                     if (block.instruction == SET_MACHINE_STATE) {
                         states.push_back(block.argument);
+                    }
+                    if (block.instruction == SINGLE_ACQUISITION) {
+                        continue;  // a notice is read, not answered
                     }
                     ms.answer(0);
                     if (block.instruction == MAIN_DONE && ++mainDone == 1) {

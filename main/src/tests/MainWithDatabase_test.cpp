@@ -85,34 +85,93 @@ std::thread start_cell(Cell& cell, unsigned int& databaseResult,
     return database;
 }
 
-// The algorithm task's side of one single point of a phase: it lets the master take
-// the notice of the frame before it asks for the scan, so that the notice is seen before
-// the main task writes MSShare again.
+// The algorithm task's side of one single point of a phase. A peer seen set by set
+// lets the master take the notice of the frame before it asks for the scan, so that
+// the notice is seen before the main task writes MSShare again; a master that reads
+// its block late may find the next word only, as the protocol has it. Between two of
+// its own signals the algorithm lets the main task take the first (the time its work
+// takes).
 void take_point(Cell& cell, AlgorithmPeer& al, std::int32_t point) {
-    const ALShare data = al.expect(RECEIVE_DATA);
+    const ALShare data = al.expectUntil(RECEIVE_DATA);
     if (data.point.number != point) {
         throw ScriptFailure("AL: RECEIVE_DATA for point " + std::to_string(data.point.number));
     }
     const auto notices = static_cast<std::size_t>(win32ctl::counts(MN_TO_MS).sets) + 1;
     al.answer(0);
-    if (!cell.journal.await("MS", notices)) {
+    if (!cell.ms.real() && !cell.journal.await("MS", notices)) {
         throw ScriptFailure("AL: no notice of the frame reached the master");
     }
-    take_single_frame(al, false);
+    al.awaitTaken();
+    al.send(AL_REQUEST_SCAN);
+    al.receive();
+    al.awaitTaken();
+    al.signal();  // finished with the point
+    al.awaitTaken();
 }
 
 // A model run as the algorithm task sees it, the points between the phase's start and
 // its end.
 void take_model(Cell& cell, AlgorithmPeer& al, const std::vector<std::int32_t>& points) {
-    start_phase(al);
+    al.expectUntil(MODEL_START);
+    al.answer(0);
+    al.expectUntil(PHASE_START);
+    al.answer(0);
     for (std::int32_t point : points) {
         take_point(cell, al, point);
     }
-    al.expect(PHASE_FINISHED);
+    al.expectUntil(PHASE_FINISHED);
     al.answer(0);
-    al.expect(MODEL_FINISHED);
+    al.expectUntil(MODEL_FINISHED);
     al.answer(0);
 }
+
+// The master's side: a cycle phase of three points, then an FMS phase of two, each
+// point asked for once MAIN_DONE of the last was answered, then the shut-down. It
+// reads every notice and answers none (unless made to acknowledge notices).
+void lead_models(MasterPeer& ms) {
+    run_phase(ms, 1, 0, PARAMETER);
+    expect_after_notices(ms, MAIN_DONE);
+    ms.answer(0);
+    const MSShare accepted = ask_main(
+        ms,
+        [](MSShare& block) {
+            block.instruction = MS_RUN_PHASE;
+            block.model_number = 0;
+            block.phase_number = 0;
+            block.parameter = PARAMETER;
+        },
+        &MSShare::result);
+    if (accepted.argument != FMS_PHASE_ACCEPTED) {
+        throw ScriptFailure("MS: the FMS phase was not accepted");
+    }
+    for (std::int32_t point : {6, 5}) {
+        ms.awaitTaken();
+        ms.post([point](MSShare& block) {
+            block.instruction = MS_RUN_POINT;
+            block.point_number = point;
+            block.parameter = PARAMETER;
+            block.result = 0;
+        });
+        expect_after_notices(ms, MAIN_DONE);
+        ms.answer(0);
+    }
+    ms.awaitTaken();
+    ms.post([](MSShare& block) {
+        block.instruction = MS_END;
+        block.result = 0;
+    });
+    expect_after_notices(ms, MAIN_DONE);
+    ms.answer(0);
+    expect_after_notices(ms, MS_TERMINATE);
+    ms.answer(0);
+}
+
+// How the peers of the end-to-end run take the main task's signals.
+struct Peers {
+    const char* name;
+    bool tasks;        // as real tasks: block on the event, read the block after a delay
+    bool acknowledge;  // the master acknowledges each notice it reads
+};
 
 Codes without(const Codes& codes, const Codes& left_out) {
     Codes kept;
@@ -126,7 +185,12 @@ Codes without(const Codes& codes, const Codes& left_out) {
 
 }  // namespace
 
-TEST(MNmain, RunsACycleAndAnFmsPhaseOfModelFilesAndShutsDown) {
+class EndToEnd : public testing::TestWithParam<Peers> {};
+
+// A master that reads notices and answers none is served to the end, as one that
+// acknowledges them is: a cycle phase of three points, an FMS phase of two, AL_SHUTDOWN.
+TEST_P(EndToEnd, RunsACycleAndAnFmsPhaseOfModelFilesAndShutsDown) {
+    const Peers peers = GetParam();
     Cell cell(MAIN_LIBRARY_PATH);
     set_up_database(cell);
     // Built-ins: DefaultScan 0 (FMS), Calibration 1 (cycle), ShinyBlack 2.
@@ -136,6 +200,12 @@ TEST(MNmain, RunsACycleAndAnFmsPhaseOfModelFilesAndShutsDown) {
     const std::string log = cell.host.path("cell.log");
     cell.host.setLogFile(log, 100000);
     cell.host.setHostWindow(false);  // every line goes to the log file
+    cell.ms.acknowledgeNotices(peers.acknowledge);
+    if (peers.tasks) {
+        cell.ms.wakeAndRead(random_delay(std::chrono::milliseconds(2), 7));
+        cell.al.wakeAndRead(random_delay(std::chrono::milliseconds(1), 8));
+        cell.lr.wakeAndRead();
+    }
 
     unsigned int databaseResult = 99;
     std::thread database = start_cell(cell, databaseResult, [&cell] {
@@ -146,6 +216,7 @@ TEST(MNmain, RunsACycleAndAnFmsPhaseOfModelFilesAndShutsDown) {
             }
             take_model(cell, al, {3, 1, 2});
             take_model(cell, al, {6, 5});
+            al.awaitTaken();
             shut_down(al);
         });
         cell.ms.start([&cell](MasterPeer& ms) {
@@ -156,48 +227,36 @@ TEST(MNmain, RunsACycleAndAnFmsPhaseOfModelFilesAndShutsDown) {
             if (!cell.journal.await("AL", 3)) {
                 throw ScriptFailure("MS: the machine state was not answered");
             }
-            run_phase(ms, 1, 0, PARAMETER);
-            for (int k = 0; k < 3; ++k) {
-                ms.expect(SINGLE_ACQUISITION);
-                ms.answer(0);  // the notice is read
-            }
-            ms.expect(MAIN_DONE);
-            ms.answer(0);
-            run_phase(ms, 0, 0, PARAMETER);
-            if (ms.receive().argument != FMS_PHASE_ACCEPTED) {
-                throw ScriptFailure("MS: the FMS phase was not accepted");
-            }
-            for (std::int32_t point : {6, 5}) {
-                ms.post([point](MSShare& block) {
-                    block.instruction = MS_RUN_POINT;
-                    block.point_number = point;
-                    block.parameter = PARAMETER;
-                    block.result = 0;
-                });
-                ms.expect(SINGLE_ACQUISITION);
-                ms.answer(0);  // the notice is read
-                ms.expect(MAIN_DONE);
-                ms.answer(0);
-            }
-            ms.post([](MSShare& block) {
-                block.instruction = MS_END;
-                block.result = 0;
-            });
-            ms.expect(MAIN_DONE);
-            ms.answer(0);
-            shut_down(ms);
+            lead_models(ms);
         });
         cell.lr.start([](LocatorPeer& lr) { serve_until_terminated(lr); });
     });
-    ASSERT_TRUE(cell.waitMain());
+    const bool returned = cell.waitMain();
     database.join();
     cell.joinPeers();
+    ASSERT_TRUE(returned) << cell.journal.text();
 
     EXPECT_EQ(cell.peerFailures(), "") << cell.journal.text();
-    EXPECT_TRUE(cell.errors().empty()) << cell.errors().front();
     EXPECT_EQ(databaseResult, 0u);
     EXPECT_EQ(cell.driver->acquisitions(),
               (std::vector<std::pair<int, int>>{{1, 3}, {1, 1}, {1, 2}, {0, 6}, {0, 5}}));
+    EXPECT_EQ(cell.journal.codes("SR"), (Codes{PING, SR_SINGLE_SCAN, SR_SINGLE_SCAN, SR_SINGLE_SCAN,
+                                               SR_SINGLE_SCAN, SR_SINGLE_SCAN, SR_TERMINATE}));
+    const std::string text = cellhost::readFile(log);
+    EXPECT_NE(text.find("MESSAGE : Model #1, Phase #0 being run in Cycle Mode\r\n"),
+              std::string::npos)
+        << text;
+    // An acknowledgement the master sends anyway is dropped, and said at most once.
+    const std::size_t said = text.find(EXTRA_ANSWER);
+    if (peers.acknowledge && said != std::string::npos) {
+        EXPECT_EQ(text.find(EXTRA_ANSWER, said + 1), std::string::npos) << text;
+        EXPECT_EQ(text.find("ERROR"), text.rfind("ERROR")) << text;
+    } else {
+        EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+    }
+    if (peers.tasks) {
+        return;  // a late reader's journal shows what it read, not every word
+    }
     const Codes notices = {PING, INITIALIZATION_COMPLETE, AL_MACHINE_STATE, AL_REQUEST_SCAN};
     EXPECT_EQ(without(cell.journal.codes("AL"), notices),
               (Codes{MODEL_START, PHASE_START, RECEIVE_DATA, RECEIVE_DATA, RECEIVE_DATA,
@@ -208,14 +267,14 @@ TEST(MNmain, RunsACycleAndAnFmsPhaseOfModelFilesAndShutsDown) {
                      MS_RUN_PHASE,  // the FMS phase accepted
                      SINGLE_ACQUISITION, MAIN_DONE, SINGLE_ACQUISITION, MAIN_DONE, MAIN_DONE,
                      MS_TERMINATE}));
-    EXPECT_EQ(cell.journal.codes("SR"), (Codes{PING, SR_SINGLE_SCAN, SR_SINGLE_SCAN, SR_SINGLE_SCAN,
-                                               SR_SINGLE_SCAN, SR_SINGLE_SCAN, SR_TERMINATE}));
-    const std::string text = cellhost::readFile(log);
-    EXPECT_NE(text.find("MESSAGE : Model #1, Phase #0 being run in Cycle Mode\r\n"),
-              std::string::npos)
-        << text;
-    EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Masters, EndToEnd,
+    testing::Values(Peers{"SeenSetBySet", false, false}, Peers{"AsTasks", true, false},
+                    Peers{"AsTasksAcknowledgingNotices", true, true},
+                    Peers{"SeenSetBySetAcknowledgingNotices", false, true}),
+    [](const testing::TestParamInfo<Peers>& row) { return std::string(row.param.name); });
 
 TEST(MNmain, RunsAPointFetchedFromTheDatabaseTask) {
     Cell cell(MAIN_LIBRARY_PATH);

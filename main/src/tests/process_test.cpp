@@ -133,7 +133,6 @@ TEST(run_phase, CycleRunsEveryPointInTheOrderOfThePhase) {
                 const MSShare notice = ms.expect(SINGLE_ACQUISITION);
                 EXPECT_EQ(notice.argument, SNGL_2D);
                 EXPECT_EQ(notice.result, 0);
-                ms.answer(0);  // the notice is read
             }
             ms.expect(MAIN_DONE);
             ms.answer(0);
@@ -198,7 +197,6 @@ TEST(run_phase, ContinuousPointAfterASingleOneEndsThePhaseWithTheMixedModeMessag
         cell,
         [&cell](MasterPeer& ms) {
             ms.expect(SINGLE_ACQUISITION);
-            ms.answer(0);  // the notice is read
             ms.receive();  // the continuous acquisition runs
             await_continuous_done(cell.al);
             ms.post([](MSShare& block) {
@@ -295,7 +293,6 @@ TEST(run_phase, FmsRunsThePointsTheMasterNames) {
             EXPECT_EQ(accepted.result, 0);
             run_point(ms, 2, 0);
             ms.expect(SINGLE_ACQUISITION);
-            ms.answer(0);  // the notice is read
             ms.expect(MAIN_DONE);
             ms.answer(0);
             run_point(ms, 1, 7);  // a status: the point is not run
@@ -348,7 +345,6 @@ TEST(run_phase, RefusedMainDoneIsLoggedWithGeneralError) {
         cell,
         [](MasterPeer& ms) {
             ms.expect(SINGLE_ACQUISITION);
-            ms.answer(0);  // the notice is read
             ms.expect(MAIN_DONE);
             ms.answer(3008);
         },
