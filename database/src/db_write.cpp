@@ -12,14 +12,6 @@
 
 namespace {
 
-// The models whose new points take their sensor ids from the SensorInfo entry.
-bool takes_sensor_ids(const char (&model_name)[NAME_SIZE]) {
-    char name[NAME_SIZE];
-    copy_name(name, model_name);
-    return equal_ignoring_case(name, "Duskwell") || equal_ignoring_case(name, "Tessiv") ||
-           equal_ignoring_case(name, "Calibration");
-}
-
 bool sensor_matches(const SensorRecord& sensor, const SensorInfo& info) {
     return std::strncmp(sensor.id, info.name, NAME_SIZE) == 0;
 }
@@ -212,6 +204,28 @@ ErrorCode add_point(std::int32_t model_number, PointInfo entry) {
         return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
                             "all available points are in use for model #%d.", model_number);
     }
+    // Each sensor's id must read back from the model file, so that the model can be
+    // saved: a sensor whose id would not (no sensor listed to take it from) refuses the
+    // point, and nothing is stored.
+    char ids[MAX_SENSORS][NAME_SIZE];
+    for (int s = 0; s < entry.number_of_matching_sensors; ++s) {
+        // The flag names a SensorInfo entry by index; only entry 0 exists. Without one
+        // the sensor keeps the id of its slot (the dialogs prepare the slot).
+        const bool listed = entry.sensor_flags[s] == 0;
+        copy_name(ids[s], listed ? sensor_info.name : point->sensors[s].id);
+        if (const char* fault = sensor_id_fault(ids[s])) {
+            const std::string source =
+                listed ? "the sensor list's id"
+                       : "its flag " + std::to_string(entry.sensor_flags[s]) +
+                             " names no entry of the sensor list, and its id";
+            return refuse(__LINE__, "add_point",
+                          "the sensor " + std::to_string(s) + " of point " +
+                              std::to_string(entry.number) + " gets no id that reads back: " +
+                              source + " \"" +
+                              printable_name({ids[s], field_length(ids[s])}) + "\" " + fault +
+                              "; " + SENSOR_ID_RULE_TEXT);
+        }
+    }
     point->number = entry.number;
     copy_name(point->name, entry.name);
     point->acquisition_mode = entry.acquisition_mode;
@@ -220,13 +234,8 @@ ErrorCode add_point(std::int32_t model_number, PointInfo entry) {
     point->number_of_sensors = entry.number_of_matching_sensors;
     point->display_sensor = entry.display_sensor;
     point->display_mode = entry.display_mode;
-    if (takes_sensor_ids(model->name)) {
-        for (int s = 0; s < point->number_of_sensors; ++s) {
-            // The flag names a SensorInfo entry by index; only entry 0 exists.
-            if (entry.sensor_flags[s] == 0) {
-                copy_name(point->sensors[s].id, sensor_info.name);
-            }
-        }
+    for (int s = 0; s < point->number_of_sensors; ++s) {
+        copy_name(point->sensors[s].id, ids[s]);
     }
     count_one_more(model->number_of_points, MAX_POINTS);
     return no_error();

@@ -951,6 +951,104 @@ TEST_F(TaskTest, ClaimedCountsAtTheLimitsStayWithinTheArrays) {
     EXPECT_EQ(share->models[0].number_of_points, 512);
 }
 
+// A point that DB_ADD_POINT accepts leaves its model one that can be saved: the point's
+// sensor takes the sensor list's id, which reads back, and is a sensor of the point for
+// DB_GET_POINTS, in the save and after a restart; while no sensor is listed the point
+// is refused, saying why, and nothing is stored.
+TEST_F(TaskTest, AnAddedPointWithASensorIsSavedOrRefused) {
+    struct Case {
+        const char* model;
+        std::int32_t number;
+        bool listed;  // DB_SET_SENSOR_LIST before the add
+    };
+    const Case cases[] = {
+        {"Bracket", 3, true},
+        {"Bracket", 3, false},
+        {"Calibration", 1, true},
+        {"Calibration", 1, false},
+    };
+    const auto point30 = [this](std::int32_t model) -> const PointInfo* {
+        EXPECT_EQ(send(DB_GET_POINTS,
+                       [model](DBShare& s) {
+                           s.point_query_mode = ALL_SENSORS_MODE;
+                           s.model_number = model;
+                           s.phase_number = NONE_OR_ALL;
+                           s.point_number = 30;
+                       }),
+                  0);
+        return share->entry_count == 1 ? &share->points[0] : nullptr;
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + (c.listed ? " listed" : " not listed"));
+        // A root of its own for each case, and the task started on it twice.
+        const std::string root = host.path("case" + std::to_string(k++));
+        std::filesystem::create_directories(root + "/config");
+        for (const char* file : {"defaultscan.mod", "calibration.mod", "shinyblack.mod"}) {
+            cellhost::writeFile(root + "/config/" + file, dbtest::empty_model());
+        }
+        cellhost::writeFile(root + "/config/Bracket.mod", dbtest::two_point_model());
+        if (share == nullptr) {
+            createObjects();
+        }
+        const auto startOnRoot = [&] {
+            if (task != nullptr) {
+                ASSERT_EQ(send(DB_TERMINATE), 0);
+                ASSERT_TRUE(task->waitFinished());
+            }
+            {
+                const Locked<DBShare> lock(share);
+                std::memset(share->root_folder, 0, sizeof share->root_folder);
+                std::memcpy(share->root_folder, (root + "/").data(), root.size() + 1);
+            }
+            requestors.clear();
+            start();
+            ASSERT_EQ(send(DB_INITIALIZE), 0);
+            if (c.listed) {
+                listBracketSensor();
+            }
+        };
+        startOnRoot();
+        const std::size_t reports = texts().size();
+        const std::int32_t added = send(DB_ADD_POINT, [&c](DBShare& s) {
+            s.model_number = c.number;
+            s.points[0] = PointInfo{};
+            s.points[0].number = 30;
+            std::strcpy(s.points[0].name, "P30");
+            s.points[0].number_of_matching_sensors = 1;
+            s.points[0].sensor_flags[0] = 0;  // the sensor list's entry
+            s.points[0].display_sensor = 0;
+        });
+        if (c.listed) {
+            EXPECT_EQ(added, 0);
+            EXPECT_EQ(texts().size(), reports);
+        } else {
+            EXPECT_EQ(added, 3003);
+            const std::vector<std::string> all = texts();
+            EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(reports), all.end()),
+                      (std::vector<std::string>{
+                          "Parameter error (add_point: the sensor 0 of point 30 gets no id that "
+                          "reads back: the sensor list's id \"\" is empty; a sensor id is 1 to "
+                          "259 characters without white space)"}));
+        }
+        const auto check_point = [&] {
+            const PointInfo* point = point30(c.number);
+            if (!c.listed) {
+                EXPECT_EQ(point, nullptr);
+                return;
+            }
+            ASSERT_NE(point, nullptr);
+            EXPECT_STREQ(point->name, "P30");
+            EXPECT_EQ(point->number_of_matching_sensors, 1);
+            EXPECT_STREQ(point->sensor_names[0], "12");
+        };
+        check_point();
+        EXPECT_EQ(send(DB_SAVE_MODEL, [&c](DBShare& s) { s.model_number = c.number; }), 0);
+        startOnRoot();
+        check_point();
+    }
+}
+
 // The host sets a number locale that writes "1,50"; the files stay in the C locale.
 TEST_F(TaskTest, FilesKeepTheCLocaleWhateverTheHostSets) {
     writeConfig();

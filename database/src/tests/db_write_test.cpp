@@ -112,7 +112,8 @@ TEST_F(EditTest, ClaimedCountsOutsideTheArraysAreRefused) {
         ModelRecord& model = model_table[0];
         EXPECT_EQ(model.number_of_phases, c.phases);
         EXPECT_EQ(model.number_of_points, c.points);
-        ASSERT_EQ(add_point(7, pointEntry(1, "P1", NONE_OR_ALL)), 0);
+        knowSensor("12");  // the id of the new point's sensor
+        ASSERT_EQ(add_point(7, pointEntry(1, "P1", 0)), 0);
         ASSERT_EQ(copy_point(7, 1, 2, "P2"), 0);
         EXPECT_EQ(model.number_of_points, std::min(c.points + 2, 512));
         PhaseInfo phase{};
@@ -179,25 +180,62 @@ TEST_F(EditTest, PhasesAddOnlyIntoTheFreeSlotAndNeverCopy) {
                            "Parameter error (invalid model (#4) sent to add_phase.)"}));
 }
 
-TEST_F(EditTest, AddPointSetsSensorIdsOnlyForTheNamedModels) {
-    knowSensor("12");
+// A new point's sensor whose flag names the sensor list's entry takes its id, whatever
+// the model; with another flag it keeps the id of its slot. An id that would not read
+// back from the model file refuses the point, and nothing is stored.
+TEST_F(EditTest, AddPointGivesEverySensorAnIdThatReadsBack) {
     struct Case {
         const char* model;
+        const char* listed;   // the sensor list's id
+        const char* slot_id;  // what the free slot's sensor holds
         std::int32_t flag;
-        const char* id;  // the id the point's sensor ends with
+        const char* id;     // the id the point's sensor ends with; null: refused
+        const char* fault;  // the refusal's text after "add_point: "
     } cases[] = {
-        {"calibration", 0, "12"},  // the name in any case
-        {"Duskwell", 0, "12"},          {"TESSIV", 0, "12"},
-        {"Tessiv", NONE_OR_ALL, "old"},  // no entry named
-        {"Tessiv", 1, "old"},            // no entry 1
-        {"Bracket", 0, "old"},           // an ordinary model
+        {"calibration", "12", "old", 0, "12", nullptr},  // the name in any case
+        {"Duskwell", "12", "old", 0, "12", nullptr},
+        {"TESSIV", "12", "old", 0, "12", nullptr},
+        {"Bracket", "12", "old", 0, "12", nullptr},  // every model
+        {"Tessiv", "12", "old", NONE_OR_ALL, "old", nullptr},  // no entry named
+        {"Tessiv", "12", "old", 1, "old", nullptr},            // no entry 1
+        {"Bracket", "12", "INVALID", NONE_OR_ALL, "INVALID", nullptr},  // as the dialogs prepare it
+        {"Bracket", "", "old", 0, nullptr,
+         "the sensor 0 of point 10 gets no id that reads back: the sensor list's id \"\" is "
+         "empty"},
+        {"Calibration", "", "old", 0, nullptr,
+         "the sensor 0 of point 10 gets no id that reads back: the sensor list's id \"\" is "
+         "empty"},
+        {"Bracket", "12", "", NONE_OR_ALL, nullptr,
+         "the sensor 0 of point 10 gets no id that reads back: its flag -3 names no entry of "
+         "the sensor list, and its id \"\" is empty"},
+        {"Bracket", "12", "a b", 1, nullptr,
+         "the sensor 0 of point 10 gets no id that reads back: its flag 1 names no entry of "
+         "the sensor list, and its id \"a b\" holds white space"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.listed + " " + c.slot_id + " " +
+                     std::to_string(c.flag));
         freeTable();
+        const std::size_t before = texts().size();
+        knowSensor(c.listed);
         ModelRecord& model = useModel(0, 3, c.model);
-        copy_string(model.points[0].sensors[0].id, "old");
-        ASSERT_EQ(add_point(3, pointEntry(10, "P10", c.flag)), 0);
-        EXPECT_STREQ(model.points[0].sensors[0].id, c.id) << c.model << " " << c.flag;
+        copy_string(model.points[0].sensors[0].id, c.slot_id);
+        const ErrorCode result = add_point(3, pointEntry(10, "P10", c.flag));
+        if (c.id == nullptr) {
+            EXPECT_EQ(result, 3003);
+            const std::vector<std::string> all = texts();
+            EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()),
+                      (std::vector<std::string>{
+                          std::string("Parameter error (add_point: ") + c.fault +
+                          "; a sensor id is 1 to 259 characters without white space)"}));
+            EXPECT_TRUE(is_free_name(model.points[0].name));
+            EXPECT_STREQ(model.points[0].sensors[0].id, c.slot_id);
+            EXPECT_EQ(model.number_of_points, 0);
+            continue;
+        }
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(texts().size(), before);
+        EXPECT_STREQ(model.points[0].sensors[0].id, c.id);
         EXPECT_EQ(model.number_of_points, 1);
         EXPECT_EQ(model.points[0].number_of_sensors, 1);
         EXPECT_EQ(model.points[0].acquisition_mode, SNGL_3D);
