@@ -105,7 +105,7 @@ void tellScanProblem(const ScanFileProblem& problem, std::ostream& errors) {
 // all see: no lease, time stamps of whole seconds, and no change notification.
 void tellUnwatched(const ScanFileInput& file, std::ostream& errors) {
     if (file.watch() == ScanFileInput::Watch::kTimesOnly) {
-        errors << "Warning: the scan file \"" << file.name()
+        errors << "Warning: the scan file \"" << shownName(file.name())
                << "\" could not be watched for changes (" << file.unwatchedReason()
                << "): on its file system a write within a second of its open may go unseen"
                << std::endl;

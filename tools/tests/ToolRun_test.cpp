@@ -1250,9 +1250,13 @@ TEST(ToolRun, AScanFileThatCannotBeWatchedOnAFileSystemOfWholeSecondsIsSaid) {
     const std::string mounted = dir.path() + "/mounted";
     ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(mounted.c_str(), 0755), 0);
-    korvtest::writeFile(source + "/scan.bin", g.scan);
-    ASSERT_EQ(chown((source + "/scan.bin").c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chmod((source + "/scan.bin").c_str(), 0644), 0);
+    // The second name shows its control bytes as \\xhh in the line.
+    const std::string oddName = "odd\n\x1b[2J.bin";
+    for (const std::string& name : {std::string("scan.bin"), oddName}) {
+        korvtest::writeFile(source + "/" + name, g.scan);
+        ASSERT_EQ(chown((source + "/" + name).c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod((source + "/" + name).c_str(), 0644), 0);
+    }
     const Outcome made =
         run(mkfs, {"-q", "-F", "-I", "128", "-d", source, image, "4M"}, dir.path());
     if (made.status != 0) {
@@ -1275,21 +1279,26 @@ TEST(ToolRun, AScanFileThatCannotBeWatchedOnAFileSystemOfWholeSecondsIsSaid) {
             fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
         }
     }
+    const std::string odd = mounted + "/" + oddName;
     struct Case {
         const char* what;
         bool leased;
         bool hideProc;
         int descriptors;
         std::string err;
+        std::string scan;
     };
     // Descriptors 0 to 2, the log and the scan file: 5 leave no room for the
     // notification.
     const Case cases[] = {
-        {"no lease, no room for another descriptor", false, false, 5, scanUnwatched(scan, EMFILE)},
-        {"no lease, no /proc", false, true, 0, scanUnwatched(scan, ENOENT)},
-        {"no lease, the notification", false, false, 0, ""},
-        {"a lease, no room for another descriptor", true, false, 5, ""},
-        {"a lease, no /proc", true, true, 0, ""},
+        {"no lease, no room for another descriptor", false, false, 5,
+         scanUnwatched(scan, EMFILE), scan},
+        {"no lease, no /proc", false, true, 0, scanUnwatched(scan, ENOENT), scan},
+        {"no lease, no /proc, a name with control bytes", false, true, 0,
+         scanUnwatched(mounted + "/odd\\x0a\\x1b[2J.bin", ENOENT), odd},
+        {"no lease, the notification", false, false, 0, "", scan},
+        {"a lease, no room for another descriptor", true, false, 5, "", scan},
+        {"a lease, no /proc", true, true, 0, "", scan},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1299,7 +1308,7 @@ TEST(ToolRun, AScanFileThatCannotBeWatchedOnAFileSystemOfWholeSecondsIsSaid) {
         }
         args.insert(args.end(), {"sh", "-c", inNamespace, "sh", image, mounted,
                                  c.hideProc ? "1" : "0", std::to_string(c.descriptors), g.tool,
-                                 scan, log});
+                                 c.scan, log});
         const Outcome outcome = run(unshare, args, dir.path());
         if (outcome.status == 97) {
             GTEST_SKIP() << "the image cannot be mounted here: " << outcome.err;
