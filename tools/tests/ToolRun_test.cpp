@@ -1302,6 +1302,14 @@ TEST(ToolRun, AScanFileThatCannotBeWatchedOnAFileSystemOfWholeSecondsIsSaid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizers read /proc for their own report, and their checks
+        // of an object's type take a pipe: a tool without /proc or without
+        // room for another descriptor cannot run under them.
+        if (c.descriptors != 0 || c.hideProc) {
+            continue;
+        }
+#endif
         std::vector<std::string> args = {"-m"};
         if (!c.leased) {
             args.insert(args.end(), {setpriv, "--bounding-set=-lease"});
