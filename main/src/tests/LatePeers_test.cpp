@@ -737,3 +737,67 @@ TEST(LatePeers, LateSignalOfAnInstructionReadWithTheAnswerIsNoExtraAnswer) {
         EXPECT_EQ(cell.errors(), std::vector<std::string>{});
     }
 }
+
+// The master stops a stream the phase runs, reads the answer 0 and sends MS_STOP again
+// at once, word for word. The second is a new instruction, never dropped as an extra
+// answer: MAIN_DONE is answered on its own, then the second stop is served (in an FMS
+// phase by the phase loop with 0; after a cycle phase by the instruction loop, which
+// knows no MS_STOP, with 3005).
+TEST(LatePeers, StopSentAgainWordForWordAfterItsAnswerIsServed) {
+    for (const std::int32_t mode : {FMS, CYCLE}) {
+        SCOPED_TRACE(mode == FMS ? "FMS" : "cycle");
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {model_of(MODEL_NUMBER, mode, {{1, CONT_2D, 0, 1}})};
+        cell.sensor.frames = 2;  // then the stream waits for the master's stop
+        std::atomic<bool> again{false};
+        std::int32_t secondAnswer = -1;
+        const auto stop = [](MSShare& block) {
+            block.instruction = MS_STOP;
+            block.result = 0;  // the status
+        };
+        run_cell(
+            cell,
+            [&](MasterPeer& ms) {
+                run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
+                if (mode == FMS) {
+                    EXPECT_EQ(ms.receive().argument, FMS_PHASE_ACCEPTED);
+                    send_run_point(ms, 1);
+                }
+                EXPECT_EQ(ms.receive().argument, CONT_2D);  // the stream runs
+                ms.post(stop);
+                EXPECT_EQ(ms.receive().result, 0);  // the first stop's answer
+                ms.post(stop);
+                again = true;
+                ms.expect(MAIN_DONE);
+                ms.answer(0);
+                secondAnswer = ms.receive().result;
+                if (mode == FMS) {
+                    ms.post([](MSShare& block) {
+                        block.instruction = MS_END;
+                        block.result = 0;
+                    });
+                    ms.expect(MAIN_DONE);
+                    ms.answer(0);
+                }
+                serve_master(ms);
+            },
+            [&again](AlgorithmPeer& al) {
+                start_phase(al);
+                al.expect(RECEIVE_DATA);
+                al.answer(0);
+                EXPECT_EQ(al.receive().result, NO_MORE_DATA);  // the master stopped it
+                // The second stop comes before the main task writes MSShare again.
+                poll_until([&again] { return again.load(); });
+                al.answer(0);
+                al.signal();  // finished with the point
+                al.expectUntil(PHASE_FINISHED);
+                al.answer(0);
+                al.expect(MODEL_FINISHED);
+                al.answer(0);
+            });
+        EXPECT_EQ(secondAnswer, mode == FMS ? 0 : MAIN_ERROR);
+        EXPECT_FALSE(cell.logged(EXTRA_ANSWER)) << cell.errors().front();
+        EXPECT_EQ(cell.loggedCount("unknown instruction (0161) sent from Master Comm task"),
+                  mode == FMS ? 0 : 1);
+    }
+}
