@@ -5,7 +5,9 @@
 # - Alt+A, Escape, Alt+A again opens Add Model again;
 # - "TCPIP: GENERAL" picked in Add Model is refused with a message box that says why,
 #   answered with Return; Add Model stays open and Escape closes it;
-# - Down to Bracket, Alt+M, Escape, then Alt+O opens the point list;
+# - Down to Bracket, Alt+M, Escape, then Alt+O opens the point list, which the person
+#   makes larger and closes with a click on Cancel where its layout, grown in
+#   proportion, has it;
 # - Alt+D asks, Escape answers No, and Escape ends the run as a Cancel.
 # The run starts without XDG_RUNTIME_DIR, as a root shell has it, and prints nothing on
 # standard error. Screenshots are kept in ARTEFACTS.
@@ -89,7 +91,19 @@ if [ "${1:-}" = --inside ]; then
   keys alt+o
   points=$(opened "ZRN Point Configuration" "Alt+O after Modify Model closed")
   shot "$points" 04-point-list
-  keys Escape
+  # The person makes the point list larger: the list and the button rows follow the
+  # width, so a click where the template places Cancel, in proportion, is Cancel.
+  units "$points" 410 206  # at the opening height: the height of a button
+  eval "$(xdotool getwindowgeometry --shell "$points")"
+  xdotool windowmove --sync "$points" 0 0  # all of it on the screen
+  xdotool windowsize --sync "$points" $((WIDTH + 240)) $((HEIGHT + 120))
+  sleep 1
+  shot "$points" 05-point-list-enlarged
+  # Cancel's place (297, 188, 50 by 14 units) across the grown width and down the
+  # grown height; its height stays.
+  eval "$(xdotool getwindowgeometry --shell "$points")"
+  xdotool mousemove --window "$points" $(((297 * 2 + 50) * WIDTH / 820)) \
+    $((188 * HEIGHT / 206 + 7 * base_y / 8)) click 1
   gone "ZRN Point Configuration"
 
   keys alt+d
