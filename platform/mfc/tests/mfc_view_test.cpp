@@ -166,6 +166,24 @@ TEST_F(DrawnViewTest, InputReachesTheDialogAsItsMessagesAndChangesShowAtOnce) {
     EXPECT_EQ(person.left(), 0u);
 }
 
+// The template of a list dialog as the configuration's are: 410 by 207 units, a group
+// box that the list fills, Add below it on the left and Cancel in the lower right.
+void registerListDialog(UINT id, const char* title) {
+    AfxRegisterDialogTemplate(
+        kModule, DialogTemplate{id,
+                                title,
+                                410,
+                                207,
+                                "MS Sans Serif",
+                                8,
+                                {{7, ControlKind::PushButton, "&Add", WS_TABSTOP, {},
+                                  DialogUnits(7, 170, 50, 14)},
+                                 {IDCANCEL, ControlKind::PushButton, "Cancel", WS_TABSTOP, {},
+                                  DialogUnits(353, 188, 50, 14)},
+                                 {1012, ControlKind::GroupBox, "Model", 0, {},
+                                  DialogUnits(7, 7, 396, 159)}}});
+}
+
 // A list dialog as the configuration dialogs make it: a group box of the template, and
 // in it a list made at its pixel rectangle, with pixel column widths, both for the
 // platform's base units of MS Sans Serif 8 (6 by 13).
@@ -190,17 +208,7 @@ class Framed : public CDialog {
 };
 
 TEST_F(DrawnViewTest, AListFillsItsGroupBoxAndItsColumnsScaleWithTheFont) {
-    AfxRegisterDialogTemplate(
-        kModule, DialogTemplate{kFramed,
-                                "Framed",
-                                410,
-                                207,
-                                "MS Sans Serif",
-                                8,
-                                {{IDCANCEL, ControlKind::PushButton, "Cancel", WS_TABSTOP, {},
-                                  DialogUnits(353, 188, 50, 14)},
-                                 {1012, ControlKind::GroupBox, "Model", 0, {},
-                                  DialogUnits(7, 7, 396, 159)}}});
+    registerListDialog(kFramed, "Framed");
     Framed dialog;
     drawn::Person person;
     person.at(kFramed, [](QWidget& w) {
@@ -357,17 +365,7 @@ class Wide : public CDialog {
 };
 
 TEST_F(DrawnViewTest, AListShowsEveryColumnAtTheOpeningSize) {
-    AfxRegisterDialogTemplate(
-        kModule, DialogTemplate{kWide,
-                                "Wide",
-                                410,
-                                207,
-                                "MS Sans Serif",
-                                8,
-                                {{IDCANCEL, ControlKind::PushButton, "Cancel", WS_TABSTOP, {},
-                                  DialogUnits(353, 188, 50, 14)},
-                                 {1012, ControlKind::GroupBox, "Model", 0, {},
-                                  DialogUnits(7, 7, 396, 159)}}});
+    registerListDialog(kWide, "Wide");
     Wide dialog;
     drawn::Person person;
     person.at(kWide, [](QWidget& w) {
@@ -419,19 +417,7 @@ TEST_F(DrawnViewTest, ANumberFieldSaysSoWhenItRefusesACharacter) {
 // when the person makes the dialog larger: the list, its frame and the button row
 // follow the width, so the buttons end where the frame ends.
 TEST_F(DrawnViewTest, TheDialogGrowsAndTheListAndButtonsFollowItsWidth) {
-    AfxRegisterDialogTemplate(
-        kModule, DialogTemplate{kWide,
-                                "Wide",
-                                410,
-                                207,
-                                "MS Sans Serif",
-                                8,
-                                {{7, ControlKind::PushButton, "&Add", WS_TABSTOP, {},
-                                  DialogUnits(7, 170, 50, 14)},
-                                 {IDCANCEL, ControlKind::PushButton, "Cancel", WS_TABSTOP, {},
-                                  DialogUnits(353, 188, 50, 14)},
-                                 {1012, ControlKind::GroupBox, "Model", 0, {},
-                                  DialogUnits(7, 7, 396, 159)}}});
+    registerListDialog(kWide, "Wide");
     Wide dialog;
     drawn::Person person;
     person.at(kWide, [](QWidget& w) {
