@@ -34,13 +34,21 @@ bool ToolLog::Buffer::open(const std::string& path) {
         return false;
     }
     fd_ = fd;
+    return true;
+}
+
+void ToolLog::Buffer::empty() {
+    if (fd_ < 0 || emptying_ != nullptr) {
+        return;
+    }
+    const int fd = fd_;
     // What O_TRUNC would do, for a regular file with contents, on the side. A
     // file that cannot be told apart is emptied too: only a regular file can
     // be, so anything else then counts as a log that cannot be opened.
     struct stat status {};
     const bool known = ::fstat(fd, &status) == 0;
     if (!known || (S_ISREG(status.st_mode) && status.st_size > 0)) {
-        auto empty = [this, fd] {
+        auto cutOff = [this, fd] {
             while (::ftruncate(fd, 0) != 0) {
                 if (errno != EINTR) {
                     emptyingError_ = errno;
@@ -49,12 +57,11 @@ bool ToolLog::Buffer::open(const std::string& path) {
             }
         };
         try {
-            emptying_ = std::make_unique<ToolThread>(empty);
+            emptying_ = std::make_unique<ToolThread>(cutOff);
         } catch (const std::exception&) {
-            empty();
+            cutOff();
         }
     }
-    return true;
 }
 
 bool ToolLog::Buffer::emptied() {
@@ -134,6 +141,10 @@ ToolLog::ToolLog(const std::string& path) : std::ostream(nullptr) {
 
 ToolLog::~ToolLog() {
     buffer_.close();
+}
+
+void ToolLog::empty() {
+    buffer_.empty();
 }
 
 void ToolLog::settle() {

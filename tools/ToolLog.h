@@ -1,15 +1,16 @@
 #pragma once
 
-// The log file of a tool run: created or emptied, and opened without blocking,
-// so that a path that cannot be opened at once (a FIFO without a reader, say)
-// is a log that cannot be opened and the run goes on without it. Writes to an
-// unopened log, and writes that fail, are lost; error() keeps the reason of
-// the first failure, for the run to tell.
+// The log file of a tool run: created, and opened without blocking, so that a
+// path that cannot be opened at once (a FIFO without a reader, say) is a log
+// that cannot be opened and the run goes on without it. Writes to an unopened
+// log, and writes that fail, are lost; error() keeps the reason of the first
+// failure, for the run to tell.
 //
-// An old log is emptied on a thread of its own while the run goes on: the
-// file system may first wait for the old contents to reach the disk. The
-// first write, close() and the destructor wait for it; a log that cannot be
-// emptied is a log that cannot be opened.
+// The open leaves an old log as it is, so that the run can first tell that the
+// open file is not its scan file; empty() then empties it, on a thread of its
+// own while the run goes on: the file system may first wait for the old
+// contents to reach the disk. The first write, close() and the destructor
+// wait for it; a log that cannot be emptied is a log that cannot be opened.
 
 #include <memory>
 #include <ostream>
@@ -28,6 +29,10 @@ class ToolLog : public std::ostream {
     ToolLog& operator=(const ToolLog&) = delete;
 
     bool is_open() const { return buffer_.isOpen(); }
+    // The open file's descriptor; -1 when the log is not open.
+    int descriptor() const { return buffer_.descriptor(); }
+    // Empties an old log (see above). Called once, before the first write.
+    void empty();
     // Waits until an old log is emptied (or could not be), so that nothing
     // of the run is held for it any more.
     void settle();
@@ -47,7 +52,9 @@ class ToolLog : public std::ostream {
         Buffer& operator=(const Buffer&) = delete;
 
         bool open(const std::string& path);
+        void empty();
         bool isOpen() const { return fd_ >= 0; }
+        int descriptor() const { return fd_; }
         bool close();
         void settle();
         int error() const { return error_; }

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -21,6 +21,7 @@
 #include "ToolConsole.h"
 #include "ToolLog.h"
 #include "ToolNames.h"
+#include "ToolSameFile.h"
 #include "ToolSections.h"
 
 namespace KORV {
@@ -30,6 +31,7 @@ namespace {
 constexpr const char* kMeasurementFailedLine = "   Patch measurement failed.  No data?";
 constexpr int kKeptHeapBytes = 256 << 20;
 constexpr const char* kSameFileLine = "Error: the log file must not be the scan file.";
+constexpr const char* kConsoleIsScanLine = "Error: the console must not be the scan file.";
 
 // Owns the objects of a list and deletes them in list order.
 template <class T>
@@ -52,31 +54,6 @@ class OwningList {
   private:
     std::list<T*> items_;
 };
-
-// Whether the two names denote one file: the same path, or two paths of one
-// existing file (links included). Opening the log would then empty the scan.
-bool sameFile(const std::string& scanFileName, const std::string& logFileName) {
-    if (scanFileName.empty() || logFileName.empty()) {
-        return false;
-    }
-    if (scanFileName == logFileName) {
-        return true;
-    }
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (fs::equivalent(scanFileName, logFileName, error)) {
-        return true;
-    }
-    const fs::path scanPath = fs::weakly_canonical(scanFileName, error);
-    if (error) {
-        return false;
-    }
-    const fs::path logPath = fs::weakly_canonical(logFileName, error);
-    if (error) {
-        return false;
-    }
-    return scanPath == logPath;
-}
 
 // The outer clauses' lines: the fixed line, then the error line when the
 // exception has a text.
@@ -118,14 +95,23 @@ int consoleError(const std::ostream& console) {
     return own != nullptr && own->error() != 0 ? own->error() : EIO;
 }
 
+// Whether the file open as `fd` is the scan file; false for no descriptor.
+bool isScanFile(int fd, const FileIdentity& scan) {
+    return fd >= 0 && FileIdentity::of(fd).same(scan);
+}
+
 // Everything of a run from the read of the scan file on; returns the exit
-// status.
-int measureFile(const ToolProfile& tool, const std::string& scanFileName, ToolLog& log,
+// status. `opened` is the opened scan file, or null when its open raised
+// `openError`.
+int measureFile(const ToolProfile& tool, const ScanFileSections* opened,
+                const std::exception_ptr& openError, const ScanFileProblem& problem, ToolLog& log,
                 std::ostream& console, std::ostream& errors) {
-    ScanFileProblem problem;
     try {
+        if (opened == nullptr) {
+            std::rethrow_exception(openError);
+        }
         // The whole file is checked before anything is built or written.
-        const ScanFileSections file(scanFileName, &problem);
+        const ScanFileSections& file = *opened;
         tellUnwatched(file.file(), errors);
         file.throwFault();
         OwningList<_FeatCommon<double>> results;
@@ -191,14 +177,14 @@ int measureFile(const ToolProfile& tool, const std::string& scanFileName, ToolLo
 }  // namespace
 
 int runTool(const ToolProfile& tool, int argc, const char* const* argv, std::ostream& console,
-            std::ostream& errors) {
+            std::ostream& errors, const ToolOutputs& outputs) {
     if (argc < 3) {
         errors << tool.usageLine << std::endl;
         return -1;
     }
     const std::string scanFileName = argv[1];
     const std::string logFileName = argv[2];
-    if (sameFile(scanFileName, logFileName)) {
+    if (sameFileName(scanFileName, logFileName)) {
         errors << kSameFileLine << std::endl;
         return -1;
     }
@@ -207,11 +193,43 @@ int runTool(const ToolProfile& tool, int argc, const char* const* argv, std::ost
     // instead of handing it back to the system and faulting it in again.
     mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
 
+    // Nothing that the run writes may be the scan file: neither the console
+    // nor the log, however they are named (a second name, a union mount's
+    // view of the file). The log is looked at before it is opened for
+    // writing (which makes an overlay copy a lower layer's file up), then
+    // opened as it is; once the scan is open, the console and the log are
+    // compared with it, and the log is emptied only then. What cannot be
+    // opened is told by measureFile.
+    const FileIdentity logBefore = FileIdentity::ofPath(logFileName);
     // A log that cannot be opened or written does not change the run: the
     // console output and the exit status stay, and one line on the error
     // stream says which log was lost and why.
     ToolLog log(logFileName);
-    int status = measureFile(tool, scanFileName, log, console, errors);
+    ScanFileProblem problem;
+    std::optional<ScanFileSections> file;
+    std::exception_ptr openError;
+    try {
+        file.emplace(scanFileName, &problem);
+    } catch (...) {
+        openError = std::current_exception();
+    }
+    if (file) {
+        const FileIdentity scan = FileIdentity::of(file->file().descriptor());
+        const bool errorsAreScan = isScanFile(outputs.errors, scan);
+        if (errorsAreScan || isScanFile(outputs.console, scan)) {
+            if (!errorsAreScan) {
+                errors << kConsoleIsScanLine << std::endl;
+            }
+            return -1;
+        }
+        if (logBefore.same(scan) || isScanFile(log.descriptor(), scan)) {
+            errors << kSameFileLine << std::endl;
+            return -1;
+        }
+    }
+    log.empty();
+    int status =
+        measureFile(tool, file ? &*file : nullptr, openError, problem, log, console, errors);
     log.close();
     if (log.error() != 0) {
         errors << "Error: the log file \"" << shownName(logFileName)
@@ -251,7 +269,7 @@ int runTool(const ToolProfile& tool, int argc, const char* const* argv) {
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
     ToolConsole console(STDOUT_FILENO);
-    return runTool(tool, argc, argv, console, std::cerr);
+    return runTool(tool, argc, argv, console, std::cerr, {STDOUT_FILENO, STDERR_FILENO});
 }
 
 }  // namespace KORV

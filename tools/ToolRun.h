@@ -11,10 +11,18 @@
 
 namespace KORV {
 
+// The descriptors behind a run's console and error stream, for the run to
+// tell that neither is the scan file; -1 where a stream has none.
+struct ToolOutputs {
+    int console = -1;
+    int errors = -1;
+};
+
 // Runs one tool on the command line `argv` ("<tool> scanFileName logFileName",
 // further arguments ignored) and returns the exit status:
-//   -1  fewer than two arguments (usage line on `errors`), or the two names
-//       denote one file (nothing is opened, so the scan is not destroyed);
+//   -1  fewer than two arguments (usage line on `errors`), or the log or the
+//       console would be the scan file (a line on `errors`, unless it is the
+//       scan; nothing is written, and an old log is left as it is);
 //    0  the run completed, also when a measurement or the report failed with
 //       a toolkit error (one failure line, no further features, no report);
 //    1  the scan file could not be read, or a standard or unknown error
@@ -23,7 +31,7 @@ namespace KORV {
 //       or the console could not be written (a line on `errors` says why).
 // Console lines go to `console`; the log file is created or emptied.
 int runTool(const ToolProfile& tool, int argc, const char* const* argv, std::ostream& console,
-            std::ostream& errors);
+            std::ostream& errors, const ToolOutputs& outputs = {});
 
 // The program of a tool: makes sure descriptors 0 to 2 are open, takes the
 // signals of failed writes for failures, then runs the tool with standard

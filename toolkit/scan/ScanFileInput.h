@@ -54,6 +54,9 @@ class ScanFileInput {
     ScanFileInput& operator=(const ScanFileInput&) = delete;
 
     const std::string& name() const { return name_; }
+    // The open file's descriptor, for a look at what file it is; it stays
+    // the object's.
+    int descriptor() const { return fd_; }
     // The size when the file was opened.
     std::size_t size() const { return size_; }
 

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -147,6 +148,9 @@ struct ChildSetup {
     // stdoutFd < 0; else this path, or this descriptor (a pipe's end).
     std::string stdoutPath;
     int stdoutFd = -1;
+    // Standard error: the file stderr.txt in the run's folder when < 0, else
+    // this descriptor.
+    int stderrFd = -1;
     // These of the descriptors 0 to 2 are closed when the tool starts.
     std::vector<int> closed;
 };
@@ -205,7 +209,9 @@ pid_t startWith(const ChildSetup& setup, const std::string& exe,
         };
         const int out = setup.stdoutFd >= 0 ? setup.stdoutFd
                                             : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = setup.stderrFd >= 0
+                            ? setup.stderrFd
+                            : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
             fail(0);
         }
@@ -1391,6 +1397,40 @@ TEST(ToolRun, UnderAnAddressSpaceLimitEveryRunEndsTheSameWay) {
     }
 }
 
+// Which limit a run is under.
+enum class Limit { addressSpace, data };
+
+// A run of `tool` on the workspace's files under `kilobytes` of `limit`, on
+// one core or on all, with an old log of 1 MB to empty or none.
+ChildOutcome runUnder(Workspace& w, const std::string& tool, Limit limit, rlim_t kilobytes,
+                      bool pinned, bool oldLog) {
+    if (oldLog) {
+        korvtest::writeFile(w.log, std::string(1 << 20, 'o'));
+    } else {
+        fs::remove(w.log);
+    }
+    ChildSetup setup;
+    (limit == Limit::data ? setup.data : setup.addressSpace) = kilobytes * 1024;
+    setup.pinned = pinned;
+    ChildOutcome outcome = runWith(setup, tool, {w.scan, w.log}, w.dir.path());
+    EXPECT_EQ(outcome.setupFailure, "");
+    return outcome;
+}
+
+// The least limit at which a run on one core gives the whole report, found
+// to `step` KB between `fails` KB (no run fits) and `fits` KB (every run
+// fits); `fails` becomes the greatest limit found at which it does not.
+rlim_t leastLimitThatFits(Workspace& w, const std::string& tool, Limit limit, rlim_t& fails,
+                          rlim_t fits, rlim_t step) {
+    EXPECT_NE(runUnder(w, tool, limit, fails, true, false).status, 0);
+    EXPECT_EQ(runUnder(w, tool, limit, fits, true, false).status, 0);
+    while (fits - fails > step) {
+        const rlim_t middle = (fails + fits) / 2;
+        (runUnder(w, tool, limit, middle, true, false).status == 0 ? fits : fails) = middle;
+    }
+    return fits;
+}
+
 // The data limit counts the heap, the slabs and the stacks, not the address
 // space that is reserved only. On the 4-million-record file (64 MB), from 1 MB
 // below the least limit at which a run on one core gives the whole report
@@ -1406,31 +1446,15 @@ TEST(ToolRun, UnderADataLimitEveryRunEndsAsOnOneCore) {
     Workspace w(korvtest::benchmarkPlaneFile());
     const Outcome whole = w.runTool(kFlatcheck);
     ASSERT_EQ(whole.status, 0);
-    auto runUnder = [&](rlim_t kilobytes, bool pinned, bool oldLog) {
-        if (oldLog) {
-            korvtest::writeFile(w.log, std::string(1 << 20, 'o'));
-        } else {
-            fs::remove(w.log);
-        }
-        ChildSetup setup;
-        setup.data = kilobytes * 1024;
-        setup.pinned = pinned;
-        ChildOutcome outcome = runWith(setup, kFlatcheck, {w.scan, w.log}, w.dir.path());
-        EXPECT_EQ(outcome.setupFailure, "");
-        return outcome;
+    auto under = [&](rlim_t kilobytes, bool pinned, bool oldLog) {
+        return runUnder(w, kFlatcheck, Limit::data, kilobytes, pinned, oldLog);
     };
     rlim_t fails = 16 * kMb;  // no run fits in 16 MB
-    rlim_t fits = 512 * kMb;  // every run fits in 512 MB
-    ASSERT_NE(runUnder(fails, true, false).status, 0);
-    ASSERT_EQ(runUnder(fits, true, false).status, 0);
-    while (fits - fails > kMb) {
-        const rlim_t middle = (fails + fits) / 2;
-        (runUnder(middle, true, false).status == 0 ? fits : fails) = middle;
-    }
+    const rlim_t fits = leastLimitThatFits(w, kFlatcheck, Limit::data, fails, 512 * kMb, kMb);
     for (const rlim_t kilobytes : {fails, fits + 4 * kMb, fits + 8 * kMb, fits + 14 * kMb}) {
         SCOPED_TRACE(std::to_string(kilobytes) + " KB, one core fits from " +
                      std::to_string(fits) + " KB");
-        const Outcome pinned = runUnder(kilobytes, true, false);
+        const Outcome pinned = under(kilobytes, true, false);
         if (pinned.status == 0) {
             EXPECT_TRUE(sameBytes(pinned.out, whole.out));
         } else {
@@ -1439,7 +1463,7 @@ TEST(ToolRun, UnderADataLimitEveryRunEndsAsOnOneCore) {
         }
         int same = 0;
         for (int run = 0; run < kRuns; ++run) {
-            const Outcome outcome = runUnder(kilobytes, false, run % 2 == 1);
+            const Outcome outcome = under(kilobytes, false, run % 2 == 1);
             same += outcome.status == pinned.status && outcome.out == pinned.out ? 1 : 0;
         }
         EXPECT_EQ(same, kRuns) << "runs on all cores that ended as the run on one core";
@@ -1457,31 +1481,18 @@ void sweepTheBandWhereARunStartsToFit(const std::string& tool, bool balls) {
     Workspace w(sameSizeScan(balls, 300, 4, 60));
     const Outcome whole = w.runTool(tool);
     ASSERT_EQ(whole.status, 0);
-    auto runUnder = [&](rlim_t kilobytes, bool pinned, bool oldLog) {
-        if (oldLog) {
-            korvtest::writeFile(w.log, std::string(1 << 20, 'o'));
-        } else {
-            fs::remove(w.log);
-        }
-        ChildSetup setup;
-        setup.addressSpace = kilobytes * 1024;
-        setup.pinned = pinned;
-        return runWith(setup, tool, {w.scan, w.log}, w.dir.path());
+    auto under = [&](rlim_t kilobytes, bool pinned, bool oldLog) {
+        return runUnder(w, tool, Limit::addressSpace, kilobytes, pinned, oldLog);
     };
-    rlim_t fails = 4 * 1024;  // KB; no run fits in 4 MB
-    rlim_t fits = 64 * 1024;  // every run fits in 64 MB
-    ASSERT_NE(runUnder(fails, true, false).status, 0);
-    ASSERT_EQ(runUnder(fits, true, false).status, 0);
-    while (fits - fails > 256) {
-        const rlim_t middle = (fails + fits) / 2;
-        (runUnder(middle, true, false).status == 0 ? fits : fails) = middle;
-    }
+    // No run fits in 4 MB, every run in 64 MB.
+    rlim_t fails = 4 * 1024;  // KB
+    const rlim_t fits = leastLimitThatFits(w, tool, Limit::addressSpace, fails, 64 * 1024, 256);
     for (rlim_t kilobytes = fits - kStepKb; kilobytes <= fits + kStepKb;
          kilobytes += kStepKb) {
         SCOPED_TRACE(std::to_string(kilobytes) + " KB, one core fits from " +
                      std::to_string(fits) + " KB");
-        const Outcome pinned = runUnder(kilobytes, true, false);
-        const Outcome first = runUnder(kilobytes, false, false);
+        const Outcome pinned = under(kilobytes, true, false);
+        const Outcome first = under(kilobytes, false, false);
         if (first.status == 0) {
             EXPECT_TRUE(sameBytes(first.out, whole.out));
         } else {
@@ -1493,7 +1504,7 @@ void sweepTheBandWhereARunStartsToFit(const std::string& tool, bool balls) {
         }
         int same = 1;
         for (int run = 1; run < kRuns; ++run) {
-            const Outcome again = runUnder(kilobytes, false, run % 2 == 1);
+            const Outcome again = under(kilobytes, false, run % 2 == 1);
             same += again.status == first.status && again.out == first.out ? 1 : 0;
         }
         EXPECT_EQ(same, kRuns) << "runs that ended as the first";
@@ -1598,6 +1609,137 @@ TEST(ToolRun, RefusesALogThatIsTheScanFile) {
         EXPECT_EQ(outcome.status, 255) << tool;
         EXPECT_FALSE(fs::exists(fresh));
     }
+}
+
+// Neither output of the console is ever the scan file: standard output or
+// error open on it (`>> scan`, `1<> scan`, `2>> scan`, through a second name)
+// is refused before anything is written, like a log that is the scan. The
+// scan and an old log stay as they were; the refusal is said on standard
+// error unless that is the scan too.
+TEST(ToolRun, RefusesAConsoleThatIsTheScanFile) {
+    const std::string bytes = scanFile({flatSection()});
+    const std::string line = "Error: the console must not be the scan file.\n";
+    struct Case {
+        const char* what;
+        int stdoutFlags;  // 0: not the scan
+        int stderrFlags;
+        bool secondName;  // opened through a hard link of the scan
+    };
+    const Case cases[] = {
+        {"standard output appended (>> scan)", O_WRONLY | O_APPEND, 0, false},
+        {"standard output read and written (1<> scan)", O_RDWR, 0, false},
+        {"standard output through a hard link", O_WRONLY | O_APPEND, 0, true},
+        {"standard error appended (2>> scan)", 0, O_WRONLY | O_APPEND, false},
+        {"both appended (>> scan 2>&1)", O_WRONLY | O_APPEND, O_WRONLY | O_APPEND, false},
+    };
+    for (const std::string& tool : kTools) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(tool + ": " + c.what);
+            Workspace w(bytes);
+            korvtest::writeFile(w.log, "old log");
+            const std::string hard = w.dir.path() + "/hard.bin";
+            fs::create_hard_link(w.scan, hard);
+            const std::string named = c.secondName ? hard : w.scan;
+            ChildSetup setup;
+            setup.stdoutFd = c.stdoutFlags != 0 ? open(named.c_str(), c.stdoutFlags) : -1;
+            setup.stderrFd = c.stderrFlags != 0 ? open(named.c_str(), c.stderrFlags) : -1;
+            const ChildOutcome outcome = runWith(setup, tool, {w.scan, w.log}, w.dir.path());
+            for (const int fd : {setup.stdoutFd, setup.stderrFd}) {
+                if (fd >= 0) {
+                    close(fd);
+                }
+            }
+            EXPECT_EQ(outcome.setupFailure, "");
+            EXPECT_EQ(outcome.status, 255);
+            EXPECT_EQ(readFile(w.scan), bytes) << "the scan is untouched";
+            EXPECT_EQ(w.logText(), "old log") << "the old log is left as it was";
+            EXPECT_EQ(outcome.err, c.stderrFlags != 0 ? "" : line);
+        }
+    }
+}
+
+// An overlay shows the file of its lower layer (or, once copied up, of its
+// upper one) under another device and inode. The log or the console named
+// through the other side is the scan all the same and is refused: nothing is
+// written, the lower file and the overlay's view keep the scan's bytes.
+// Needs a mount namespace and an overlay mount of its own (root, a kernel
+// with overlayfs).
+TEST(ToolRun, RefusesALogOrConsoleThatIsTheScanSeenThroughAnOverlay) {
+    if (unshare(CLONE_NEWNS) != 0) {
+        GTEST_SKIP() << "no mount namespace of its own here: " << std::strerror(errno);
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        GTEST_SKIP() << "the mounts cannot be made private: " << std::strerror(errno);
+    }
+    TemporaryDirectory dir;
+    const std::string lower = dir.path() + "/lower";
+    const std::string upper = dir.path() + "/upper";
+    const std::string merged = dir.path() + "/merged";
+    for (const std::string& folder : {lower, upper, merged, dir.path() + "/work"}) {
+        fs::create_directory(folder);
+    }
+    const std::string bytes = scanFile({flatSection()});
+    korvtest::writeFile(lower + "/scan.bin", bytes);
+    const std::string options =
+        "lowerdir=" + lower + ",upperdir=" + upper + ",workdir=" + dir.path() + "/work";
+    if (mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) != 0) {
+        GTEST_SKIP() << "no overlay mount here: " << std::strerror(errno);
+    }
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{merged};
+
+    enum class Output { log, console };
+    struct Case {
+        const char* what;
+        std::string scan;
+        std::string other;  // the log, or the file standard output appends to
+        Output output;
+    };
+    const std::string below = lower + "/scan.bin";
+    const std::string shown = merged + "/scan.bin";
+    const Case cases[] = {
+        {"the log is the lower file of the scan", shown, below, Output::log},
+        {"standard output appends to the lower file of the scan", shown, below, Output::console},
+    };
+    const std::string logLine = "Error: the log file must not be the scan file.\n";
+    const std::string consoleLine = "Error: the console must not be the scan file.\n";
+    auto runCase = [&](const Case& c) {
+        SCOPED_TRACE(c.what);
+        ChildSetup setup;
+        std::string log = dir.path() + "/measure.log";
+        if (c.output == Output::log) {
+            log = c.other;
+        } else {
+            setup.stdoutFd = open(c.other.c_str(), O_WRONLY | O_APPEND);
+        }
+        const ChildOutcome outcome = runWith(setup, kFlatcheck, {c.scan, log}, dir.path());
+        if (setup.stdoutFd >= 0) {
+            close(setup.stdoutFd);
+        }
+        EXPECT_EQ(outcome.setupFailure, "");
+        EXPECT_EQ(outcome.status, 255);
+        EXPECT_EQ(outcome.err, c.output == Output::log ? logLine : consoleLine);
+        EXPECT_EQ(readFile(below), bytes) << "the lower file is untouched";
+        EXPECT_EQ(readFile(shown), bytes) << "the overlay's view is untouched";
+    };
+    for (const Case& c : cases) {
+        runCase(c);
+        EXPECT_FALSE(fs::exists(upper + "/scan.bin")) << "nothing was copied up";
+    }
+    // The log's open for writing copies the file up, with the same contents.
+    runCase({"the log is the overlay's view of the scan", below, shown, Output::log});
+    // Once copied up, the overlay shows the upper file.
+    {
+        std::ofstream copyUp(shown, std::ios::binary | std::ios::app);
+        ASSERT_TRUE(copyUp.good());
+    }
+    ASSERT_TRUE(fs::exists(upper + "/scan.bin"));
+    runCase({"the log is the upper file of a scan copied up", shown, upper + "/scan.bin",
+             Output::log});
+    runCase({"standard output appends to the upper file of a scan copied up", shown,
+             upper + "/scan.bin", Output::console});
 }
 
 // A feature whose measure throws what it is told to; its profile runs in this
