@@ -15,6 +15,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ConfigDialog.h"
@@ -78,7 +79,14 @@ std::string index_line(std::int32_t number, const std::string& name, unsigned co
     return line;
 }
 
-class AllOrNothingTest : public TaskTest, public ::testing::WithParamInterface<int> {
+// Each save path's steps are walked in this many rows, so that the rows run in parallel:
+// row r stops (or fails) before steps r, r + ROWS, r + 2 * ROWS, ...
+constexpr int ROWS = 6;
+
+// (save path, row)
+using Row = std::tuple<int, int>;
+
+class AllOrNothingTest : public TaskTest, public ::testing::WithParamInterface<Row> {
   protected:
     AllOrNothingTest() {
         mfctest::reset();
@@ -284,7 +292,8 @@ TEST_P(AllOrNothingTest, AStopBeforeAnyStepLeavesEveryModelAsBeforeOrAsAfter) {
         return send(command, arguments);
     };
     {
-        const SavePath& path = SAVE_PATHS[GetParam()];
+        const SavePath& path = SAVE_PATHS[std::get<0>(GetParam())];
+        const int row = std::get<1>(GetParam());
         SCOPED_TRACE(path.name);
         const std::vector<std::string> folders = {host.path("config")};
         writeFolder();
@@ -305,7 +314,7 @@ TEST_P(AllOrNothingTest, AStopBeforeAnyStepLeavesEveryModelAsBeforeOrAsAfter) {
             EXPECT_EQ(leftovers(), std::vector<std::string>());
         }
 
-        for (int at = 0; at < steps; ++at) {
+        for (int at = row; at < steps; at += ROWS) {
             SCOPED_TRACE("stopped before step " + std::to_string(at));
             writeFolder();
             ASSERT_EQ(restart(), before);
@@ -333,7 +342,8 @@ TEST_P(AllOrNothingTest, AFailedStepChangesNoModelAndCancelKeepsMemoryAsTheFiles
         return send(command, arguments);
     };
     {
-        const SavePath& path = SAVE_PATHS[GetParam()];
+        const SavePath& path = SAVE_PATHS[std::get<0>(GetParam())];
+        const int row = std::get<1>(GetParam());
         SCOPED_TRACE(path.name);
         writeFolder();
         const std::string before = restart();
@@ -344,7 +354,7 @@ TEST_P(AllOrNothingTest, AFailedStepChangesNoModelAndCancelKeepsMemoryAsTheFiles
         const std::string after = restart();
         ASSERT_NE(after, before);
 
-        for (int at = 0; at < steps; ++at) {
+        for (int at = row; at < steps; at += ROWS) {
             SCOPED_TRACE("failed at step " + std::to_string(at));
             writeFolder();
             ASSERT_EQ(restart(), before);
@@ -362,6 +372,12 @@ TEST_P(AllOrNothingTest, AFailedStepChangesNoModelAndCancelKeepsMemoryAsTheFiles
     }
 }
 
-// One case per save path, so that each runs on its own.
-INSTANTIATE_TEST_SUITE_P(EverySavePath, AllOrNothingTest,
-                         ::testing::Range(0, static_cast<int>(std::size(SAVE_PATHS))));
+// Every row of every save path, named "path<p>_row<r>".
+INSTANTIATE_TEST_SUITE_P(
+    EverySavePath, AllOrNothingTest,
+    ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(SAVE_PATHS))),
+                       ::testing::Range(0, ROWS)),
+    [](const ::testing::TestParamInfo<Row>& row) {
+        return "path" + std::to_string(std::get<0>(row.param)) + "_row" +
+               std::to_string(std::get<1>(row.param));
+    });

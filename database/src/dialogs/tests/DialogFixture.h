@@ -2,6 +2,7 @@
 
 // The configuration dialogs' tests with the scripted user of the dialogs.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -103,6 +104,11 @@ inline Texts name_messages(NameKind kind, const NameCase& c) {
 // The text of a name for a test's output: control characters as \xNN.
 inline std::string shown(const std::string& name) {
     return printable_name(name);
+}
+// The rows of a test that walks every typed name of a kind: one row per name, so that
+// the rows run in parallel.
+inline auto every_typed_name(NameKind kind) {
+    return ::testing::Range<std::size_t>(0, typed_names(kind).size());
 }
 
 // After a run that copied a `kind` named `source`: no message when the copy was kept,

@@ -316,44 +316,49 @@ TEST_F(ModelDialogTest, ProcessTypesAfterAGapAreOffered) {
     run();
 }
 
-TEST_F(ModelDialogTest, NamesFollowTheNameRule) {
-    for (const dbtest::NameCase& c : dbtest::typed_names(NameKind::Model)) {
-        for (bool modify : {false, true}) {
-            reset();
-            clickRow(ID_LIST, 3);
-            click(modify ? ID_MODIFY : ID_ADD);
-            setText(ID_MODEL_NAME, c.name);
-            if (!modify) {
-                setText(ID_MODEL_NUMBER, "12");
-            }
-            click(ID_OK);
-            check([&](DialogView& view) {
-                const std::string what = dbtest::shown(c.name) + (modify ? " (modify)" : " (add)");
-                if (c.answer == dbtest::NameAnswer::Kept) {
-                    EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_MODEL_LIST)) << what;
-                    EXPECT_EQ(model_table[modify ? 3 : 4].name, c.name) << what;
-                    return;
-                }
-                EXPECT_EQ(view.templateId(),
-                          static_cast<UINT>(modify ? IDD_MODIFY_MODEL : IDD_ADD_MODEL))
-                    << what;
-                EXPECT_EQ(view.focusId(), ID_MODEL_NAME) << what;
-                const auto sel = view.editSelection(ID_MODEL_NAME);
-                EXPECT_EQ(sel.first, 0) << what;
-                EXPECT_EQ(sel.second, static_cast<int>(view.text(ID_MODEL_NAME).size())) << what;
-                EXPECT_STREQ(model_table[3].name, "LINE1") << what;
-                EXPECT_EQ(model_count, 4) << what;
-            });
-            if (c.answer != dbtest::NameAnswer::Kept) {
-                click(ID_CANCEL);
-            }
-            click(ID_CANCEL);
-            run();
-            EXPECT_EQ(messageTexts(), dbtest::name_messages(NameKind::Model, c))
-                << dbtest::shown(c.name);
+// One row per typed name, so that the rows run in parallel.
+class ModelNameRuleTest : public ModelDialogTest,
+                          public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ModelNameRuleTest, NamesFollowTheNameRule) {
+    const dbtest::NameCase c = dbtest::typed_names(NameKind::Model).at(GetParam());
+    for (bool modify : {false, true}) {
+        reset();
+        clickRow(ID_LIST, 3);
+        click(modify ? ID_MODIFY : ID_ADD);
+        setText(ID_MODEL_NAME, c.name);
+        if (!modify) {
+            setText(ID_MODEL_NUMBER, "12");
         }
+        click(ID_OK);
+        check([&](DialogView& view) {
+            const std::string what = dbtest::shown(c.name) + (modify ? " (modify)" : " (add)");
+            if (c.answer == dbtest::NameAnswer::Kept) {
+                EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_MODEL_LIST)) << what;
+                EXPECT_EQ(model_table[modify ? 3 : 4].name, c.name) << what;
+                return;
+            }
+            EXPECT_EQ(view.templateId(),
+                      static_cast<UINT>(modify ? IDD_MODIFY_MODEL : IDD_ADD_MODEL))
+                << what;
+            EXPECT_EQ(view.focusId(), ID_MODEL_NAME) << what;
+            const auto sel = view.editSelection(ID_MODEL_NAME);
+            EXPECT_EQ(sel.first, 0) << what;
+            EXPECT_EQ(sel.second, static_cast<int>(view.text(ID_MODEL_NAME).size())) << what;
+            EXPECT_STREQ(model_table[3].name, "LINE1") << what;
+            EXPECT_EQ(model_count, 4) << what;
+        });
+        if (c.answer != dbtest::NameAnswer::Kept) {
+            click(ID_CANCEL);
+        }
+        click(ID_CANCEL);
+        run();
+        EXPECT_EQ(messageTexts(), dbtest::name_messages(NameKind::Model, c))
+            << dbtest::shown(c.name);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryName, ModelNameRuleTest, dbtest::every_typed_name(NameKind::Model));
 
 // One model, one file: a name that another model has in any ASCII letter case, or its
 // number, is refused by Add and Modify through the database's one rule, whatever locale

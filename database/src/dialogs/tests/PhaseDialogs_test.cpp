@@ -179,43 +179,48 @@ TEST_F(PhaseDialogTest, CancelPutsThePhaseBack) {
     EXPECT_STREQ(model_table[3].phase.name, "Renamed");
 }
 
-TEST_F(PhaseDialogTest, NamesFollowTheNameRule) {
-    for (const dbtest::NameCase& c : dbtest::typed_names(NameKind::Phase)) {
-        for (bool modify : {false, true}) {
-            reset();
-            model_table[3].phase.number = 0;  // a number that Modify keeps
-            const int slot = modify ? 3 : 0;
-            openPhases(slot);
-            if (modify) {
-                clickRow(ID_LIST, 0);
-                click(ID_MODIFY);
-            } else {
-                click(ID_ADD);
-                setText(ID_PHASE_NUMBER, "0");
-            }
-            setText(ID_PHASE_NAME, c.name);
-            click(ID_OK);
-            const bool kept = c.answer == dbtest::NameAnswer::Kept;
-            check([&](DialogView& view) {
-                const std::string what = dbtest::shown(c.name) + (modify ? " (modify)" : " (add)");
-                if (kept) {
-                    EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_PHASE_LIST)) << what;
-                    EXPECT_EQ(model_table[slot].phase.name, c.name) << what;
-                    return;
-                }
-                EXPECT_EQ(view.templateId(),
-                          static_cast<UINT>(modify ? IDD_MODIFY_PHASE : IDD_ADD_PHASE))
-                    << what;
-                EXPECT_EQ(view.focusId(), ID_PHASE_NAME) << what;
-                EXPECT_EQ(model_table[0].number_of_phases, 0) << what;
-                EXPECT_STREQ(model_table[3].phase.name, "Run") << what;
-            });
-            for (int k = kept ? 2 : 3; k > 0; --k) {
-                click(ID_CANCEL);
-            }
-            run();
-            EXPECT_EQ(messageTexts(), dbtest::name_messages(NameKind::Phase, c))
-                << dbtest::shown(c.name);
+// One row per typed name, so that the rows run in parallel.
+class PhaseNameRuleTest : public PhaseDialogTest,
+                          public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(PhaseNameRuleTest, NamesFollowTheNameRule) {
+    const dbtest::NameCase c = dbtest::typed_names(NameKind::Phase).at(GetParam());
+    for (bool modify : {false, true}) {
+        reset();
+        model_table[3].phase.number = 0;  // a number that Modify keeps
+        const int slot = modify ? 3 : 0;
+        openPhases(slot);
+        if (modify) {
+            clickRow(ID_LIST, 0);
+            click(ID_MODIFY);
+        } else {
+            click(ID_ADD);
+            setText(ID_PHASE_NUMBER, "0");
         }
+        setText(ID_PHASE_NAME, c.name);
+        click(ID_OK);
+        const bool kept = c.answer == dbtest::NameAnswer::Kept;
+        check([&](DialogView& view) {
+            const std::string what = dbtest::shown(c.name) + (modify ? " (modify)" : " (add)");
+            if (kept) {
+                EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_PHASE_LIST)) << what;
+                EXPECT_EQ(model_table[slot].phase.name, c.name) << what;
+                return;
+            }
+            EXPECT_EQ(view.templateId(),
+                      static_cast<UINT>(modify ? IDD_MODIFY_PHASE : IDD_ADD_PHASE))
+                << what;
+            EXPECT_EQ(view.focusId(), ID_PHASE_NAME) << what;
+            EXPECT_EQ(model_table[0].number_of_phases, 0) << what;
+            EXPECT_STREQ(model_table[3].phase.name, "Run") << what;
+        });
+        for (int k = kept ? 2 : 3; k > 0; --k) {
+            click(ID_CANCEL);
+        }
+        run();
+        EXPECT_EQ(messageTexts(), dbtest::name_messages(NameKind::Phase, c))
+            << dbtest::shown(c.name);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryName, PhaseNameRuleTest, dbtest::every_typed_name(NameKind::Phase));

@@ -327,43 +327,48 @@ TEST_F(PointDialogTest, ModifyRefusesANumberThatIsNotAWholeNumberInRange) {
     }
 }
 
-TEST_F(PointDialogTest, NamesFollowTheNameRule) {
-    for (const dbtest::NameCase& c : dbtest::typed_names(NameKind::Point)) {
-        for (bool modify : {false, true}) {
-            reset();
-            openPoints();
-            if (modify) {
-                clickRow(ID_LIST, 0);
-                click(ID_MODIFY);
-            } else {
-                click(ID_ADD);
-                setText(ID_POINT_NUMBER, "5");
-                giveSensor();
-            }
-            setText(ID_POINT_NAME, c.name);
-            click(ID_OK);
-            const bool kept = c.answer == dbtest::NameAnswer::Kept;
-            check([&](DialogView& view) {
-                const std::string what = dbtest::shown(c.name) + (modify ? " (modify)" : " (add)");
-                if (kept) {
-                    EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_POINT_LIST)) << what;
-                    EXPECT_EQ(model_table[3].points[modify ? 0 : 2].name, c.name) << what;
-                    return;
-                }
-                EXPECT_EQ(view.templateId(),
-                          static_cast<UINT>(modify ? IDD_MODIFY_POINT : IDD_ADD_POINT))
-                    << what;
-                EXPECT_EQ(view.focusId(), ID_POINT_NAME) << what;
-                EXPECT_STREQ(model_table[3].points[0].name, "P10") << what;
-                EXPECT_EQ(model_table[3].number_of_points, 2) << what;
-            });
-            closeAll(kept ? 2 : 3);
-            run();
-            EXPECT_EQ(messageTexts(), dbtest::name_messages(NameKind::Point, c))
-                << dbtest::shown(c.name);
+// One row per typed name, so that the rows run in parallel.
+class PointNameRuleTest : public PointDialogTest,
+                          public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(PointNameRuleTest, NamesFollowTheNameRule) {
+    const dbtest::NameCase c = dbtest::typed_names(NameKind::Point).at(GetParam());
+    for (bool modify : {false, true}) {
+        reset();
+        openPoints();
+        if (modify) {
+            clickRow(ID_LIST, 0);
+            click(ID_MODIFY);
+        } else {
+            click(ID_ADD);
+            setText(ID_POINT_NUMBER, "5");
+            giveSensor();
         }
+        setText(ID_POINT_NAME, c.name);
+        click(ID_OK);
+        const bool kept = c.answer == dbtest::NameAnswer::Kept;
+        check([&](DialogView& view) {
+            const std::string what = dbtest::shown(c.name) + (modify ? " (modify)" : " (add)");
+            if (kept) {
+                EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_POINT_LIST)) << what;
+                EXPECT_EQ(model_table[3].points[modify ? 0 : 2].name, c.name) << what;
+                return;
+            }
+            EXPECT_EQ(view.templateId(),
+                      static_cast<UINT>(modify ? IDD_MODIFY_POINT : IDD_ADD_POINT))
+                << what;
+            EXPECT_EQ(view.focusId(), ID_POINT_NAME) << what;
+            EXPECT_STREQ(model_table[3].points[0].name, "P10") << what;
+            EXPECT_EQ(model_table[3].number_of_points, 2) << what;
+        });
+        closeAll(kept ? 2 : 3);
+        run();
+        EXPECT_EQ(messageTexts(), dbtest::name_messages(NameKind::Point, c))
+            << dbtest::shown(c.name);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryName, PointNameRuleTest, dbtest::every_typed_name(NameKind::Point));
 
 // The display-sensor box starts with "NONE", above a sensor id that sorts before it, so
 // that the entry after "NONE" is the point's sensor.
