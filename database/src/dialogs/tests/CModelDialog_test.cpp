@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 
 #include "DialogFixture.h"
 
@@ -496,6 +497,10 @@ void addAPointToBracket() {
     click(ID_CANCEL);  // of the point list: Apply's save stays
 }
 
+void PrintTo(const NestedSaveCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 const NestedSaveCase NESTED_SAVES[] = {
     {"an added model saved by the point list", addOrphanWithAPoint},
     {"a copy renamed and saved by the phase list", copyBracketAsKept},
@@ -541,3 +546,31 @@ INSTANTIATE_TEST_SUITE_P(Saves, NestedSaveTest, ::testing::ValuesIn(NESTED_SAVES
                              }
                              return name;
                          });
+
+// A file that Cancel cannot set aside (a folder in its backup's place): Cancel names it
+// and the model list stays open with the edits; once the way is free, Cancel goes
+// through.
+TEST_F(ModelListTest, ACancelThatCannotSetAFileAsideSaysSoAndStaysOpen) {
+    loadConfig();
+    knowSensor("12");
+    update_sensor_info_count();
+    std::filesystem::create_directory(path(CONFIG_FOLDER, "Orphan.mod.bak"));
+    writeConfig("Orphan.mod.bak/x", "x");
+    addOrphanWithAPoint();
+    click(ID_CANCEL);
+    answerMessageBox(IDOK,
+                     "Cancel takes these models out, but the files that their phase or point "
+                     "list saved could not be set aside:\n'Orphan'\nThe error log says why. "
+                     "Nothing was cancelled; your changes are kept.");
+    check([&](DialogView& view) {
+        EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_MODEL_LIST));
+        EXPECT_EQ(model_count, 5);
+        EXPECT_TRUE(std::filesystem::exists(path(CONFIG_FOLDER, "Orphan.mod")));
+        std::filesystem::remove_all(path(CONFIG_FOLDER, "Orphan.mod.bak"));
+    });
+    click(ID_CANCEL);
+    run();
+    EXPECT_EQ(model_count, 4);
+    EXPECT_FALSE(std::filesystem::exists(path(CONFIG_FOLDER, "Orphan.mod")));
+    EXPECT_TRUE(std::filesystem::exists(path(CONFIG_FOLDER, "Orphan.mod.bak")));
+}
