@@ -38,7 +38,6 @@
 #include <string>
 #include <vector>
 
-#include "ScanFileBuilder.h"
 #include "SyntheticScans.h"
 #include "TemporaryFile.h"
 
@@ -46,39 +45,7 @@ namespace {
 
 // Records in each large file (SyntheticScans.h) and in each small one.
 constexpr double kRecords = 8.0 * 500 * 1000;
-constexpr int kSmallSections = 3;
-constexpr int kSmallLines = 20;
-constexpr double kSmallRecords = double(kSmallSections) * kSmallLines * kSmallLines;
-
-// The small files: the same planes and ball caps, each section 20 x 20.
-std::string smallFile(bool balls) {
-    korvtest::ScanFileBuilder builder;
-    for (int s = 0; s < kSmallSections; ++s) {
-        if (balls) {
-            korvtest::BallCap cap;
-            cap.centreX = 50000.0 * s;
-            cap.radius = 20000.0;
-            cap.numLines = kSmallLines;
-            cap.pointsPerLine = kSmallLines;
-            cap.spacing = 1000.0;
-            cap.coverage = 1.0;
-            cap.noise = 2.0;
-            cap.seed = 700 + s;
-            builder.section(korvtest::ballSection("ball", cap));
-        } else {
-            korvtest::PlanePatch patch;
-            patch.z0 = 2000.0 * s;
-            patch.slopeX = 0.004 * s;
-            patch.numLines = kSmallLines;
-            patch.pointsPerLine = kSmallLines;
-            patch.spacing = 20.0;
-            patch.noise = 3.0;
-            patch.seed = 800 + s;
-            builder.section(korvtest::planeSection("plane", patch));
-        }
-    }
-    return builder.bytes();
-}
+constexpr double kSmallRecords = 3.0 * 20 * 20;
 
 void flushToDisk(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -108,8 +75,8 @@ const Files& files() {
         f.smallBalls = folder + "/balls-small.scan";
         korvtest::writeFile(f.planes, korvtest::benchmarkPlaneFile());
         korvtest::writeFile(f.balls, korvtest::benchmarkBallFile());
-        korvtest::writeFile(f.smallPlanes, smallFile(false));
-        korvtest::writeFile(f.smallBalls, smallFile(true));
+        korvtest::writeFile(f.smallPlanes, korvtest::smallPlaneFile());
+        korvtest::writeFile(f.smallBalls, korvtest::smallBallFile());
         // On the disk before the first run, so that no run shares the machine
         // with their write-back.
         for (const std::string* path : {&f.planes, &f.balls, &f.smallPlanes, &f.smallBalls}) {

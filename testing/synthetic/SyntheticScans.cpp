@@ -87,17 +87,18 @@ constexpr int kBenchmarkSections = 8;
 constexpr int kBenchmarkLines = 500;
 constexpr int kBenchmarkPoints = 1000;
 
-}  // namespace
-
-std::string benchmarkPlaneFile() {
+// The planes and the ball caps of the benchmark files, `sections` of
+// `lines` lines of `points` records; the caps' grid is as wide whatever its
+// points.
+std::string benchmarkPlanes(int sections, int lines, int points) {
     ScanFileBuilder builder;
-    for (int s = 0; s < kBenchmarkSections; ++s) {
+    for (int s = 0; s < sections; ++s) {
         PlanePatch patch;
         patch.z0 = 2000.0 * s;
         patch.slopeX = 0.004 * (s % 3);
         patch.slopeY = -0.003 * (s % 2);
-        patch.numLines = kBenchmarkLines;
-        patch.pointsPerLine = kBenchmarkPoints;
+        patch.numLines = lines;
+        patch.pointsPerLine = points;
         patch.spacing = 20.0;
         patch.noise = 3.0;
         patch.seed = 300 + s;
@@ -108,17 +109,17 @@ std::string benchmarkPlaneFile() {
     return builder.bytes();
 }
 
-std::string benchmarkBallFile() {
+std::string benchmarkBalls(int sections, int lines, int points) {
     ScanFileBuilder builder;
-    for (int s = 0; s < kBenchmarkSections; ++s) {
+    for (int s = 0; s < sections; ++s) {
         BallCap cap;
         cap.centreX = 50000.0 * (s % 4);
         cap.centreY = 60000.0 * (s / 4);
         cap.centreZ = 100.0 * s;
         cap.radius = 20000.0;
-        cap.numLines = kBenchmarkLines;
-        cap.pointsPerLine = kBenchmarkPoints;
-        cap.spacing = 30.0;
+        cap.numLines = lines;
+        cap.pointsPerLine = points;
+        cap.spacing = 30.0 * kBenchmarkPoints / points;
         cap.coverage = 1.0;
         cap.noise = 2.0;
         cap.seed = 500 + s;
@@ -127,6 +128,28 @@ std::string benchmarkBallFile() {
         builder.section(std::move(section));
     }
     return builder.bytes();
+}
+
+constexpr int kSmallSections = 3;
+constexpr int kSmallLines = 20;
+constexpr int kSmallPoints = 20;
+
+}  // namespace
+
+std::string benchmarkPlaneFile() {
+    return benchmarkPlanes(kBenchmarkSections, kBenchmarkLines, kBenchmarkPoints);
+}
+
+std::string benchmarkBallFile() {
+    return benchmarkBalls(kBenchmarkSections, kBenchmarkLines, kBenchmarkPoints);
+}
+
+std::string smallPlaneFile() {
+    return benchmarkPlanes(kSmallSections, kSmallLines, kSmallPoints);
+}
+
+std::string smallBallFile() {
+    return benchmarkBalls(kSmallSections, kSmallLines, kSmallPoints);
 }
 
 }  // namespace korvtest

@@ -76,5 +76,9 @@ std::vector<ScanFileRecord> retainedRecords(const ScanFileSection& section);
 // above, the whole grid on the ball, with +-2 of noise.
 std::string benchmarkPlaneFile();
 std::string benchmarkBallFile();
+// Small files of the same kind, 3 sections of 20 lines of 20 records, the
+// caps' grid as wide as above: what a run costs whatever its file shows.
+std::string smallPlaneFile();
+std::string smallBallFile();
 
 }  // namespace korvtest
