@@ -21,7 +21,8 @@
 // KORV_BENCH_BEFORE set, the tools of that folder (an earlier build) run too,
 // in every iteration after the floor, before and after the tool by turns, so
 // both are timed on the same load: before_ms and before_ratio beside tool_ms
-// and ratio, and tool_per_before, the tool's median over the earlier one's.
+// and ratio, and tool_per_before, the tool's median over the earlier one's
+// (cpu_per_before: the same of their processor time, user and system).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -90,8 +91,13 @@ const Files& files() {
 
 struct Run {
     double seconds = 0.0;
+    double cpuSeconds = 0.0;  // user and system time of the child
     double peakBytes = 0.0;
 };
+
+double seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+}
 
 // One run of `argv` as a child process, its output to /dev/null, pinned to
 // core 0 when asked.
@@ -123,6 +129,7 @@ Run runChild(const std::vector<std::string>& args, bool pinned) {
     wait4(pid, &status, 0, &usage);
     Run run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     run.peakBytes = 1024.0 * static_cast<double>(usage.ru_maxrss);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw std::runtime_error(args[0] + " failed");
@@ -164,7 +171,7 @@ void sideBySide(benchmark::State& state, const char* builtTool, const char* floo
         small ? (balls ? f.smallBalls : f.smallPlanes) : (balls ? f.balls : f.planes);
     const double records = small ? kSmallRecords : kRecords;
     const std::string log = f.dir.path() + "/tool.log";
-    std::vector<double> floorTimes, toolTimes, beforeTimes;
+    std::vector<double> floorTimes, toolTimes, beforeTimes, toolCpu, beforeCpu;
     double floorPeak = 0.0, toolPeak = 0.0;
     try {
         // One untimed pair first: the timed ones all follow a run of both.
@@ -181,13 +188,19 @@ void sideBySide(benchmark::State& state, const char* builtTool, const char* floo
     for (auto _ : state) {
         try {
             const Run floorRun = runChild({floorProgram, scan}, pinned);
+            auto runBefore = [&] {
+                const Run beforeRun = runChild({beforeTool, scan, log}, pinned);
+                beforeTimes.push_back(beforeRun.seconds);
+                beforeCpu.push_back(beforeRun.cpuSeconds);
+            };
             if (before && beforeFirst) {
-                beforeTimes.push_back(runChild({beforeTool, scan, log}, pinned).seconds);
+                runBefore();
             }
             const Run toolRun = runChild({tool, scan, log}, pinned);
             if (before && !beforeFirst) {
-                beforeTimes.push_back(runChild({beforeTool, scan, log}, pinned).seconds);
+                runBefore();
             }
+            toolCpu.push_back(toolRun.cpuSeconds);
             beforeFirst = !beforeFirst;
             floorTimes.push_back(floorRun.seconds);
             toolTimes.push_back(toolRun.seconds);
@@ -203,6 +216,7 @@ void sideBySide(benchmark::State& state, const char* builtTool, const char* floo
     const double toolMedian = median(toolTimes);
     state.counters["floor_ms"] = 1000.0 * floorMedian;
     state.counters["tool_ms"] = 1000.0 * toolMedian;
+    state.counters["tool_cpu_ms"] = 1000.0 * median(toolCpu);
     state.counters["ratio"] = toolMedian / floorMedian;
     state.counters["tool_B_per_rec"] = toolPeak / records;
     state.counters["floor_B_per_rec"] = floorPeak / records;
@@ -211,6 +225,7 @@ void sideBySide(benchmark::State& state, const char* builtTool, const char* floo
         state.counters["before_ms"] = 1000.0 * beforeMedian;
         state.counters["before_ratio"] = beforeMedian / floorMedian;
         state.counters["tool_per_before"] = toolMedian / beforeMedian;
+        state.counters["cpu_per_before"] = median(toolCpu) / median(beforeCpu);
     }
 }
 
