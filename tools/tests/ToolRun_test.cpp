@@ -1271,8 +1271,8 @@ TEST(ToolRun, AScanFileThatCannotBeWatchedOnAFileSystemOfWholeSecondsIsSaid) {
     // In a mount namespace of its own: the image, /proc hidden or not, the
     // limit of descriptors or none, then the tool.
     const std::string inNamespace =
-        "mount --make-rprivate / && mount -o loop,ro \"$1\" \"$2\" || exit 97\n"
-        "if [ \"$3\" = 1 ]; then mount -t tmpfs none /proc || exit 97; fi\n"
+        "mount --make-rprivate / && mount -o loop,ro \"$1\" \"$2\" || exit 1\n"
+        "if [ \"$3\" = 1 ]; then mount -t tmpfs none /proc || exit 1; fi\n"
         "if [ \"$4\" != 0 ]; then ulimit -n \"$4\"; fi\n"
         "shift 4\n"
         "exec \"$@\"\n";
@@ -1306,6 +1306,28 @@ TEST(ToolRun, AScanFileThatCannotBeWatchedOnAFileSystemOfWholeSecondsIsSaid) {
         {"a lease, no room for another descriptor", true, false, 5, "", scan},
         {"a lease, no /proc", true, true, 0, "", scan},
     };
+    // What the cases start, each way, first with a program that does nothing:
+    // a machine that cannot make the namespace, mount the image, hide /proc
+    // or drop the capability skips the test.
+    auto command = [&](bool leased, bool hideProc, int descriptors,
+                       const std::vector<std::string>& program) {
+        std::vector<std::string> args = {"-m"};
+        if (!leased) {
+            args.insert(args.end(), {setpriv, "--bounding-set=-lease"});
+        }
+        args.insert(args.end(), {"sh", "-c", inNamespace, "sh", image, mounted,
+                                 hideProc ? "1" : "0", std::to_string(descriptors)});
+        args.insert(args.end(), program.begin(), program.end());
+        return args;
+    };
+    for (const bool leased : {false, true}) {
+        const Outcome probe = run(unshare, command(leased, true, 0, {"true"}), dir.path());
+        if (probe.status != 0) {
+            GTEST_SKIP() << "a mount namespace with the image and without /proc"
+                         << (leased ? "" : " and CAP_LEASE") << " cannot be made here: "
+                         << probe.err;
+        }
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
 #if defined(__SANITIZE_ADDRESS__)
@@ -1316,17 +1338,9 @@ TEST(ToolRun, AScanFileThatCannotBeWatchedOnAFileSystemOfWholeSecondsIsSaid) {
             continue;
         }
 #endif
-        std::vector<std::string> args = {"-m"};
-        if (!c.leased) {
-            args.insert(args.end(), {setpriv, "--bounding-set=-lease"});
-        }
-        args.insert(args.end(), {"sh", "-c", inNamespace, "sh", image, mounted,
-                                 c.hideProc ? "1" : "0", std::to_string(c.descriptors), g.tool,
-                                 c.scan, log});
-        const Outcome outcome = run(unshare, args, dir.path());
-        if (outcome.status == 97) {
-            GTEST_SKIP() << "the image cannot be mounted here: " << outcome.err;
-        }
+        const Outcome outcome =
+            run(unshare, command(c.leased, c.hideProc, c.descriptors, {g.tool, c.scan, log}),
+                dir.path());
         EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(outcome.out, g.out);
         EXPECT_EQ(outcome.err, c.err);
