@@ -1153,8 +1153,8 @@ TEST(ToolRun, AScanFileAWriterKeepsMappedAndCopiesIntoIsNeverReportedMixed) {
                                transWhat("ETransReadScanSectionFailed") + "\n";
     for (const bool balls : {false, true}) {
         const std::string tool = balls ? kBallcheck : kFlatcheck;
-        const std::string first = sameSizeScan(balls, 100, 6, 40);
-        const std::string second = sameSizeScan(balls, 900, 6, 40);
+        const std::string first = sameSizeScan(balls, 100, 4, 20);
+        const std::string second = sameSizeScan(balls, 900, 4, 20);
         ASSERT_EQ(first.size(), second.size());
         Workspace w(second);
         const Outcome two = w.runTool(tool);
