@@ -92,3 +92,16 @@ std::int32_t lowest_free_model_number() {
     }
     return number;
 }
+
+std::vector<const char*> taken_model_names() {
+    std::vector<const char*> names;
+    for (const ModelRecord& model : model_table) {
+        if (is_used_name(model.name)) {
+            names.push_back(model.name);
+        }
+    }
+    for (const IndexEntry& model : held_out_models) {
+        names.push_back(model.name);
+    }
+    return names;
+}

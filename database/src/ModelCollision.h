@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ErrorCode.h"
 #include "ModelTable.h"
@@ -41,3 +42,7 @@ ErrorCode check_model_collision(const char* source_file, int line, const char* o
 // The lowest number >= 0 that no model has, the models left out included; 100 or more
 // when 0 to 99 are all taken.
 std::int32_t lowest_free_model_number();
+
+// The names of every model, the models left out included, each terminated: the names
+// that a new model's name must differ from. Valid until the table changes.
+std::vector<const char*> taken_model_names();

@@ -125,7 +125,9 @@ void CModelDialog::OnCopy() {
     }
     const ModelRecord& source = model_table[row];
     char name[NAME_SIZE];
-    if (!make_copy_name(model_table, model_count, source.name, name) ||
+    // A name that a model left out by the initialisation has is taken as well.
+    const std::vector<const char*> taken = taken_model_names();
+    if (!copy_name_among(taken.data(), static_cast<int>(taken.size()), source.name, name) ||
         name_rule_fault(NameKind::Model, name) != nullptr) {
         AfxMessageBox(MODEL_NAME_MESSAGES.invalid, MB_ICONINFORMATION | MB_OK);
         return;

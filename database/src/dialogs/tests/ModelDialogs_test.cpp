@@ -462,21 +462,40 @@ TEST_F(ModelDialogTest, CopyTakesTheLowestNumberNoModelHas) {
     held_out_models.clear();
 }
 
-// A copy's name that a model left out by the initialisation has is refused by the rule,
-// saying why.
-TEST_F(ModelDialogTest, CopyOntoTheNameOfAModelLeftOutIsRefused) {
-    model_table[3].number = 3;  // LINE1; the copy would be LINE1_1 with number 4
-    held_out_models.assign(1, {50, "line1_1", FMS, PROCESS_TYPE_DEFAULT, OUTPUT_INTERNAL});
-    clickRow(ID_LIST, 3);
-    click(ID_COPY);
-    check([](DialogView& view) { EXPECT_EQ(view.rows(ID_LIST).size(), 4u); });
-    click(ID_CANCEL);
-    run();
-    EXPECT_EQ(messageTexts(),
-              Texts({"Unable to copy model: the model name \"LINE1_1\" is taken by model #50 "
-                     "\"line1_1\": names that differ only in letter case name one model file."}));
-    EXPECT_EQ(messageBoxes().at(0).type, MB_ICONSTOP | MB_OK);
-    EXPECT_EQ(model_count, 4);
+// A copy's name skips the names of the models that the initialisation left out as it
+// skips those of the table: their files are still in the folder.
+TEST_F(ModelDialogTest, CopySkipsTheNamesOfModelsLeftOut) {
+    struct Case {
+        std::vector<const char*> held_out;
+        const char* name;  // of the copy of LINE1
+    };
+    const Case cases[] = {
+        {{"line1_1"}, "LINE1_2"},              // letter case folded
+        {{"LINE1_2", "Line1_1"}, "LINE1_3"},   // in any order
+        {{"LINE1_2"}, "LINE1_1"},              // a gap below a held-out name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();  // LINE1 (#3); Cancel takes the copy out again
+        held_out_models.clear();
+        std::int32_t number = 50;
+        for (const char* name : c.held_out) {
+            IndexEntry entry{number++, "", FMS, PROCESS_TYPE_DEFAULT, OUTPUT_INTERNAL};
+            copy_string(entry.name, name);
+            held_out_models.push_back(entry);
+        }
+        clickRow(ID_LIST, 3);
+        click(ID_COPY);
+        check([&c](DialogView& view) {
+            ASSERT_EQ(model_count, 5);
+            EXPECT_STREQ(model_table[4].name, c.name);
+            EXPECT_EQ(view.rows(ID_LIST).size(), 5u);
+        });
+        click(ID_CANCEL);
+        run();
+        EXPECT_TRUE(messageTexts().empty()) << ::testing::PrintToString(messageTexts());
+        EXPECT_EQ(model_count, 4);
+    }
     held_out_models.clear();
 }
 
