@@ -75,6 +75,27 @@ class TaskTest : public ::testing::Test {
         task = std::make_unique<peerkit::TaskThread>(DBmain);
     }
 
+    // Ends the task when it runs and starts it again on the root folder `root`, as a host
+    // that runs the task again in its process does.
+    void restartOn(const std::string& root) {
+        if (task != nullptr && !task->finished()) {
+            ASSERT_EQ(send(DB_TERMINATE), 0);
+            ASSERT_TRUE(task->waitFinished());
+        }
+        if (share == nullptr) {
+            createObjects();
+        }
+        {
+            const Locked<DBShare> lock(share);
+            const std::string prefix = root + "/";
+            ASSERT_LT(prefix.size(), sizeof share->root_folder);
+            std::memset(share->root_folder, 0, sizeof share->root_folder);
+            std::memcpy(share->root_folder, prefix.data(), prefix.size());
+        }
+        requestors.clear();
+        start();
+    }
+
     // Sends a command with its arguments and returns the status word after the reply.
     std::int32_t send(std::int32_t command, const std::function<void(DBShare&)>& arguments = {},
                       Requestor from = GENERAL) {

@@ -159,20 +159,12 @@ TEST_F(TaskTest, ARunStartsWithNothingOfAnEarlierRun) {
     start();
     ASSERT_EQ(send(DB_INITIALIZE), 3006);
     listBracketSensor();
-    ASSERT_EQ(send(DB_TERMINATE), 0);
-    ASSERT_TRUE(task->waitFinished());
 
     // The next run, on another root.
     const std::string second = host.path("second");
     std::filesystem::create_directories(second + "/config");
     std::filesystem::create_directories(second + "/data");
-    {
-        const Locked<DBShare> lock(share);
-        std::memset(share->root_folder, 0, sizeof share->root_folder);
-        std::memcpy(share->root_folder, (second + "/").data(), second.size() + 1);
-    }
-    requestors.clear();
-    start();
+    restartOn(second);
     ASSERT_EQ(send(DB_GET_MODELS, [](DBShare& s) { s.model_number = NONE_OR_ALL; }), 0);
     EXPECT_EQ(share->entry_count, 0);
     EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 3; }), 3003);  // no Bracket
@@ -988,21 +980,8 @@ TEST_F(TaskTest, AnAddedPointWithASensorIsSavedOrRefused) {
             cellhost::writeFile(root + "/config/" + file, dbtest::empty_model());
         }
         cellhost::writeFile(root + "/config/Bracket.mod", dbtest::two_point_model());
-        if (share == nullptr) {
-            createObjects();
-        }
         const auto startOnRoot = [&] {
-            if (task != nullptr) {
-                ASSERT_EQ(send(DB_TERMINATE), 0);
-                ASSERT_TRUE(task->waitFinished());
-            }
-            {
-                const Locked<DBShare> lock(share);
-                std::memset(share->root_folder, 0, sizeof share->root_folder);
-                std::memcpy(share->root_folder, (root + "/").data(), root.size() + 1);
-            }
-            requestors.clear();
-            start();
+            restartOn(root);
             ASSERT_EQ(send(DB_INITIALIZE), 0);
             if (c.listed) {
                 listBracketSensor();
