@@ -14,6 +14,11 @@ struct AlgorithmState {
     // signal may still come, and brings nothing new while the word still holds it.
     bool late_signal = false;
     std::int32_t late_code = 0;
+    // That instruction was answered before its set came: the set comes before the
+    // algorithm can read the answer, so the next request takes it (a set left before
+    // it, or its first wake that finds the answer word as the request left it).
+    bool owed = false;
+    std::int32_t left_answer = 0;  // the answer word as the last request left it
     bool found_in_wake = false;  // the last wake of a request brought an instruction too
     // The result word holds an answer to the algorithm it may not have read yet.
     bool unread = false;
@@ -76,15 +81,22 @@ void drop_signal_of_kept() {
     state.late_code = state.seen;
 }
 
-// A kept instruction other than the shutdown is about to be answered: the algorithm
-// waits for that answer before it signals again, so its own set, if it comes after the
-// wake that brought the instruction, has come by now. It is taken here, and the next
-// signal is a new one.
+// A kept instruction other than the shutdown is about to be answered: its own set, if
+// it comes after the wake that brought the instruction, is taken here when it has come;
+// else it is owed to the next request (it comes before the algorithm can read this
+// answer), and the next instruction is a new one.
 void take_late_signal() {
     if (state.late_signal && !state.shutdown) {
-        task_channel.al.await(0);
+        state.owed = !task_channel.al.await(0);
         state.late_signal = false;
     }
+}
+
+// A set that brought nothing new: true when it was the set owed, which is taken.
+bool take_owed() {
+    const bool owed = state.owed;
+    state.owed = false;
+    return owed;
 }
 
 // Serves a kept instruction other than a data request now, during a run.
@@ -120,6 +132,7 @@ bool take_algorithm_instruction(AlgorithmRequest& request) {
     const AlgorithmRequest read = task_channel.al.read(words_of);
     const bool late = late_signal_of(read.instruction);
     state.late_signal = false;
+    state.owed = false;  // the wake was the set owed, or it came before: settled
     if (late || main_code(read.instruction)) {
         return false;
     }
@@ -144,7 +157,7 @@ bool before_request(const Failures& on, int line) {
     bool extra = false;
     const bool polled = al.take_left_reply([&extra](const ALShare& block) {
         const bool late = late_signal_of(block.instruction);
-        extra = !keep_new_instruction(block) && !late;
+        extra = !keep_new_instruction(block) && !late && !take_owed();
     });
     state.late_signal = false;
     if (!polled) {
@@ -172,9 +185,16 @@ void carry_after_write(ALShare& block) {
         block.result = state.unread_answer;
     }
     state.seen = block.instruction;
+    state.left_answer = block.result;
 }
 
 Woke see(const ALShare& block, bool changed) {
+    if (state.owed && block.instruction == state.seen && block.result == state.left_answer) {
+        // The set owed by an instruction answered before it came: it comes before the
+        // algorithm can read this request, so before its answer.
+        state.owed = false;
+        return Woke::Late;
+    }
     const bool late = late_signal_of(block.instruction);
     if (late && !changed) {
         state.late_signal = false;
@@ -192,6 +212,13 @@ Woke see(const ALShare& block, bool changed) {
 }
 
 void after_reply(const Reply& reply) {
+    if (state.owed) {
+        // The set owed woke the wait and the answer came before the block was read: the
+        // answer's own set is taken here when it is there. The request settles what it
+        // owes: anything later is new (or said as an extra answer).
+        task_channel.al.await(0);
+        state.owed = false;
+    }
     if (!reply) {
         return;
     }

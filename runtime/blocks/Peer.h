@@ -39,6 +39,10 @@
 //   algorithm's "finished with the point", which writes nothing. The main task reads
 //   the instruction word after every wake: a code of the algorithm's own is an
 //   instruction, served or kept, whatever the wake was awaited for.
+//   An instruction found in the wake of an answer and answered before its own set
+//   came owes that set to the next request: it comes before the algorithm can read
+//   the answer, so it is that request's left set or first wake that finds the answer
+//   word as the request left it.
 //   An instruction that took the place of a request before the algorithm read it
 //   (the result word still UNANSWERED) is served and the request sent again. A
 //   "finished" that follows an instruction found in another wake, before the main task

@@ -801,3 +801,69 @@ TEST(LatePeers, StopSentAgainWordForWordAfterItsAnswerIsServed) {
                   mode == FMS ? 0 : 1);
     }
 }
+
+// The algorithm answers PHASE_START and asks for OFF-LINE in the same write; the set of
+// its instruction comes `late`, once the main task served it and sent RECEIVE_DATA
+// (which carries the answer the algorithm has not read yet). That set is no answer of
+// RECEIVE_DATA: the algorithm's refusal 3007 is, and reaches the master as 3005; no
+// notice goes out and no frame is taken for the refused point.
+TEST(LatePeers, LateSetOfAnInstructionServedFromAnotherWakeIsNoAnswerOfTheNextRequest) {
+    for (const std::chrono::milliseconds late : {3ms, 10ms}) {
+        SCOPED_TRACE(late.count());
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {model_of(MODEL_NUMBER, CYCLE, {{1, SNGL_2D, 0, 1}})};
+        cell.ms.wakeAndRead();
+        cell.al.wakeAndRead();
+        MSShare state{};
+        MSShare refusal{};
+        Codes read;  // what the master read after the refusal
+        run_cell(
+            cell,
+            [&](MasterPeer& ms) {
+                run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
+                state = ms.expect(SET_MACHINE_STATE);
+                ms.answer(0);
+                refusal = ms.receive();  // an answer: nothing goes back
+                for (;;) {
+                    const MSShare block = ms.receive();
+                    read.push_back(block.instruction);
+                    if (block.instruction == MS_TERMINATE) {
+                        ms.answer(0);
+                        return;
+                    }
+                }
+            },
+            [late](AlgorithmPeer& al) {
+                al.expectUntil(MODEL_START);
+                al.answer(0);
+                al.expectUntil(PHASE_START);
+                al.post([](ALShare& block) {
+                    block.result = 0;  // PHASE_START's answer
+                    block.instruction = AL_MACHINE_STATE;
+                    block.machine_state = OFF_LINE;
+                });
+                std::this_thread::sleep_for(late);
+                al.signal();  // the instruction's own set
+                // The answer, perhaps one wake with the RECEIVE_DATA that follows it.
+                const ALShare answered = al.receive();
+                EXPECT_EQ(answered.result, 0);
+                if (answered.instruction != RECEIVE_DATA) {
+                    al.expectUntil(RECEIVE_DATA);
+                }
+                al.answer(3007);
+                al.expectUntil(PHASE_FINISHED);
+                al.answer(0);
+                al.expectUntil(MODEL_FINISHED);
+                al.answer(0);
+            });
+        EXPECT_EQ(state.argument, OFF_LINE);
+        EXPECT_EQ(refusal.result, MAIN_ERROR);  // RECEIVE_DATA refused
+        EXPECT_EQ(read, Codes{MS_TERMINATE});   // no notice, no MAIN_DONE after a failed point
+        EXPECT_TRUE(cell.logged("(did not successfully send RECEIVE_DATA to algorithm)"));
+        EXPECT_TRUE(cell.driver->acquisitions().empty());
+        // The refusal's own set may come after the wake of the set owed read it: it is
+        // said once at most, never taken for another answer.
+        EXPECT_LE(cell.loggedCount(EXTRA_ANSWER), 1);
+        EXPECT_FALSE(cell.logged("error waiting"));
+    }
+}
