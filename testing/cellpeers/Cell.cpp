@@ -360,4 +360,14 @@ void run_phase(MasterPeer& ms, std::int32_t model, std::int32_t phase, std::int3
     });
 }
 
+void end_fms_phase(MasterPeer& ms) {
+    ms.awaitTaken();
+    ms.post([](MSShare& block) {
+        block.instruction = MS_END;
+        block.result = 0;
+    });
+    expect_after_notices(ms, MAIN_DONE);
+    ms.answer(0);
+}
+
 }  // namespace cellpeers

@@ -132,5 +132,8 @@ void await_continuous_done(AlgorithmPeer& al);
 void leave_result(AlgorithmPeer& al, std::int32_t result);
 // The master-communication task asks to run `phase` of `model`.
 void run_phase(MasterPeer& ms, std::int32_t model, std::int32_t phase, std::int32_t parameter);
+// The master ends its FMS phase: MS_END with the status 0 once the main task took its
+// last set, then the phase's MAIN_DONE, answered with 0.
+void end_fms_phase(MasterPeer& ms);
 
 }  // namespace cellpeers

@@ -76,6 +76,16 @@ void answer_and_run_phase(MasterPeer& ms, std::int32_t model) {
     });
 }
 
+// The master asks for phase 0 of the model and, in an FMS phase, once it was accepted,
+// for its point 1.
+void run_phase_point(MasterPeer& ms, std::int32_t mode) {
+    run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
+    if (mode == FMS) {
+        EXPECT_EQ(ms.receive().argument, FMS_PHASE_ACCEPTED);
+        send_run_point(ms, 1);
+    }
+}
+
 // A cell where the algorithm task brings the machine ON-LINE, then the master runs
 // `master` and the algorithm `algorithm` (each after the start-up and the machine
 // state, each ending with its shut-down); the locator answers everything with 0.
@@ -565,23 +575,14 @@ TEST(LatePeers, AcknowledgementSignalledTwiceIsNoInstruction) {
         run_cell(
             cell,
             [&](MasterPeer& ms) {
-                run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
-                if (mode == FMS) {
-                    EXPECT_EQ(ms.receive().argument, FMS_PHASE_ACCEPTED);
-                    send_run_point(ms, 1);
-                }
+                run_phase_point(ms, mode);
                 expect_after_notices(ms, MAIN_DONE);
                 ms.answer(0, 2);
                 ms.awaitTaken();
                 std::this_thread::sleep_for(50ms);  // the main task waits for the master
                 twice = true;
                 if (mode == FMS) {
-                    ms.post([](MSShare& block) {
-                        block.instruction = MS_END;
-                        block.result = 0;
-                    });
-                    expect_after_notices(ms, MAIN_DONE);
-                    ms.answer(0);
+                    end_fms_phase(ms);
                 }
                 serve_master(ms, &seen);
             },
@@ -758,11 +759,7 @@ TEST(LatePeers, StopSentAgainWordForWordAfterItsAnswerIsServed) {
         run_cell(
             cell,
             [&](MasterPeer& ms) {
-                run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
-                if (mode == FMS) {
-                    EXPECT_EQ(ms.receive().argument, FMS_PHASE_ACCEPTED);
-                    send_run_point(ms, 1);
-                }
+                run_phase_point(ms, mode);
                 EXPECT_EQ(ms.receive().argument, CONT_2D);  // the stream runs
                 ms.post(stop);
                 EXPECT_EQ(ms.receive().result, 0);  // the first stop's answer
@@ -772,12 +769,7 @@ TEST(LatePeers, StopSentAgainWordForWordAfterItsAnswerIsServed) {
                 ms.answer(0);
                 secondAnswer = ms.receive().result;
                 if (mode == FMS) {
-                    ms.post([](MSShare& block) {
-                        block.instruction = MS_END;
-                        block.result = 0;
-                    });
-                    ms.expect(MAIN_DONE);
-                    ms.answer(0);
+                    end_fms_phase(ms);
                 }
                 serve_master(ms);
             },

@@ -155,13 +155,7 @@ void lead_models(MasterPeer& ms) {
         expect_after_notices(ms, MAIN_DONE);
         ms.answer(0);
     }
-    ms.awaitTaken();
-    ms.post([](MSShare& block) {
-        block.instruction = MS_END;
-        block.result = 0;
-    });
-    expect_after_notices(ms, MAIN_DONE);
-    ms.answer(0);
+    end_fms_phase(ms);
     expect_after_notices(ms, MS_TERMINATE);
     ms.answer(0);
 }

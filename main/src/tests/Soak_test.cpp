@@ -2,10 +2,12 @@
 // the algorithm block on their events and read their blocks after a seeded delay; the
 // master and the algorithm let the main task take a signal before they send the next (the
 // time their own work takes). Per seed 300 runs, drawn from the seed: master-led FMS
-// phases (single points, and streams the master stops at a random moment), single points
-// and streams the algorithm asks for (each stream ended by the algorithm after a random
-// number of frames), with answers the algorithm and the database signal twice. Each seed
-// is printed; KORV_SOAK_SEED runs one more seed of one's choosing.
+// phases (single points, and 2D or 3D streams the master stops at a random moment),
+// single points and 2D or 3D streams the algorithm asks for (each stream ended by the
+// algorithm after a random number of frames), with answers the algorithm and the
+// database signal twice. The master reads notices and acknowledges none. Each seed is
+// printed; KORV_SOAK_SEED runs one more seed of one's choosing. A run that does not end
+// within STALL is a stall: every peer's journal is printed, and the soak ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 
 #include "Cell.h"
 #include "CellTask.h"
+#include "win32_control.h"
 
 using namespace cellpeers;
 using namespace std::chrono_literals;
@@ -31,6 +34,11 @@ constexpr std::int32_t LED = 6;     // the FMS model the master runs
 constexpr std::int32_t SINGLE = 1;  // SNGL_2D
 constexpr std::int32_t SINGLE_3D = 2;
 constexpr std::int32_t STREAM = 3;  // CONT_2D
+constexpr std::int32_t STREAM_3D = 4;
+
+bool is_stream(std::int32_t point) {
+    return point == STREAM || point == STREAM_3D;
+}
 
 enum class Kind { AskedSingle, AskedStream, LedPhase };
 
@@ -52,14 +60,15 @@ std::vector<Run> plan(unsigned seed) {
         run.stream_frames = 1 + static_cast<int>(random() % 3);
         run.stop_after = std::chrono::microseconds(random() % 2000);
         const std::int32_t points[] = {SINGLE, SINGLE_3D, STREAM};
-        run.point = run.kind == Kind::AskedStream ? STREAM : points[random() % 3];
+        const std::int32_t stream = random() % 2 == 0 ? STREAM : STREAM_3D;
+        run.point = run.kind == Kind::AskedStream ? stream : points[random() % 3];
         if (run.kind == Kind::LedPhase) {
             // A stream the master leads is the last point it names.
             for (auto k = 1 + random() % 3; k > 0; --k) {
                 run.led_points.push_back(points[random() % 2]);
             }
             if (random() % 3 == 0) {
-                run.led_points.back() = STREAM;
+                run.led_points.back() = stream;
             }
         }
     }
@@ -82,7 +91,10 @@ TestModel model(std::int32_t number, std::int32_t controlMode) {
     TestModel m;
     m.number = number;
     m.control_mode = controlMode;
-    m.points = {{SINGLE, SNGL_2D, 0, 1}, {SINGLE_3D, SNGL_3D, 0, 1}, {STREAM, CONT_2D, 0, 1}};
+    m.points = {{SINGLE, SNGL_2D, 0, 1},
+                {SINGLE_3D, SNGL_3D, 0, 1},
+                {STREAM, CONT_2D, 0, 1},
+                {STREAM_3D, CONT_3D, 0, 1}};
     m.phase_points = {SINGLE};
     return m;
 }
@@ -119,7 +131,7 @@ void expect_point(const ALShare& data, std::int32_t point) {
 // tells apart only where it says so (Peer.h).
 void take_point(AlgorithmPeer& al, HANDLE frames, const Run& run, std::int32_t point,
                 bool masterLeads) {
-    if (point == STREAM) {
+    if (is_stream(point)) {
         al.answer(0);  // frames come at once: nothing is waited for
         read_stream(al, frames, run.stream_frames, !masterLeads);
         if (masterLeads) {
@@ -172,8 +184,9 @@ void algorithm_run(AlgorithmPeer& al, HANDLE frames, const Run& run) {
     });
     expect_point(receive_data(al), run.point);
     // AL_ACQUIRE_SINGLE takes a stream's point as a single 2D frame.
-    const std::int32_t taken = run.kind == Kind::AskedStream ? STREAM
+    const std::int32_t taken = run.kind == Kind::AskedStream ? run.point
                                : run.point == STREAM       ? SINGLE
+                               : run.point == STREAM_3D    ? SINGLE_3D
                                                            : run.point;
     take_point(al, frames, run, taken, false);
 }
@@ -201,7 +214,7 @@ void lead_phase(MasterPeer& ms, const Run& run) {
             block.result = 0;  // the status
         };
         ms.awaitTaken();
-        if (point == STREAM) {
+        if (is_stream(point)) {
             // The answer says the stream runs; it comes in the argument word.
             ask_main(ms, runPoint, &MSShare::argument);
             std::this_thread::sleep_for(run.stop_after);
@@ -223,13 +236,38 @@ void lead_phase(MasterPeer& ms, const Run& run) {
         }
         ms.answer(0);
     }
-    ms.awaitTaken();
-    ms.post([](MSShare& block) {
-        block.instruction = MS_END;
-        block.result = 0;
-    });
-    expect_after_notices(ms, MAIN_DONE);
-    ms.answer(0);
+    end_fms_phase(ms);
+}
+
+// How long a run may take before the soak takes it for a stall.
+constexpr auto STALL = 8s;
+
+// What every peer read last before a stall, each peer's journal on its own (the main
+// task's order per peer), and what the main task reported.
+void print_stall(const Cell& cell, unsigned seed, const std::string& where) {
+    std::printf("seed %u, %s\n", seed, where.c_str());
+    for (const char* peer : {"MS", "AL", "LR", "SR", "DB"}) {
+        const std::vector<Entry> entries = cell.journal.of(peer);
+        std::printf("%s journal, the last of %zu entries:\n", peer, entries.size());
+        for (std::size_t k = entries.size() > 24 ? entries.size() - 24 : 0; k < entries.size();
+             ++k) {
+            std::printf("  %s 0x%x", peer, static_cast<unsigned>(entries[k].code));
+            for (const std::int32_t word : entries[k].words) {
+                std::printf(" %d", word);
+            }
+            std::printf("\n");
+        }
+    }
+    const win32ctl::ObjectCounts frame = win32ctl::counts(FRAME_NOTIFICATION);
+    const win32ctl::ObjectCounts forwarded = win32ctl::counts(MN_SENSOR_TO_AL);
+    std::printf("SR: %d frames sent, %d streams ended; FrameNotification %d sets, %d waits, "
+                "%d satisfied, %d resets, pending %d; MNSENSORtoAL %d sets\n",
+                cell.sensor.framesSent(), cell.sensor.streamsEnded(), frame.sets, frame.waits,
+                frame.satisfied, frame.resets, frame.signalled ? 1 : 0, forwarded.sets);
+    for (const std::string& line : cell.errors()) {
+        std::printf("%s\n", line.c_str());
+    }
+    std::fflush(stdout);
 }
 
 void soak(unsigned seed) {
@@ -249,6 +287,7 @@ void soak(unsigned seed) {
     cell.lr.wakeAndRead();
     std::atomic<int> done{0};  // runs that have ended
     std::atomic<bool> online{false};
+    std::atomic<bool> stalled{false};  // no run ended within STALL: the peers give up
     cell.al.start([&](AlgorithmPeer& al) {
         const HANDLE frames = OpenEvent(EVENT_ALL_ACCESS, FALSE, MN_SENSOR_TO_AL);
         start_up(al);
@@ -275,44 +314,55 @@ void soak(unsigned seed) {
             if (runs[k].kind != Kind::LedPhase) {
                 continue;
             }
-            if (!poll_until([&done, k] { return done.load() == static_cast<int>(k); }, 60s)) {
+            poll_until([&] { return done.load() == static_cast<int>(k) || stalled; }, 240s);
+            if (done.load() != static_cast<int>(k)) {
                 throw ScriptFailure("MS: the run before did not end");
             }
             lead_phase(ms, runs[k]);
         }
         // The runs after the last phase may take longer than a peer's wait.
-        if (!poll_until([&done] { return done.load() == RUNS; }, 240s)) {
+        poll_until([&] { return done.load() == RUNS || stalled; }, 240s);
+        if (done.load() != RUNS) {
             throw ScriptFailure("MS: the runs did not end");
         }
         expect_after_notices(ms, MS_TERMINATE);
         ms.answer(0);
     });
     // The locator may have nothing to do for longer than a peer's wait.
-    cell.lr.start([](LocatorPeer& lr) { serve_until_terminated(lr, {}, 240s); });
+    cell.lr.start([&stalled](LocatorPeer& lr) {
+        start_up(lr);
+        while (!stalled) {
+            LRShare block;
+            if (lr.tryReceive(block, 100ms)) {
+                lr.answer(0);
+                if (block.instruction == LR_TERMINATE) {
+                    return;
+                }
+            }
+        }
+    });
     cell.startMain();
-    const bool returned = cell.waitMain(240s);
+    // A stall is a run that does not end within STALL: the main task and its peers are
+    // left to end it by their own bounded waits, and the journals say where it stopped.
+    bool returned = false;
+    int progress = -1;
+    auto since = std::chrono::steady_clock::now();
+    while (!(returned = cell.waitMain(100ms))) {
+        if (done.load() != progress) {
+            progress = done.load();
+            since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - since > STALL) {
+            stalled = true;
+            break;
+        }
+    }
     cell.joinPeers();
     const int ended = done.load();
     std::string where;
     if (ended < RUNS) {
         const Run& at = runs[static_cast<std::size_t>(ended)];
         where = "stopped in run " + std::to_string(ended) + ": " + name_of(at.kind);
-    }
-    if (ended < RUNS) {
-        // What went before the stop: the end of the journal and what the main task said.
-        const std::string journal = cell.journal.text();
-        std::printf("seed %u, %s; the journal ends: ...%s\n", seed, where.c_str(),
-                    journal.substr(journal.size() - std::min<std::size_t>(journal.size(), 600))
-                        .c_str());
-        const std::vector<Entry> master = cell.journal.of("MS");
-        for (std::size_t k = master.size() > 8 ? master.size() - 8 : 0; k < master.size(); ++k) {
-            std::printf("MS read 0x%x argument %d result %d\n",
-                        static_cast<unsigned>(master[k].code), master[k].words[0],
-                        master[k].words[1]);
-        }
-        for (const std::string& line : cell.errors()) {
-            std::printf("%s\n", line.c_str());
-        }
+        print_stall(cell, seed, where);
     }
     EXPECT_EQ(cell.peerFailures(), "") << "seed " << seed << ", " << where;
     ASSERT_TRUE(returned) << "seed " << seed << ", " << where;
