@@ -495,10 +495,13 @@ ErrorCode FolderCommit::commit() {
 
         std::string failed;
         bool made = make_folder(commit_path(folder));
-        if (!made) {
+        const bool made_folder = made;
+        // The commit folder's name on disk before the commit, so that a committed journal
+        // survives a power cut even when no later step is made.
+        if (!made || !sync_folder(folder_path(folder))) {
+            made = false;
             failed = commit_path(folder);
         }
-        const bool made_folder = made;
         for (std::size_t k = 0; made && k < writes_.size(); ++k) {
             const std::string staged = commit_path(folder, steps[k].staged);
             made = write_new_file(staged, writes_[k].content, writes_[k].mode, writes_[k].exact_mode);
@@ -556,6 +559,20 @@ ErrorCode recover_folder(const char* folder) {
     } catch (const Stopped&) {
         return FILE_IO_ERROR;
     }
+}
+
+ErrorCode sync_model_folder(const char* folder) {
+    const std::string path = folder_path(folder);
+    try {
+        if (sync_folder(path)) {
+            return no_error();
+        }
+    } catch (const Stopped&) {
+        return FILE_IO_ERROR;
+    }
+    return report_error(FILE_IO_ERROR, __FILE__, __LINE__,
+                        "can't sync %s (%s): what was renamed there may not survive a power cut",
+                        path.c_str(), std::strerror(errno));
 }
 
 void set_commit_step_hook(CommitStepHook hook) {

@@ -67,6 +67,10 @@ constexpr const char* COMMIT_FOLDER_NAME = "models.commit";
 // when a committed change could not be completed: the folder must not be read then.
 ErrorCode recover_folder(const char* folder);
 
+// Syncs the model folder itself, so that what was renamed in it survives a power cut: 0,
+// or 3000, reported. A step of the hook (SyncFolder).
+ErrorCode sync_model_folder(const char* folder);
+
 // The file steps of a change, for tests that stop a change or fail it just before each.
 enum class CommitStep {
     MakeFolder,

@@ -5,6 +5,7 @@
 
 #include "ErrorReporter.h"
 #include "FolderCommit.h"
+#include "FolderOwner.h"
 #include "ModelPaths.h"
 #include "ModelTable.h"
 #include "NameRule.h"
@@ -79,13 +80,28 @@ ErrorCode backup_model_files(const char* folder) {
     if (search == INVALID_HANDLE_VALUE) {
         return DATABASE_ERROR;
     }
+    // Only the folder's owner renames its files.
+    const FolderClaim claim(folder);
+    if (claim.result() != 0) {
+        FindClose(search);
+        return claim.result();
+    }
+    bool renamed = false;
     do {
         char file_name[MAX_PATH];
         copy_name(file_name, found.cFileName);
         if (ErrorCode code = set_aside(folder, folder_file_path(folder, file_name), file_name)) {
             result = code;
+        } else {
+            renamed = true;
         }
     } while (FindNextFileA(search, &found));
     FindClose(search);
+    // Answered once the renames are on disk.
+    if (renamed) {
+        if (ErrorCode code = sync_model_folder(folder)) {
+            result = code;
+        }
+    }
     return result;
 }

@@ -214,6 +214,41 @@ TEST_F(FolderCommitTest, APowerCutAtAnyStepAndAnotherInTheRecoveryLeavesBeforeOr
     EXPECT_GT(afters, 0);
 }
 
+// A change whose steps after the commit fail counts as made and answers 0: then it is on
+// disk all the same, and the next start completes it, whatever the power cut kept.
+TEST_F(FolderCommitTest, AChangeMadeButNotCompletedIsOnDiskWhenItAnswers) {
+    const std::vector<std::string> folders = {host.path(CONFIG_FOLDER)};
+    writeOld();
+    // The step after the commit's rename: the first rename of a new file over an old one.
+    PowerCut::arm(folders, -1);
+    ASSERT_EQ(change().commit(), 0);
+    PowerCut::disarm();
+    int after_commit = -1;
+    for (int at = 0; after_commit < 0; ++at) {
+        writeOld();
+        PowerCut::arm(folders, at);
+        change().commit();
+        PowerCut::disarm();
+        if (std::filesystem::exists(path(CONFIG_FOLDER, COMMIT_FOLDER_NAME) + "/journal")) {
+            after_commit = at;
+        }
+        PowerCut::reset();
+        recover_folder(CONFIG_FOLDER);
+    }
+    for (const Disk disk : {Disk::Strict, Disk::NamesKept}) {
+        SCOPED_TRACE(disk_name(disk));
+        writeOld();
+        PowerCut::arm(folders, -1);
+        PowerCut::fail_renames_from(after_commit);
+        EXPECT_EQ(change().commit(), 0);
+        PowerCut::disarm();
+        PowerCut::restore(disk);
+        PowerCut::reset();
+        EXPECT_EQ(recover_folder(CONFIG_FOLDER), 0);
+        EXPECT_EQ(files(), after_);
+    }
+}
+
 // A real full disk: writes beyond 1000 bytes fail in this process. The change fails,
 // reported, and the folder is as before.
 TEST_F(FolderCommitTest, AFullDiskLeavesTheFolderAsBefore) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -39,6 +40,7 @@ struct State {
     std::set<ino_t> held_inodes;
     int steps = 0;
     int at = -1;
+    int fail_renames_from = -1;
     bool cut = false;
 };
 
@@ -161,10 +163,14 @@ CommitStepAnswer on_step(CommitStep step, const std::string& path) {
     if (s.cut) {
         return {CommitStepAnswer::Stop, 0};
     }
-    if (s.steps++ == s.at) {
+    const int at = s.steps++;
+    if (at == s.at) {
         record_everything_now(s.folders_at_cut);
         s.cut = true;
         return {CommitStepAnswer::Stop, 0};
+    }
+    if (step == CommitStep::Rename && s.fail_renames_from >= 0 && at >= s.fail_renames_from) {
+        return {CommitStepAnswer::Fail, EACCES};
     }
     if (step == CommitStep::Sync) {
         record_file(path);  // written, about to be synced
@@ -245,6 +251,11 @@ void PowerCut::arm(const std::vector<std::string>& folders, int at) {
     set_commit_step_hook(on_step);
 }
 
+void PowerCut::fail_renames_from(int from) {
+    const std::lock_guard<std::mutex> lock(state().mutex);
+    state().fail_renames_from = from;
+}
+
 int PowerCut::steps() {
     const std::lock_guard<std::mutex> lock(state().mutex);
     return state().steps;
@@ -293,6 +304,7 @@ void PowerCut::reset() {
     s.folders_at_cut.clear();
     s.steps = 0;
     s.at = -1;
+    s.fail_renames_from = -1;
     s.cut = false;
 }
 

@@ -24,6 +24,8 @@ class PowerCut {
     // The power goes just before step `at` (from 0) of the changes; -1: not before
     // cut_now().
     static void arm(const std::vector<std::string>& folders, int at);
+    // From step `from` on, every rename fails (EACCES), as on a folder that refuses them.
+    static void fail_renames_from(int from);
     // The steps seen since arm.
     static int steps();
     // Whether the power went.

@@ -1,8 +1,13 @@
 #include "db_rdwr.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cfloat>
@@ -10,13 +15,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FolderOwner.h"
 #include "HostLocale.h"
 #include "ModelFileText.h"
 #include "NameRule.h"
+#include "PowerCut.h"
 #include "TableFixture.h"
 #include "db_write.h"
 
@@ -1066,6 +1074,90 @@ TEST_F(BackupTest, AFailedRenameDoesNotStopTheOthers) {
                            "File I/O error (Unable to rename file " + path("data", "B.mod") + ")",
                            "File I/O error (Destination file for rename " +
                                path("data", "B.mod.bak") + ")"}));
+}
+
+// A backup that has answered 0 is on disk: the power cut after it, on a disk that keeps
+// only what was synced, or the names but no unsynced data, finds every model file under
+// its backup name. Cut before any step of it, every file is under one of its two names.
+TEST_F(BackupTest, ABackupThatAnsweredIsThereAfterAPowerCut) {
+    const std::vector<std::string> folders = {host.path("data")};
+    const auto write_folder = [&] {
+        std::filesystem::remove_all(host.path("data"));
+        std::filesystem::create_directory(host.path("data"));
+        cellhost::writeFile(path("data", "A.mod"), "model a");
+        cellhost::writeFile(path("data", "A.mod.bak"), "older a");
+        cellhost::writeFile(path("data", "B.mod"), "model b");
+    };
+    const std::map<std::string, std::string> after = {{"A.mod.bak", "model a"},
+                                                      {"B.mod.bak", "model b"}};
+    const auto files = [&] {
+        std::map<std::string, std::string> all;
+        for (const auto& entry : std::filesystem::directory_iterator(host.path("data"))) {
+            if (entry.path().filename() != FOLDER_LOCK_NAME) {
+                all[entry.path().filename().string()] = cellhost::readFile(entry.path().string());
+            }
+        }
+        return all;
+    };
+    write_folder();
+    dbtest::PowerCut::arm(folders, -1);
+    ASSERT_EQ(backup_model_files("data"), 0);
+    const int steps = dbtest::PowerCut::steps();
+    dbtest::PowerCut::disarm();
+    ASSERT_EQ(files(), after);
+    for (const dbtest::Disk disk : {dbtest::Disk::Strict, dbtest::Disk::NamesKept}) {
+        SCOPED_TRACE(dbtest::disk_name(disk));
+        dbtest::PowerCut::restore(disk);
+        EXPECT_EQ(files(), after);
+        for (int at = 0; at < steps; ++at) {
+            SCOPED_TRACE("cut before step " + std::to_string(at));
+            write_folder();
+            dbtest::PowerCut::arm(folders, at);
+            backup_model_files("data");
+            dbtest::PowerCut::disarm();
+            dbtest::PowerCut::restore(disk);
+            const auto found = files();
+            EXPECT_EQ(found.count("A.mod") + found.count("A.mod.bak") > 0 &&
+                          found.count("B.mod") + found.count("B.mod.bak") > 0,
+                      true);
+            EXPECT_TRUE(found.count("A.mod") == 0 || found.at("A.mod") == "model a");
+            EXPECT_TRUE(found.count("B.mod") == 0 || found.at("B.mod") == "model b");
+        }
+    }
+    dbtest::PowerCut::reset();
+}
+
+// A second program on the folder renames nothing of it.
+TEST_F(BackupTest, AFolderThatAnotherProgramOwnsIsNotTouched) {
+    touch("data", "A.mod");
+    const std::string lock = path("data", FOLDER_LOCK_NAME);
+    const int fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        // The other program: holds the folder's lock until it is ended.
+        ::flock(fd, LOCK_EX);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(fd);
+    // Until the other holds it.
+    for (int k = 0; k < 500; ++k) {
+        const int probe = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool held = ::flock(probe, LOCK_EX | LOCK_NB) != 0;
+        ::close(probe);
+        if (held) {
+            break;
+        }
+        ::usleep(2000);
+    }
+    EXPECT_EQ(backup_model_files("data"), 3000);
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    EXPECT_TRUE(cellhost::fileExists(path("data", "A.mod")));
+    EXPECT_FALSE(cellhost::fileExists(path("data", "A.mod.bak")));
+    ASSERT_EQ(texts().size(), 1u);
+    EXPECT_NE(texts()[0].find("is in use by another task or program"), std::string::npos);
 }
 
 }  // namespace
