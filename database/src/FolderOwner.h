@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ErrorCode.h"
+#include "FolderLock.h"
 
 // One owner per model folder ("config" or "data" below the root folder), among every
 // process: whoever changes the folder holds an exclusive lock (flock) on its lock file
@@ -12,8 +13,6 @@
 // The lock file is there while the folder is held: its owner removes it as it lets the
 // folder go. The kernel drops the lock of a process that ends, however it ends; a lock
 // file left then is taken by the next owner.
-
-constexpr const char* FOLDER_LOCK_NAME = "models.lock";
 
 // The task takes the folder until release_folders: 0; or 3006, reported ("the model
 // folder ... is in use ..."), when another task or program holds it. A folder whose

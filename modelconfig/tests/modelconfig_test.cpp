@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfigHost.h"
 #include "TemporaryFile.h"
 
 namespace {
@@ -113,6 +114,29 @@ TEST_F(ProgramTest, AModelFolderThatCannotBeWrittenIsRefusedBeforeAnythingRuns) 
     EXPECT_EQ(outcome.err, "modelconfig: " + config.string() + ": cannot be written\n");
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(korvtest::folderFiles(config), before);
+}
+
+// A model folder that a database task holds (here this test's, as a running cell's): one
+// line says so, nothing runs and nothing of the folder changes; free again, it is taken.
+TEST_F(ProgramTest, AModelFolderInUseIsRefusedBeforeAnythingRuns) {
+    const fs::path config = fs::path(folder.path()) / "root" / "config";
+    fs::create_directories(config);
+    fs::copy(fs::path(SAMPLE_MODELS) / "config", config);
+    {
+        ConfigHost cell(folder.path() + "/root/");
+        ASSERT_EQ(cell.send(DB_INITIALIZE), 0);
+        const std::map<std::string, std::string> before = korvtest::folderFiles(config);
+        const Outcome outcome = run({folder.path() + "/root"});
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.err, "modelconfig: " + config.string() +
+                                   ": is in use by another program (a running cell or another "
+                                   "modelconfig); close it there first\n");
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(korvtest::folderFiles(config), before);
+        EXPECT_EQ(cell.terminate(), 0u);
+    }
+    const Outcome outcome = run({folder.path() + "/root"});
+    EXPECT_EQ(outcome.err.find("in use"), std::string::npos) << outcome.err;
 }
 
 TEST_F(ProgramTest, ABrokenModelFileIsReportedAndNoDialogOpens) {
