@@ -71,6 +71,8 @@ class FolderCommitTest : public dbtest::TableTest {
         return commit;
     }
 
+    void stopJustAfterCommit();
+
     void writeOld() {
         for (const auto& entry : std::filesystem::directory_iterator(host.path(CONFIG_FOLDER))) {
             if (entry.path().filename() == FOLDER_LOCK_NAME) {
@@ -291,6 +293,16 @@ CommitStepAnswer stop_after_commit(CommitStep step, const std::string& path) {
 
 }  // namespace
 
+// The old files, and the change stopped just after its commit.
+void FolderCommitTest::stopJustAfterCommit() {
+    writeOld();
+    g_stopped = false;
+    g_committed = false;
+    set_commit_step_hook(stop_after_commit);
+    change().commit();
+    set_commit_step_hook(nullptr);
+}
+
 // What a stop can leave: without a journal under its committed name the change is undone;
 // a whole journal, of this version or of the one before (no checksum), is made.
 TEST_F(FolderCommitTest, RecoveryUndoesWhatWasNotCommittedAndMakesWhatWas) {
@@ -325,12 +337,7 @@ TEST_F(FolderCommitTest, RecoveryUndoesWhatWasNotCommittedAndMakesWhatWas) {
         EXPECT_EQ(files(), expected);
     }
     // A change of this version, stopped just after its commit, is made.
-    writeOld();
-    g_stopped = false;
-    g_committed = false;
-    set_commit_step_hook(stop_after_commit);
-    change().commit();
-    set_commit_step_hook(nullptr);
+    stopJustAfterCommit();
     EXPECT_EQ(recover_folder(CONFIG_FOLDER), 0);
     EXPECT_EQ(files(), after_);
 }
@@ -342,14 +349,7 @@ TEST_F(FolderCommitTest, ADamagedOrLinkedCommitFolderIsReportedAndKeptAsItIs) {
     const std::string commit_folder = path(CONFIG_FOLDER, COMMIT_FOLDER_NAME);
     const std::string elsewhere = host.path("elsewhere");
     // A real change stopped just after its commit: its journal and staged files.
-    const auto committed = [&] {
-        writeOld();
-        g_stopped = false;
-        g_committed = false;
-        set_commit_step_hook(stop_after_commit);
-        change().commit();
-        set_commit_step_hook(nullptr);
-    };
+    const auto committed = [&] { stopJustAfterCommit(); };
     const auto journal = [&] { return commit_folder + "/journal"; };
     const auto rewrite = [&](const std::function<void(std::string&)>& edit) {
         std::string text = cellhost::readFile(journal());
