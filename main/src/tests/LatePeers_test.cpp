@@ -36,10 +36,17 @@ TestModel model_of(std::int32_t number, std::int32_t controlMode, std::vector<Te
 }
 
 // The master's part once the phase went out: answers every request with 0 and takes
-// every notice (take_notice), until its termination; keeps what it read.
-void serve_master(MasterPeer& ms, std::vector<MSShare>* seen = nullptr) {
+// every notice (take_notice), until its termination; keeps what it read. A wake that
+// shows the request it answered last (`answered`, at first the one answered before),
+// its answer 0 still in the result word, is the set of a word it read already: the
+// master read later than the next word.
+void serve_master(MasterPeer& ms, std::vector<MSShare>* seen = nullptr,
+                  std::int32_t answered = 0) {
     for (;;) {
         const MSShare block = ms.receive();
+        if (block.instruction == answered && block.result == 0) {
+            continue;
+        }
         if (seen != nullptr) {
             seen->push_back(block);
         }
@@ -47,6 +54,7 @@ void serve_master(MasterPeer& ms, std::vector<MSShare>* seen = nullptr) {
             take_notice(ms);
             continue;
         }
+        answered = block.instruction;
         ms.answer(0);
         if (block.instruction == MS_TERMINATE) {
             return;
@@ -584,7 +592,7 @@ TEST(LatePeers, AcknowledgementSignalledTwiceIsNoInstruction) {
                 if (mode == FMS) {
                     end_fms_phase(ms);
                 }
-                serve_master(ms, &seen);
+                serve_master(ms, &seen, MAIN_DONE);
             },
             [&twice](AlgorithmPeer& al) {
                 take_phase(al, 1);
