@@ -335,8 +335,10 @@ TEST(LatePeers, MasterThatReadsNoticesLateIsServedWhetherOrNotItAcknowledgesThem
                 });
             ASSERT_GE(read.size(), 2u);
             EXPECT_EQ(Codes(read.end() - 2, read.end()), (Codes{MAIN_DONE, MS_TERMINATE}));
-            EXPECT_LE(read.size(), 5u);
-            // The notices read are the phase's, in its order, some perhaps written over.
+            EXPECT_LE(read.size(), 8u);  // each notice read once or twice, MAIN_DONE, MS_TERMINATE
+            // The notices read are the phase's, in its order, some perhaps written over,
+            // one perhaps read twice (again by the set of the word that replaced it).
+            modes.erase(std::unique(modes.begin(), modes.end()), modes.end());
             const Codes all = {SNGL_2D, SNGL_3D, SNGL_2D};
             auto next = all.begin();
             for (const std::int32_t mode : modes) {
