@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "ErrorReporter.h"
 #include "ModelPaths.h"
@@ -20,6 +21,10 @@ struct Hold {
 
 std::mutex g_mutex;
 std::map<std::string, Hold> g_holds;
+// The lock files of the folders this task was refused at its initialisation: its table is
+// not what they hold, so no change of its goes into them, even once their owner has gone,
+// until an initialisation of its own succeeds or the task ends.
+std::set<std::string> g_refused;
 
 void drop(std::map<std::string, Hold>::iterator hold) {
     release_lock_file(hold->first, hold->second.fd);
@@ -53,16 +58,20 @@ ErrorCode own_folder(const char* folder) {
             return no_error();
         }
         if (taken != LockTaken::Yes) {
-            return report_refusal(DATABASE_ERROR, folder, path, taken, errno);
+            const int error = errno;
+            g_refused.insert(path);
+            return report_refusal(DATABASE_ERROR, folder, path, taken, error);
         }
         found = g_holds.emplace(path, hold).first;
     }
+    g_refused.erase(path);
     found->second.owned = true;
     return no_error();
 }
 
 void release_folders() {
     const std::lock_guard<std::mutex> lock(g_mutex);
+    g_refused.clear();
     for (auto hold = g_holds.begin(); hold != g_holds.end();) {
         hold->second.owned = false;
         if (hold->second.claims == 0) {
@@ -75,6 +84,14 @@ void release_folders() {
 
 FolderClaim::FolderClaim(const char* folder) : path_(folder_file_path(folder, FOLDER_LOCK_NAME)) {
     const std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_refused.count(path_) != 0) {
+        result_ = report_error(FILE_IO_ERROR, __FILE__, __LINE__,
+                               "the model folder %s is in use by another task or program, or "
+                               "was when this task was initialised, so its models are not this "
+                               "task's; initialise it again first (nothing was written)",
+                               folder_file_path(folder, "").c_str());
+        return;
+    }
     auto found = g_holds.find(path_);
     if (found == g_holds.end()) {
         Hold hold;

@@ -15,7 +15,8 @@
 // file left then is taken by the next owner.
 
 // The task takes the folder until release_folders: 0; or 3006, reported ("the model
-// folder ... is in use ..."), when another task or program holds it. A folder whose
+// folder ... is in use ..."), when another task or program holds it. A folder refused so takes
+// no change of the task (FolderClaim answers 3000) until it is taken or the task ends. A folder whose
 // lock file cannot be made (a missing or read-only folder) takes no change, so it is
 // not locked (and asked again at the next change).
 ErrorCode own_folder(const char* folder);

@@ -182,6 +182,36 @@ TEST_F(FolderOwnerTest, ASecondProgramIsRefusedAtItsStartAndWritesNothing) {
     EXPECT_EQ(fourth.line(), "init 0");
 }
 
+// A task refused at its initialisation holds a table that is not the folder's: once the
+// owner has gone, its saves are still refused, so they cannot write its table over the
+// owner's index; a new initialisation makes it the owner.
+TEST_F(FolderOwnerTest, ATaskRefusedAtItsStartSavesNothingAfterTheOwnerHasGone) {
+    OwnerHost owner(root, 3);
+    ASSERT_EQ(owner.line(), "init 0");
+    start();
+    ASSERT_EQ(send(DB_INITIALIZE), 3006);
+    owner.go();
+    const std::vector<std::string> saved = owner.rest();
+    ASSERT_FALSE(saved.empty());
+    ASSERT_EQ(saved[0], "saves 3 0");
+    const auto before = files();
+
+    ASSERT_EQ(send(DB_ADD_MODEL,
+                   [](DBShare& s) {
+                       s.models[0] = ModelInfo{};
+                       s.models[0].number = 3;
+                       std::strcpy(s.models[0].name, "Bracket");
+                   }),
+              0);
+    EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 3; }), 3000);
+    EXPECT_NE(texts().back().find("initialise it again first"), std::string::npos) << texts().back();
+    EXPECT_EQ(files(), before);
+
+    ASSERT_EQ(send(DB_INITIALIZE), 0);
+    EXPECT_EQ(bracketRate(), 3);
+    EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 3; }), 0);
+}
+
 TEST_F(FolderOwnerTest, AnOwnerThatDiesLetsTheFolderGo) {
     OwnerHost owner(root, 0);
     ASSERT_EQ(owner.line(), "init 0");
