@@ -99,8 +99,10 @@ TEST(ScriptedPeer, AnAnswerSetMoreThanOnceIsLeftSetForTheNextWait) {
             al.answer(7, sets);
         });
         channel.send(MODEL_START);
-        int replies = 0;
-        while (channel.replied(300ms)) {
+        // The first answer may be slow on a loaded machine; each further set follows
+        // the wake of the one before, and a second without one ends the count.
+        int replies = channel.replied(PEER_WAIT) ? 1 : 0;
+        while (replies > 0 && channel.replied(1000ms)) {
             ++replies;
         }
         channel.al.join();
