@@ -123,6 +123,22 @@ class FolderOwnerTest : public TaskTest {
         return all;
     }
 
+    // A Bracket of this task's own, added and then saved: the save is refused with a
+    // line that holds `reason`, and the folder stays as `before`.
+    void expectSaveRefused(const std::string& reason,
+                           const std::map<std::string, std::string>& before) {
+        ASSERT_EQ(send(DB_ADD_MODEL,
+                       [](DBShare& s) {
+                           s.models[0] = ModelInfo{};
+                           s.models[0].number = 3;
+                           std::strcpy(s.models[0].name, "Bracket");
+                       }),
+                  0);
+        EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 3; }), 3000);
+        EXPECT_NE(texts().back().find(reason), std::string::npos) << texts().back();
+        EXPECT_EQ(files(), before);
+    }
+
     std::int32_t bracketRate() const {
         const TableLock lock;
         const ModelRecord* bracket = find_model(3);
@@ -151,17 +167,7 @@ TEST_F(FolderOwnerTest, ASecondProgramIsRefusedAtItsStartAndWritesNothing) {
     // A task of this process is refused the same way, and its save writes nothing.
     start();
     EXPECT_EQ(send(DB_INITIALIZE), 3006);
-    EXPECT_EQ(send(DB_ADD_MODEL,
-                   [](DBShare& s) {
-                       s.models[0] = ModelInfo{};
-                       s.models[0].number = 3;
-                       std::strcpy(s.models[0].name, "Bracket");
-                   }),
-              0);
-    EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 3; }), 3000);
-    EXPECT_NE(texts().back().find("config/ is in use by another task or program"),
-              std::string::npos);
-    EXPECT_EQ(files(), before);
+    expectSaveRefused("config/ is in use by another task or program", before);
 
     // The owner's saves all go in, the last one last.
     first.go();
@@ -196,16 +202,7 @@ TEST_F(FolderOwnerTest, ATaskRefusedAtItsStartSavesNothingAfterTheOwnerHasGone) 
     ASSERT_EQ(saved[0], "saves 3 0");
     const auto before = files();
 
-    ASSERT_EQ(send(DB_ADD_MODEL,
-                   [](DBShare& s) {
-                       s.models[0] = ModelInfo{};
-                       s.models[0].number = 3;
-                       std::strcpy(s.models[0].name, "Bracket");
-                   }),
-              0);
-    EXPECT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 3; }), 3000);
-    EXPECT_NE(texts().back().find("initialise it again first"), std::string::npos) << texts().back();
-    EXPECT_EQ(files(), before);
+    expectSaveRefused("initialise it again first", before);
 
     ASSERT_EQ(send(DB_INITIALIZE), 0);
     EXPECT_EQ(bracketRate(), 3);
