@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -49,6 +50,7 @@ struct Run {
     int stream_frames = 1;                     // after which the algorithm ends its stream
     std::chrono::microseconds stop_after{0};   // the master's stop of its stream
     bool answer_twice = false;                 // the algorithm signals its answer twice
+    std::chrono::milliseconds late{0};         // the algorithm's work after a stream's first frame
 };
 
 std::vector<Run> plan(unsigned seed) {
@@ -102,7 +104,8 @@ TestModel model(std::int32_t number, std::int32_t controlMode) {
 // The algorithm's side of a stream: it blocks on MNSENSORtoAL and reads the block after
 // it wakes; a wake that finds the done flag set is the end. Unless the master leads, it
 // ends the stream itself after `wanted` frames.
-void read_stream(AlgorithmPeer& al, HANDLE frames, int wanted, bool endsItself) {
+void read_stream(AlgorithmPeer& al, HANDLE frames, int wanted, bool endsItself,
+                 std::chrono::milliseconds late) {
     int counted = 0;
     for (;;) {
         if (WaitForSingleObject(frames, static_cast<DWORD>(PEER_WAIT.count())) != WAIT_OBJECT_0) {
@@ -113,6 +116,9 @@ void read_stream(AlgorithmPeer& al, HANDLE frames, int wanted, bool endsItself) 
         }
         if (++counted == wanted && endsItself) {
             leave_result(al, NO_MORE_DATA);
+        }
+        if (counted == 1) {
+            std::this_thread::sleep_for(late);
         }
     }
 }
@@ -133,7 +139,7 @@ void take_point(AlgorithmPeer& al, HANDLE frames, const Run& run, std::int32_t p
                 bool masterLeads) {
     if (is_stream(point)) {
         al.answer(0);  // frames come at once: nothing is waited for
-        read_stream(al, frames, run.stream_frames, !masterLeads);
+        read_stream(al, frames, run.stream_frames, !masterLeads, run.late);
         if (masterLeads) {
             // The master stopped the frames: NO_MORE_DATA comes as a request.
             const ALShare block = al.receive();
@@ -270,18 +276,23 @@ void print_stall(const Cell& cell, unsigned seed, const std::string& where) {
     std::fflush(stdout);
 }
 
-void soak(unsigned seed) {
-    std::printf("soak seed %u (run it again alone with KORV_SOAK_SEED=%u)\n", seed, seed);
-    std::fflush(stdout);
-    const std::vector<Run> runs = plan(seed);
+// The sensor of a soak: frames at a pace, until the main task writes the stop word (a
+// real sensor streams until it is stopped; a reader that falls behind is never left
+// without the frame it still waits for).
+void stream_until_stopped(FakeSensor& sensor) {
+    sensor.frames = std::numeric_limits<int>::max();
+    sensor.beforeFrame = [](int) { std::this_thread::sleep_for(500us); };
+}
+
+void soak(unsigned seed, const std::vector<Run>& runs) {
+    const int count = static_cast<int>(runs.size());
     Cell cell(MAIN_LIBRARY_PATH);
     cell.db.models = {model(ASKED, CYCLE), model(LED, FMS)};
     if (seed % 2 == 1) {
         cell.db.answersTwice[DB_GET_POINTS] = FakeDatabase::Extra::AfterNext;
         cell.db.extraGap = 1ms;
     }
-    cell.sensor.frames = 50;
-    cell.sensor.beforeFrame = [](int) { std::this_thread::sleep_for(500us); };
+    stream_until_stopped(cell.sensor);
     cell.ms.wakeAndRead(random_delay(1ms, seed * 2 + 1));
     cell.al.wakeAndRead(random_delay(1ms, seed * 2 + 2));
     cell.lr.wakeAndRead();
@@ -321,8 +332,8 @@ void soak(unsigned seed) {
             lead_phase(ms, runs[k]);
         }
         // The runs after the last phase may take longer than a peer's wait.
-        poll_until([&] { return done.load() == RUNS || stalled; }, 240s);
-        if (done.load() != RUNS) {
+        poll_until([&] { return done.load() == count || stalled; }, 240s);
+        if (done.load() != count) {
             throw ScriptFailure("MS: the runs did not end");
         }
         expect_after_notices(ms, MS_TERMINATE);
@@ -359,18 +370,32 @@ void soak(unsigned seed) {
     cell.joinPeers();
     const int ended = done.load();
     std::string where;
-    if (ended < RUNS) {
+    if (ended < count) {
         const Run& at = runs[static_cast<std::size_t>(ended)];
         where = "stopped in run " + std::to_string(ended) + ": " + name_of(at.kind);
         print_stall(cell, seed, where);
     }
     EXPECT_EQ(cell.peerFailures(), "") << "seed " << seed << ", " << where;
     ASSERT_TRUE(returned) << "seed " << seed << ", " << where;
-    EXPECT_EQ(ended, RUNS) << "seed " << seed << ", " << where;
+    EXPECT_EQ(ended, count) << "seed " << seed << ", " << where;
     for (const char* fault :
          {"error waiting", "out of sequence", "unknown instruction", "not ready for data"}) {
         EXPECT_FALSE(cell.logged(fault)) << "seed " << seed << ": " << fault;
     }
+}
+
+Run late_reader() {
+    Run run;
+    run.kind = Kind::AskedStream;
+    run.point = STREAM_3D;
+    run.stream_frames = 3;
+    run.late = 150ms;
+    return run;
+}
+
+// Two such streams back to back.
+std::vector<Run> late_readers() {
+    return std::vector<Run>(2, late_reader());
 }
 
 class Soak : public testing::TestWithParam<unsigned> {};
@@ -386,7 +411,17 @@ std::vector<unsigned> seeds() {
 }  // namespace
 
 TEST_P(Soak, EveryAnswerInstructionNoticeAndStreamEndReachesItsReader) {
-    soak(GetParam());
+    const unsigned seed = GetParam();
+    std::printf("soak seed %u (run it again alone with KORV_SOAK_SEED=%u)\n", seed, seed);
+    std::fflush(stdout);
+    soak(seed, plan(seed));
+}
+
+// A 3D stream the algorithm asks for and ends after three frames, its reader busy for a
+// while after the first: the forwards of the frames meanwhile are one wake, and the frames
+// keep coming until the reader has counted its three.
+TEST(SoakStream, ReaderThatFallsBehindStillEndsIt) {
+    soak(0, late_readers());
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Soak, testing::ValuesIn(seeds()));
