@@ -553,11 +553,20 @@ TEST(LatePeers, InstructionSentAgainWordForWordAfterItsRefusalIsServed) {
                     ms.awaitTaken();
                     run_phase(ms, MISSING, 0, PARAMETER);
                 }
+                // A master that read MAIN_DONE late is woken once more by its set: the
+                // block then shows its own words (its answer 0), not the refusal.
                 MSShare block;
-                if (!ms.tryReceive(block, 2000ms)) {
+                bool answered = ms.tryReceive(block, PEER_WAIT);
+                while (answered && k == 0 && block.result == 0) {
+                    answered = ms.tryReceive(block, PEER_WAIT);
+                }
+                if (!answered) {
                     break;
                 }
                 refusals.push_back(block.result);
+                // The refusal may have been read before its set came; the main task sends
+                // nothing more until the next instruction, so a set now is that one.
+                ms.quiet(500ms);
             }
             masterDone = true;
             serve_master(ms);
