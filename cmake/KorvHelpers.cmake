@@ -7,6 +7,11 @@ function(korv_warnings target)
     $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Wold-style-cast>)
 endfunction()
 
+# Test programs and test support keep line tables only (-g1): enough for stack traces,
+# sanitizer reports and breakpoints by line, and it takes about a third off compiling
+# them, which is most of the build.
+set(KORV_TEST_COMPILE_OPTIONS $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+
 # korv_runtime_library(<target> <exports.map>)
 # The link checks of a shared library that the cell host loads: every symbol
 # resolved at link time, and only the names of the version script exported.
@@ -24,6 +29,7 @@ function(korv_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   korv_warnings(${name})
+  target_compile_options(${name} PRIVATE ${KORV_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # The tests of the cell run-time (the platform layer, the task support, the blocks and
   # both libraries) carry the label "runtime" and build with the target runtime_tests,
