@@ -509,6 +509,11 @@ std::string transWhat(const std::string& name) {
            "\n\t";
 }
 
+// What a tool prints on standard output when the scan file fails it with `name`.
+std::string transFailure(const std::string& name) {
+    return "*** A toolkit exception was thrown. ***\n   Error: " + transWhat(name) + "\n";
+}
+
 TEST(ToolRun, GoldenConsoleAndLog) {
     for (const Golden& g : goldens()) {
         Workspace w(g.scan);
@@ -594,9 +599,7 @@ TEST(ToolRun, ALogThatCannotBeOpenedOrWrittenKeepsTheRunAndSaysWhy) {
     const Golden g = goldens()[3];
     Workspace w(g.scan);
     const std::string missing = w.dir.path() + "/no-such-folder/measure.log";
-    const std::string openFailed =
-        "*** A toolkit exception was thrown. ***\n   Error: " + transWhat("ETransFileOpenFailed") +
-        "\n";
+    const std::string openFailed = transFailure("ETransFileOpenFailed");
     struct Case {
         const char* what;
         std::string log;
@@ -889,8 +892,7 @@ TEST(ToolRun, AScanFileThatCannotBeOpenedIsNamedWithTheReason) {
         {"below a file", plain + "/scan.bin", std::strerror(ENOTDIR)},
         {"a FIFO", fifo, "not a regular file"},
     };
-    const std::string out = "*** A toolkit exception was thrown. ***\n   Error: " +
-                            transWhat("ETransFileOpenFailed") + "\n";
+    const std::string out = transFailure("ETransFileOpenFailed");
     for (const std::string& tool : kTools) {
         for (const Case& c : cases) {
             SCOPED_TRACE(tool + ": " + c.what);
@@ -1000,8 +1002,7 @@ TEST(ToolRun, AScanFileCutWhileAToolReadsItFailsTheReadOrWasReadWhole) {
     const std::string bytes = builder.bytes();
     const std::size_t section = 84 + 300 * 1000 * 16;
     const std::size_t cuts[] = {256 + 2 * section + 84 + 150 * 16000 + 8, bytes.size() - 100};
-    const std::string failed = "*** A toolkit exception was thrown. ***\n   Error: " +
-                               transWhat("ETransReadScanSectionFailed") + "\n";
+    const std::string failed = transFailure("ETransReadScanSectionFailed");
     const int delaysMs[] = {0, 2, 5, 10, 20, 40};
     for (const std::string& tool : {kFlatcheck, kBallcheck}) {
         Workspace w(bytes);
@@ -1078,8 +1079,7 @@ TEST(ToolRun, AScanFileRewrittenInPlaceWithItsTimesPutBackIsNeverReportedMixed) 
     // reports the first file, or the second when the write came before its
     // open, or fails the read; never a report of neither.
     constexpr int kRaces = 40;
-    const std::string failed = "*** A toolkit exception was thrown. ***\n   Error: " +
-                               transWhat("ETransReadScanSectionFailed") + "\n";
+    const std::string failed = transFailure("ETransReadScanSectionFailed");
     for (const bool balls : {false, true}) {
         const std::string tool = balls ? kBallcheck : kFlatcheck;
         const std::string first = sameSizeScan(balls, 100, 6, 80);
@@ -1149,8 +1149,7 @@ TEST(ToolRun, AScanFileAWriterKeepsMappedAndCopiesIntoIsNeverReportedMixed) {
         GTEST_SKIP() << "the system tells writers only to a lease holder (" << refusal
                      << "); without a lease a write into a mapping is not seen";
     }
-    const std::string failed = "*** A toolkit exception was thrown. ***\n   Error: " +
-                               transWhat("ETransReadScanSectionFailed") + "\n";
+    const std::string failed = transFailure("ETransReadScanSectionFailed");
     for (const bool balls : {false, true}) {
         const std::string tool = balls ? kBallcheck : kFlatcheck;
         const std::string first = sameSizeScan(balls, 100, 4, 20);
