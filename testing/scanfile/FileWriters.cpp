@@ -116,7 +116,7 @@ void OtherWriter::stop() {
     }
 }
 
-double otherProcessOpenSeconds(const std::string& path) {
+double otherProcessOpenSeconds(const std::string& path, const std::function<void()>& meanwhile) {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
         throw std::runtime_error(reason("cannot make a pipe"));
@@ -138,6 +138,9 @@ double otherProcessOpenSeconds(const std::string& path) {
         ::_exit(0);
     }
     ::close(report[1]);
+    if (meanwhile) {
+        meanwhile();
+    }
     double seconds = -1.0;
     if (readAll(report[0], &seconds, sizeof seconds) != sizeof seconds) {
         seconds = -1.0;

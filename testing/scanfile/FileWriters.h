@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace korvtest {
@@ -31,8 +32,10 @@ class OtherWriter {
 };
 
 // The seconds that another process's open of `path` for writing took; a
-// negative value when it failed.
-double otherProcessOpenSeconds(const std::string& path);
+// negative value when it failed. `meanwhile`, when given, runs in this process
+// while the other opens.
+double otherProcessOpenSeconds(const std::string& path,
+                               const std::function<void()>& meanwhile = {});
 
 // The file at `path` mapped shared and writable by this process (its
 // descriptor closed once mapped), as an editor or a database keeps a file;

@@ -1,6 +1,7 @@
 #include "ScanFileInput.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -29,23 +30,40 @@ bool sameTime(const timespec& a, const timespec& b) {
 }
 
 // The descriptors that hold a read lease, each plus one (0: a free slot), for
-// the lease-break handler.
+// the lease-break handler; and for each slot, whether the handler found its
+// lease being broken (or the slot's descriptor without one) since the slot
+// was last let go.
 constexpr int kLeaseSlots = 64;
 std::atomic<int> leasedDescriptors[kLeaseSlots] = {};
+std::atomic<bool> leaseSignalled[kLeaseSlots] = {};
 
 // The signal of a lease being broken: every lease that is being broken is
-// given up at once, so that the writer's open or truncation goes on without
-// waiting for the system's lease-break time. The reader sees its lease gone
-// at its next look.
+// marked and given up at once, so that the writer's open or truncation goes on
+// without waiting for the system's lease-break time. The reader sees the mark
+// at its next look, and its lease gone.
 void giveUpBrokenLeases(int) {
     const int saved = errno;
-    for (std::atomic<int>& slot : leasedDescriptors) {
-        const int fd = slot.load(std::memory_order_acquire) - 1;
+    for (int slot = 0; slot < kLeaseSlots; ++slot) {
+        const int fd = leasedDescriptors[slot].load(std::memory_order_acquire) - 1;
         if (fd >= 0 && ::fcntl(fd, F_GETLEASE) == F_UNLCK) {
+            leaseSignalled[slot].store(true, std::memory_order_release);
             ::fcntl(fd, F_SETLEASE, F_UNLCK);
         }
     }
     errno = saved;
+}
+
+void releaseLeaseSlot(int slot) {
+    leaseSignalled[slot].store(false, std::memory_order_relaxed);
+    leasedDescriptors[slot].store(0, std::memory_order_release);
+}
+
+// Whether the lease-break signal is blocked in this thread: the program may
+// block it in every thread, and then no break is marked.
+bool leaseSignalBlockedHere() {
+    sigset_t blocked;
+    return ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0 ||
+           sigismember(&blocked, SIGIO) == 1;
 }
 
 // Whether the lease-break signal is handled here: the handler is installed
@@ -86,7 +104,7 @@ int takeLease(int fd, bool& refused) {
             return slot;
         }
         refused = errno == EAGAIN;
-        leasedDescriptors[slot].store(0, std::memory_order_release);
+        releaseLeaseSlot(slot);
         return -1;
     }
     return -1;  // every slot in use: no lease
@@ -153,7 +171,7 @@ ScanFileInput::ScanFileInput(const std::string& fileName, ScanFileProblem* probl
             problem->note(ScanFileProblem::Step::kOpen, fileName, reason);
         }
         if (leaseSlot_ >= 0) {
-            leasedDescriptors[leaseSlot_].store(0, std::memory_order_release);
+            releaseLeaseSlot(leaseSlot_);
         }
         ::close(fd_);
         throw ETransFileOpenFailed();
@@ -163,6 +181,11 @@ ScanFileInput::ScanFileInput(const std::string& fileName, ScanFileProblem* probl
         if (written) {
             change_.store(Change::kWritten, std::memory_order_release);
         }
+        // Where the times see every write, a lease that ends unmarked (the
+        // signal blocked, the system's lease-break time) lets a write through
+        // only after its end, which the times then show; elsewhere the lease
+        // is asked at every look.
+        leaseAskedEachLook_ = coarseTimes(status) || leaseSignalBlockedHere();
     } else if (coarseTimes(status)) {
         // Watched, then its status looked at again: a change after that look
         // is either in the status or told by the notification.
@@ -183,7 +206,7 @@ ScanFileInput::ScanFileInput(const std::string& fileName, ScanFileProblem* probl
 
 ScanFileInput::~ScanFileInput() {
     if (leaseSlot_ >= 0) {
-        leasedDescriptors[leaseSlot_].store(0, std::memory_order_release);
+        releaseLeaseSlot(leaseSlot_);
     }
     if (watch_ >= 0) {
         ::close(watch_);
@@ -242,7 +265,9 @@ ScanFileInput::Change ScanFileInput::change() const {
         return seen;
     }
     struct stat status {};
-    if (leaseSlot_ >= 0 && ::fcntl(fd_, F_GETLEASE) != F_RDLCK) {
+    if (leaseSlot_ >= 0 &&
+        (leaseAskedEachLook_ || leaseSignalled[leaseSlot_].load(std::memory_order_acquire)) &&
+        ::fcntl(fd_, F_GETLEASE) != F_RDLCK) {
         // Being broken: given up here too, in case the signal was not taken.
         ::fcntl(fd_, F_SETLEASE, F_UNLCK);
         seen = Change::kWritten;

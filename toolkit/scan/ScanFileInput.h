@@ -84,6 +84,7 @@ class ScanFileInput {
     int fd_ = -1;
     int watch_ = -1;  // the change notification of the open file; -1 without one
     int leaseSlot_ = -1;  // where the lease-break handler finds fd_; -1 without a lease
+    bool leaseAskedEachLook_ = true;  // else only once the handler marked the slot
     Watch watchKind_ = Watch::kTimes;
     std::string unwatchedReason_;
     std::size_t size_ = 0;

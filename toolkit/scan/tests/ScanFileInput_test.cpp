@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "FileWriters.h"
 #include "ScanFileProblem.h"
@@ -153,6 +157,40 @@ TEST(ScanFileInput, AFileAnotherProcessHasOpenForWritingOrMappedWritableIsBeingW
         EXPECT_FALSE(input.unchanged());
         EXPECT_FALSE(input.unchanged()) << "a change once seen stays seen";
     }
+}
+
+// A program may block the signal of a lease break in its threads: then no
+// break is marked for the reader, and each look asks the lease itself, gives
+// it up and sees the writer.
+TEST(ScanFileInput, AWriterIsSeenAndNotHeldUpWhereTheLeaseSignalIsBlocked) {
+    TemporaryDirectory dir;
+    const std::string refusal = korvtest::readLeaseRefusal(dir.path());
+    if (!refusal.empty()) {
+        GTEST_SKIP() << "the system tells writers only to a lease holder (" << refusal << ")";
+    }
+    const std::string path = dir.path() + "/scan.bin";
+    korvtest::writeFile(path, kBytes);
+    sigset_t lease, before;
+    sigemptyset(&lease);
+    sigaddset(&lease, SIGIO);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &lease, &before), 0);
+    {
+        const ScanFileInput input(path);
+        ASSERT_TRUE(input.unchanged());
+        ScanFileInput::Change seen = ScanFileInput::Change::kNone;
+        const double seconds = korvtest::otherProcessOpenSeconds(path, [&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (seen == ScanFileInput::Change::kNone &&
+                   std::chrono::steady_clock::now() < until) {
+                seen = input.change();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        EXPECT_EQ(seen, ScanFileInput::Change::kWritten);
+        EXPECT_GE(seconds, 0.0) << "the writer could not open the file";
+        EXPECT_LT(seconds, 2.0) << "the writer waited for the reader's lease to time out";
+    }
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, &before, nullptr), 0);
 }
 
 TEST(ScanFileInput, AWriterThatOpensTheFileLaterIsSeenAndNotHeldUp) {
