@@ -19,26 +19,40 @@
 
 namespace {
 
-// The input goes into an anonymous in-memory file, read back through its
-// /proc path: no disk traffic, nothing left behind. The file is kept by a
-// descriptor that only reads, and written through one opened for each input
-// and closed before the read, as a scan file is written and then read: a file
-// open for writing is one that another process is writing.
+// The input goes into a file in memory: a file of /dev/shm by name, as a scan
+// file is opened by its name, else an anonymous memory file read back through
+// its /proc path; no disk traffic, and the file is removed at exit. It is
+// written through a descriptor opened for each input and closed before the
+// read, as a scan file is written and then read: a file open for writing is
+// one that another process is writing.
 class MemoryFile {
   public:
     MemoryFile() {
-        const int made = ::memfd_create("scan-fuzz", MFD_CLOEXEC);
-        if (made < 0) {
+        const std::string shared = "/dev/shm/korv-scan-fuzz-" + std::to_string(::getpid());
+        const int made = ::open(shared.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (made >= 0) {
+            ::close(made);
+            path_ = shared;
+            named_ = true;
+            return;
+        }
+        const int anonymous = ::memfd_create("scan-fuzz", MFD_CLOEXEC);
+        if (anonymous < 0) {
             std::perror("memfd_create");
             std::abort();
         }
-        fd_ = ::open(procPath(made).c_str(), O_RDONLY | O_CLOEXEC);
+        fd_ = ::open(procPath(anonymous).c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) {
             std::perror("open");
             std::abort();
         }
-        ::close(made);
+        ::close(anonymous);
         path_ = procPath(fd_);
+    }
+    ~MemoryFile() {
+        if (named_) {
+            ::unlink(path_.c_str());
+        }
     }
 
     const std::string& hold(const std::uint8_t* data, std::size_t size) {
@@ -61,7 +75,8 @@ class MemoryFile {
   private:
     static std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-    int fd_ = -1;
+    int fd_ = -1;  // the anonymous file, kept open for reading
+    bool named_ = false;
     std::string path_;
 };
 
