@@ -132,12 +132,24 @@ TEST(ScanFileInput, AFileThatCannotBeOpenedTellsWhichAndWhy) {
     }
 }
 
-TEST(ScanFileInput, AFileAnotherProcessHasOpenForWritingOrMappedWritableIsBeingWritten) {
-    TemporaryDirectory dir;
-    const std::string refusal = korvtest::readLeaseRefusal(dir.path());
-    if (!refusal.empty()) {
-        GTEST_SKIP() << "the system tells writers only to a lease holder (" << refusal << ")";
+// A scan file on a file system where the system tells writers to a lease
+// holder; skipped elsewhere.
+class LeasedScanFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string refusal = korvtest::readLeaseRefusal(dir.path());
+        if (!refusal.empty()) {
+            GTEST_SKIP() << "the system tells writers only to a lease holder (" << refusal
+                         << ")";
+        }
+        korvtest::writeFile(path, kBytes);
     }
+
+    TemporaryDirectory dir;
+    const std::string path = dir.path() + "/scan.bin";
+};
+
+TEST_F(LeasedScanFile, AFileAnotherProcessHasOpenForWritingOrMappedWritableIsBeingWritten) {
     struct Case {
         const char* what;
         OtherWriter::Hold hold;
@@ -148,7 +160,6 @@ TEST(ScanFileInput, AFileAnotherProcessHasOpenForWritingOrMappedWritableIsBeingW
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path = dir.path() + "/scan.bin";
         korvtest::writeFile(path, kBytes);
         const OtherWriter writer(path, c.hold);
         const ScanFileInput input(path);
@@ -162,14 +173,7 @@ TEST(ScanFileInput, AFileAnotherProcessHasOpenForWritingOrMappedWritableIsBeingW
 // A program may block the signal of a lease break in its threads: then no
 // break is marked for the reader, and each look asks the lease itself, gives
 // it up and sees the writer.
-TEST(ScanFileInput, AWriterIsSeenAndNotHeldUpWhereTheLeaseSignalIsBlocked) {
-    TemporaryDirectory dir;
-    const std::string refusal = korvtest::readLeaseRefusal(dir.path());
-    if (!refusal.empty()) {
-        GTEST_SKIP() << "the system tells writers only to a lease holder (" << refusal << ")";
-    }
-    const std::string path = dir.path() + "/scan.bin";
-    korvtest::writeFile(path, kBytes);
+TEST_F(LeasedScanFile, AWriterIsSeenAndNotHeldUpWhereTheLeaseSignalIsBlocked) {
     sigset_t lease, before;
     sigemptyset(&lease);
     sigaddset(&lease, SIGIO);
@@ -193,14 +197,7 @@ TEST(ScanFileInput, AWriterIsSeenAndNotHeldUpWhereTheLeaseSignalIsBlocked) {
     ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, &before, nullptr), 0);
 }
 
-TEST(ScanFileInput, AWriterThatOpensTheFileLaterIsSeenAndNotHeldUp) {
-    TemporaryDirectory dir;
-    const std::string refusal = korvtest::readLeaseRefusal(dir.path());
-    if (!refusal.empty()) {
-        GTEST_SKIP() << "the system tells writers only to a lease holder (" << refusal << ")";
-    }
-    const std::string path = dir.path() + "/scan.bin";
-    korvtest::writeFile(path, kBytes);
+TEST_F(LeasedScanFile, AWriterThatOpensTheFileLaterIsSeenAndNotHeldUp) {
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
     for (int round = 0; round < 3; ++round) {
