@@ -115,26 +115,11 @@ if [ "${1:-}" = --inside ]; then
   exit 0
 fi
 
-for tool in xvfb-run xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool is not installed: skipped"
-    exit 77
-  fi
-done
-[ $# -eq 4 ] || { echo "usage: xdotool_focus_without_a_window_manager.sh MODELCONFIG GRAB_WINDOW SAMPLE_ROOT ARTEFACTS" >&2; exit 2; }
-modelconfig=$1 grab=$2 samples=$3 shots=$4
+. "$(dirname "$0")/xdotool_outer.sh"
+outer_setup "$(basename "$0")" "$@"
+unset XDG_RUNTIME_DIR
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -R "$samples/config" "$work/config"
-cp -R "$samples/config" "$work/shipped"
-rm -rf "$shots"
-mkdir -p "$shots"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_RUNTIME_DIR
-
-status=0
-timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" \
-  "$0" --inside "$modelconfig" "$grab" "$work" "$shots" || status=$?
+run_inside 150
 cat "$work/run.txt" 2>/dev/null || true
 [ "$status" -eq 0 ] || fail "the window run failed ($status)"
 if [ -s "$work/stderr.txt" ]; then

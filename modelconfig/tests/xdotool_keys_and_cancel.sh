@@ -214,28 +214,12 @@ if [ "${1:-}" = --inside ]; then
   exit 0
 fi
 
-for tool in xvfb-run xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool is not installed: skipped"
-    exit 77
-  fi
-done
-[ $# -eq 4 ] || { echo "usage: xdotool_keys_and_cancel.sh MODELCONFIG GRAB_WINDOW SAMPLE_ROOT ARTEFACTS" >&2; exit 2; }
-modelconfig=$1 grab=$2 samples=$3 shots=$4
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/xdotool_outer.sh"
+outer_setup "$(basename "$0")" "$@"
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-cp -R "$samples/config" "$work/config"
-cp -R "$samples/config" "$work/shipped"
-rm -rf "$shots"
-mkdir -p "$shots"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
-status=0
-timeout 400 xvfb-run -a -s "-screen 0 1024x768x24" \
-  "$0" --inside "$modelconfig" "$grab" "$work" "$shots" || status=$?
+run_inside 400
 for run in first second; do
   echo "--- the $run run"
   cat "$work/$run.txt" 2>/dev/null || true
