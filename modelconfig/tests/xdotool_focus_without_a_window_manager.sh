@@ -16,16 +16,7 @@
 # Exit status 77 (skipped) when xvfb-run or xdotool is not installed.
 set -euo pipefail
 
-fail() {
-  echo "FAILED: $*" >&2  # also from within $(...)
-  if [ -n "${DISPLAY:-}" ] && [ -n "${shots:-}" ]; then  # what the screen showed
-    for id in $(xdotool search --onlyvisible --classname . 2>/dev/null); do
-      echo "  open: $(xdotool getwindowname "$id")" >&2
-      "$grab" "$id" "$shots/failed-$id.png" 2>/dev/null || true
-    done
-  fi
-  exit 1
-}
+. "$(dirname "$0")/xdotool_script.sh"
 
 if [ "${1:-}" = --inside ]; then
   shift
@@ -115,7 +106,6 @@ if [ "${1:-}" = --inside ]; then
   exit 0
 fi
 
-. "$(dirname "$0")/xdotool_outer.sh"
 outer_setup "$(basename "$0")" "$@"
 unset XDG_RUNTIME_DIR
 

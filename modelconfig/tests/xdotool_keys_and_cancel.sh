@@ -13,16 +13,7 @@
 # Exit status 77 (skipped) when xvfb-run or xdotool is not installed.
 set -euo pipefail
 
-fail() {
-  echo "FAILED: $*"
-  if [ -n "${DISPLAY:-}" ] && [ -n "${shots:-}" ]; then  # what the screen showed
-    for id in $(xdotool search --onlyvisible --classname . 2>/dev/null); do
-      echo "  open: $(xdotool getwindowname "$id")"
-      "$grab" "$id" "$shots/failed-$id.png" 2>/dev/null || true
-    done
-  fi
-  exit 1
-}
+. "$(dirname "$0")/xdotool_script.sh"
 
 if [ "${1:-}" = --inside ]; then
   shift
@@ -214,7 +205,6 @@ if [ "${1:-}" = --inside ]; then
   exit 0
 fi
 
-. "$(dirname "$0")/xdotool_outer.sh"
 outer_setup "$(basename "$0")" "$@"
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"

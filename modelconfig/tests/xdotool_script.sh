@@ -1,5 +1,18 @@
-# The outer side of a window test, sourced by its script: what comes before and around
-# its run on a virtual X server.
+# What the scripts of the window tests share, sourced by each at its start: the failure,
+# and what comes before and around the run on a virtual X server.
+
+# Ends the script with a failure, naming it on standard error (also from within
+# $(...)), with the windows open and a screenshot of each.
+fail() {
+  echo "FAILED: $*" >&2
+  if [ -n "${DISPLAY:-}" ] && [ -n "${shots:-}" ]; then  # what the screen showed
+    for id in $(xdotool search --onlyvisible --classname . 2>/dev/null); do
+      echo "  open: $(xdotool getwindowname "$id")" >&2
+      "$grab" "$id" "$shots/failed-$id.png" 2>/dev/null || true
+    done
+  fi
+  exit 1
+}
 
 # Skips (77) without xvfb-run or xdotool; takes the four arguments (modelconfig, grab,
 # samples, shots); makes the work folder, removed at exit, with two copies of the
