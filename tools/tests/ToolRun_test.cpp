@@ -509,10 +509,14 @@ std::string transWhat(const std::string& name) {
            "\n\t";
 }
 
-// What a tool prints on standard output when the scan file fails it with `name`.
-std::string transFailure(const std::string& name) {
-    return "*** A toolkit exception was thrown. ***\n   Error: " + transWhat(name) + "\n";
+// What a tool prints on standard output when a toolkit exception whose what() is
+// `what` ends it.
+std::string toolkitFailure(const std::string& what) {
+    return "*** A toolkit exception was thrown. ***\n   Error: " + what + "\n";
 }
+
+// The same when the scan file fails it with `name`.
+std::string transFailure(const std::string& name) { return toolkitFailure(transWhat(name)); }
 
 TEST(ToolRun, GoldenConsoleAndLog) {
     for (const Golden& g : goldens()) {
@@ -968,8 +972,7 @@ TEST(ToolRun, UnreadableScanFilesEndWithStatusOne) {
             korvtest::writeFile(w.log, std::string(5000, 'x'));  // an old log goes all the same
             const Outcome outcome = w.runTool(tool);
             EXPECT_EQ(outcome.status, 1) << c.name << " " << tool;
-            EXPECT_EQ(outcome.out,
-                      "*** A toolkit exception was thrown. ***\n   Error: " + c.what + "\n")
+            EXPECT_EQ(outcome.out, toolkitFailure(c.what))
                 << c.name << " " << tool;
             // What the system said of the file, where it said anything.
             EXPECT_EQ(outcome.err, c.missing ? scanLost(w.scan, "opened", std::strerror(ENOENT))
@@ -1819,10 +1822,9 @@ TEST(RunTool, OuterClausesInOrderWithTheirTexts) {
          progress + feature + "class KORV::ETKException\n\tclass KORV::EFeatException\n\t\n"},
         // ...and any other toolkit error the second.
         {Failure::toolkitError, true, 1,
-         progress + "*** A toolkit exception was thrown. ***\n   Error: " +
-             "class KORV::ETKException\n\tclass KORV::EMathException\n\t"
-             "class KORV::EMathZeroVector\n\t" +
-             KORV::NO_WHAT + "\n\t\n"},
+         progress + toolkitFailure("class KORV::ETKException\n\tclass KORV::EMathException\n\t"
+                                   "class KORV::EMathZeroVector\n\t" +
+                                   std::string(KORV::NO_WHAT) + "\n\t")},
         // Inside it a toolkit error is the failure line and status 0.
         {Failure::featureError, false, 0,
          progress + "   second\n   Patch measurement failed.  No data?\n"},
