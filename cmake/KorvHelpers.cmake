@@ -43,6 +43,15 @@ function(korv_add_gtest name)
     endif()
     add_dependencies(runtime_tests ${name})
   endif()
+  # Every test of a folder whose tests drive windows, threads or peers carries the label
+  # "stress" (a folder's label: one test can carry only one label through discovery):
+  # scripts/stress runs them many times on loaded cores.
+  if(dir MATCHES "^(modelconfig|database/src/dialogs|platform/mfc|main|testing/drawn|testing/cellpeers)/")
+    get_property(folder_labels DIRECTORY PROPERTY LABELS)
+    if(NOT "stress" IN_LIST folder_labels)
+      set_property(DIRECTORY APPEND PROPERTY LABELS stress)
+    endif()
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
