@@ -38,45 +38,24 @@ bool ToolLog::Buffer::open(const std::string& path) {
 }
 
 void ToolLog::Buffer::empty() {
-    if (fd_ < 0 || emptying_ != nullptr) {
+    if (fd_ < 0) {
         return;
     }
-    const int fd = fd_;
-    // What O_TRUNC would do, for a regular file with contents, on the side. A
-    // file that cannot be told apart is emptied too: only a regular file can
-    // be, so anything else then counts as a log that cannot be opened.
+    // What O_TRUNC would do. A file that cannot be told apart is emptied too:
+    // only a regular file can be, so anything else then counts as a log that
+    // cannot be opened, and its old contents stay.
     struct stat status {};
-    const bool known = ::fstat(fd, &status) == 0;
-    if (!known || (S_ISREG(status.st_mode) && status.st_size > 0)) {
-        auto cutOff = [this, fd] {
-            while (::ftruncate(fd, 0) != 0) {
-                if (errno != EINTR) {
-                    emptyingError_ = errno;
-                    return;
-                }
-            }
-        };
-        try {
-            emptying_ = std::make_unique<ToolThread>(cutOff);
-        } catch (const std::exception&) {
-            cutOff();
+    if (::fstat(fd_, &status) == 0 && !(S_ISREG(status.st_mode) && status.st_size > 0)) {
+        return;
+    }
+    while (::ftruncate(fd_, 0) != 0) {
+        if (errno != EINTR) {
+            failed(errno);
+            ::close(fd_);
+            fd_ = -1;
+            return;
         }
     }
-}
-
-bool ToolLog::Buffer::emptied() {
-    emptying_.reset();  // waits for the thread
-    if (emptyingError_ != 0 && fd_ >= 0) {
-        // The old contents stay: nothing may be written over them.
-        failed(emptyingError_);
-        ::close(fd_);
-        fd_ = -1;
-    }
-    return emptyingError_ == 0;
-}
-
-void ToolLog::Buffer::settle() {
-    emptied();
 }
 
 void ToolLog::Buffer::failed(int number) {
@@ -89,9 +68,6 @@ bool ToolLog::Buffer::drain() {
     const char* data = pbase();
     std::size_t size = static_cast<std::size_t>(pptr() - pbase());
     setp(data_, data_ + sizeof data_);
-    if (size > 0) {
-        emptied();
-    }
     if (fd_ < 0) {
         return size == 0;
     }
@@ -119,7 +95,7 @@ int ToolLog::Buffer::sync() {
 }
 
 bool ToolLog::Buffer::close() {
-    if (!emptied() || fd_ < 0) {
+    if (fd_ < 0) {
         return false;
     }
     const bool drained = drain();
@@ -145,10 +121,6 @@ ToolLog::~ToolLog() {
 
 void ToolLog::empty() {
     buffer_.empty();
-}
-
-void ToolLog::settle() {
-    buffer_.settle();
 }
 
 bool ToolLog::close() {

@@ -7,17 +7,12 @@
 // failure, for the run to tell.
 //
 // The open leaves an old log as it is, so that the run can first tell that the
-// open file is not its scan file; empty() then empties it, on a thread of its
-// own while the run goes on: the file system may first wait for the old
-// contents to reach the disk. The first write, close() and the destructor
-// wait for it; a log that cannot be emptied is a log that cannot be opened.
+// open file is not its scan file; empty() then empties it. A log that cannot
+// be emptied is a log that cannot be opened: its old contents stay.
 
-#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
-
-#include "ToolThread.h"
 
 namespace KORV {
 
@@ -33,9 +28,6 @@ class ToolLog : public std::ostream {
     int descriptor() const { return buffer_.descriptor(); }
     // Empties an old log (see above). Called once, before the first write.
     void empty();
-    // Waits until an old log is emptied (or could not be), so that nothing
-    // of the run is held for it any more.
-    void settle();
     // Writes what is buffered and closes the file; false when that failed.
     bool close();
     // The error number of the first failure to open, empty, write or close
@@ -56,7 +48,6 @@ class ToolLog : public std::ostream {
         bool isOpen() const { return fd_ >= 0; }
         int descriptor() const { return fd_; }
         bool close();
-        void settle();
         int error() const { return error_; }
 
       protected:
@@ -65,15 +56,11 @@ class ToolLog : public std::ostream {
 
       private:
         bool drain();
-        // Waits until the old contents are gone; false when they could not be.
-        bool emptied();
         // Keeps `number` unless an earlier failure is kept.
         void failed(int number);
 
         int fd_ = -1;
         int error_ = 0;
-        std::unique_ptr<ToolThread> emptying_;
-        int emptyingError_ = 0;  // written by emptying_ until it is joined
         char data_[4096];
     };
 

@@ -14,7 +14,6 @@
 #include <system_error>
 #include <vector>
 
-#include "ScanFileInput.h"
 #include "ScanFileProblem.h"
 #include "ScanFileSections.h"
 #include "TKExceptions.h"
@@ -78,26 +77,10 @@ void tellScanProblem(const ScanFileProblem& problem, std::ostream& errors) {
     }
 }
 
-// The line on the error stream for a scan file whose writes the run may not
-// all see: no lease, time stamps of whole seconds, and no change notification.
-void tellUnwatched(const ScanFileInput& file, std::ostream& errors) {
-    if (file.watch() == ScanFileInput::Watch::kTimesOnly) {
-        errors << "Warning: the scan file \"" << shownName(file.name())
-               << "\" could not be watched for changes (" << file.unwatchedReason()
-               << "): on its file system a write within a second of its open may go unseen"
-               << std::endl;
-    }
-}
-
 // The error number of a console that could not be written.
 int consoleError(const std::ostream& console) {
     const auto* own = dynamic_cast<const ToolConsole*>(&console);
     return own != nullptr && own->error() != 0 ? own->error() : EIO;
-}
-
-// Whether the file open as `fd` is the scan file; false for no descriptor.
-bool isScanFile(int fd, const FileIdentity& scan) {
-    return fd >= 0 && FileIdentity::of(fd).same(scan);
 }
 
 // Everything of a run from the read of the scan file on; returns the exit
@@ -112,7 +95,6 @@ int measureFile(const ToolProfile& tool, const ScanFileSections* opened,
         }
         // The whole file is checked before anything is built or written.
         const ScanFileSections& file = *opened;
-        tellUnwatched(file.file(), errors);
         file.throwFault();
         OwningList<_FeatCommon<double>> results;
 
@@ -123,8 +105,8 @@ int measureFile(const ToolProfile& tool, const ScanFileSections* opened,
             console << tool.creatingLine << std::endl;
             throw;
         }
-        std::vector<SectionOutcome> outcomes = measureSections(
-            file, tool, *feature, sectionWorkers(file), [&log] { log.settle(); });
+        std::vector<SectionOutcome> outcomes =
+            measureSections(file, tool, *feature, sectionWorkers(file));
         // A section that could not be decoded fails the read: nothing was shown.
         for (const SectionOutcome& outcome : outcomes) {
             if (outcome.readError != nullptr) {
@@ -193,17 +175,13 @@ int runTool(const ToolProfile& tool, int argc, const char* const* argv, std::ost
     // instead of handing it back to the system and faulting it in again.
     mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
 
-    // Nothing that the run writes may be the scan file: neither the console
-    // nor the log, however they are named (a second name, a union mount's
-    // view of the file). The log is looked at before it is opened for
-    // writing (which makes an overlay copy a lower layer's file up), then
-    // opened as it is; once the scan is open, the console and the log are
-    // compared with it, and the log is emptied only then. What cannot be
-    // opened is told by measureFile.
-    const FileIdentity logBefore = FileIdentity::ofPath(logFileName);
-    // A log that cannot be opened or written does not change the run: the
-    // console output and the exit status stay, and one line on the error
-    // stream says which log was lost and why.
+    // Nothing that the run writes may be the scan file, however it is named:
+    // once the scan is open, the console and the log are compared with it by
+    // what the open files are, and the log, opened as it is, is emptied only
+    // then. What cannot be opened is told by measureFile. A log that cannot
+    // be opened or written does not change the run: the console output and
+    // the exit status stay, and one line on the error stream says which log
+    // was lost and why.
     ToolLog log(logFileName);
     ScanFileProblem problem;
     std::optional<ScanFileSections> file;
@@ -214,15 +192,14 @@ int runTool(const ToolProfile& tool, int argc, const char* const* argv, std::ost
         openError = std::current_exception();
     }
     if (file) {
-        const FileIdentity scan = FileIdentity::of(file->file().descriptor());
-        const bool errorsAreScan = isScanFile(outputs.errors, scan);
-        if (errorsAreScan || isScanFile(outputs.console, scan)) {
+        const bool errorsAreScan = isScanFile(outputs.errors, file->file());
+        if (errorsAreScan || isScanFile(outputs.console, file->file())) {
             if (!errorsAreScan) {
                 errors << kConsoleIsScanLine << std::endl;
             }
             return -1;
         }
-        if (logBefore.same(scan) || isScanFile(log.descriptor(), scan)) {
+        if (isScanFile(log.descriptor(), file->file())) {
             errors << kSameFileLine << std::endl;
             return -1;
         }

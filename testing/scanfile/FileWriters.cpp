@@ -35,29 +35,13 @@ std::size_t readAll(int fd, void* into, std::size_t bytes) {
     return got;
 }
 
-}  // namespace
+// What the other process of otherProcessOpenSeconds() tells.
+struct Report {
+    double seconds;
+    int error;
+};
 
-std::string readLeaseRefusal(const std::string& folder) {
-    const std::string path = folder + "/lease-probe";
-    const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (made < 0) {
-        return reason("cannot make " + path);
-    }
-    ::close(made);
-    // Nothing else opens the probe, so the lease is never broken.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    std::string refusal;
-    if (fd < 0) {
-        refusal = reason("cannot open " + path);
-    } else if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
-        refusal = reason("no read lease on " + path);
-    }
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    ::unlink(path.c_str());
-    return refusal;
-}
+}  // namespace
 
 OtherWriter::OtherWriter(const std::string& path, Hold hold) {
     int ready[2];
@@ -116,7 +100,8 @@ void OtherWriter::stop() {
     }
 }
 
-double otherProcessOpenSeconds(const std::string& path, const std::function<void()>& meanwhile) {
+double otherProcessOpenSeconds(const std::string& path, int flags, int* error,
+                               const std::function<void()>& meanwhile) {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
         throw std::runtime_error(reason("cannot make a pipe"));
@@ -129,27 +114,31 @@ double otherProcessOpenSeconds(const std::string& path, const std::function<void
         ::close(report[0]);
         timespec before {}, after {};
         ::clock_gettime(CLOCK_MONOTONIC, &before);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
         ::clock_gettime(CLOCK_MONOTONIC, &after);
-        const double seconds = fd < 0 ? -1.0
-                                      : double(after.tv_sec - before.tv_sec) +
-                                            1e-9 * double(after.tv_nsec - before.tv_nsec);
-        (void)!::write(report[1], &seconds, sizeof seconds);
+        const Report told{fd < 0 ? -1.0
+                                 : double(after.tv_sec - before.tv_sec) +
+                                       1e-9 * double(after.tv_nsec - before.tv_nsec),
+                          fd < 0 ? errno : 0};
+        (void)!::write(report[1], &told, sizeof told);
         ::_exit(0);
     }
     ::close(report[1]);
     if (meanwhile) {
         meanwhile();
     }
-    double seconds = -1.0;
-    if (readAll(report[0], &seconds, sizeof seconds) != sizeof seconds) {
-        seconds = -1.0;
+    Report told{-1.0, 0};
+    if (readAll(report[0], &told, sizeof told) != sizeof told) {
+        told = Report{-1.0, 0};
     }
     ::close(report[0]);
+    if (error != nullptr) {
+        *error = told.error;
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return seconds;
+    return told.seconds;
 }
 
 SharedMapping::SharedMapping(const std::string& path) {

@@ -8,11 +8,6 @@
 
 namespace korvtest {
 
-// Empty when this process may take a read lease on a file in `folder` (it
-// owns the file, or may lease any, and the file system has leases); else
-// the system's reason, for a test to skip with.
-std::string readLeaseRefusal(const std::string& folder);
-
 // Another process that keeps the file at `path` open for writing, or mapped
 // shared and writable with its descriptor closed, until the object goes.
 class OtherWriter {
@@ -31,10 +26,11 @@ class OtherWriter {
     int release_ = -1;  // closed to let the process end
 };
 
-// The seconds that another process's open of `path` for writing took; a
-// negative value when it failed. `meanwhile`, when given, runs in this process
+// The seconds that another process's open of `path` with `flags` (O_WRONLY
+// and more) took; a negative value when it failed, with the system's error
+// number in `error` when given. `meanwhile`, when given, runs in this process
 // while the other opens.
-double otherProcessOpenSeconds(const std::string& path,
+double otherProcessOpenSeconds(const std::string& path, int flags, int* error = nullptr,
                                const std::function<void()>& meanwhile = {});
 
 // The file at `path` mapped shared and writable by this process (its

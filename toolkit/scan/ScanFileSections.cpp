@@ -100,13 +100,10 @@ void ScanFileSections::readLines(const Section& section, std::size_t first, std:
 }
 
 void ScanFileSections::checkUnchanged() const {
-    const ScanFileInput::Change change = file_.change();
-    if (change != ScanFileInput::Change::kNone) {
+    if (!file_.unchanged()) {
         if (problem_ != nullptr) {
             problem_->note(ScanFileProblem::Step::kRead, file_.name(),
-                           change == ScanFileInput::Change::kWritten
-                               ? "it is being written by another process"
-                               : "it changed while it was read");
+                           "it changed while it was read");
         }
         throw ETransReadScanSectionFailed();
     }

@@ -59,9 +59,9 @@ class ScanFileSections {
     void readLines(const Section& section, std::size_t first, std::size_t count,
                    unsigned char* into) const;
 
-    // Throws ETransReadScanSectionFailed when the file has changed since it
-    // was opened, or is being written by another process (ScanFileInput::
-    // change()): what was read of it may not be what it holds.
+    // Throws ETransReadScanSectionFailed when the file's stamp is no longer
+    // the one of its open (ScanFileInput::unchanged()): what was read of it
+    // may not be what it holds.
     void checkUnchanged() const;
 
   private:

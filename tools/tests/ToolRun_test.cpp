@@ -10,7 +10,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,6 +50,7 @@ using korvtest::ScanFileBuilder;
 using korvtest::ScanFileLine;
 using korvtest::ScanFileRecord;
 using korvtest::ScanFileSection;
+using korvtest::OtherWriter;
 using korvtest::TemporaryDirectory;
 
 const std::string kTiltcheck = TILTCHECK_PATH;
@@ -1064,10 +1064,163 @@ std::string sameSizeScan(bool balls, std::uint64_t seed, int sections = 6, int l
     return builder.bytes();
 }
 
-// Writes `bytes` over the file at `path`, in place and at once, then puts its
-// access and modification times back to `times`, as `cp -p` or
-// `rsync -t --inplace` do.
-void rewriteInPlace(const std::string& path, const std::string& bytes, const struct stat& times) {
+// Whether `pid` has the file `path` open.
+bool hasOpen(pid_t pid, const std::string& path) {
+    std::error_code error;
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(entry.path(), unreadable) == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Waits until the tool `pid` has the scan file `path` open; false when it
+// ended first, or did not open it within the time-out.
+bool waitForOpen(pid_t pid, const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
+    while (!hasOpen(pid, path)) {
+        siginfo_t ended {};
+        if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            ended.si_pid != 0 || std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// The user a run of the tools is made as, beside the scan file's owner: one
+// who does not own it (nobody), where this process is root.
+constexpr uid_t kNobody = 65534;
+
+// A scan file of this process's user (mode 0644) and the four tools in a
+// folder of /tmp that everyone may enter, and a folder for the log that
+// everyone may write: the checkout and the temporary directory may lie where
+// another user cannot enter. A run is made as the file's owner or, where
+// this process is root, as the user nobody.
+struct SharedWorkspace {
+    TemporaryDirectory dir{"/tmp"};
+    std::string scan = dir.path() + "/scan.bin";
+    std::string logs = dir.path() + "/logs";
+    std::string log = logs + "/measure.log";
+
+    SharedWorkspace() {
+        EXPECT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        EXPECT_EQ(mkdir(logs.c_str(), 0777), 0);
+        EXPECT_EQ(chmod(logs.c_str(), 0777), 0);
+        for (const std::string& built : kTools) {
+            const std::string copy = tool(built);
+            fs::copy_file(built, copy);
+            EXPECT_EQ(chmod(copy.c_str(), 0755), 0);
+        }
+    }
+    void write(const std::string& bytes) {
+        korvtest::writeFile(scan, bytes);
+        EXPECT_EQ(chmod(scan.c_str(), 0644), 0);
+    }
+    // The copy of a built tool.
+    std::string tool(const std::string& built) const {
+        return dir.path() + "/" + fs::path(built).filename().string();
+    }
+    // The set-up of a run as the owner or not; the log of an earlier run,
+    // perhaps another user's, goes first.
+    ChildSetup as(bool owner) const {
+        fs::remove(log);
+        ChildSetup setup;
+        if (!owner) {
+            setup.user = kNobody;
+        }
+        return setup;
+    }
+    std::string logText() const { return readFile(log); }
+};
+
+// Why runs as a user who does not own the scan file cannot be made here;
+// empty when they can.
+std::string noOtherUser(SharedWorkspace& w) {
+    if (geteuid() != 0) {
+        return "only root can run the tools as a user who does not own the scan file";
+    }
+    w.write(headerOnly());
+    const ChildOutcome probe =
+        runWith(w.as(false), w.tool(kFlatcheck), {w.scan, w.log}, w.dir.path());
+    return probe.setupFailure.empty() ? "" : "the tool cannot be run as nobody: " +
+                                                 probe.setupFailure;
+}
+
+// A scan file that another process holds open for writing, or mapped shared
+// and writable, and does not write is measured as any other, for its owner
+// and for every other user alike.
+TEST(ToolRun, AScanFileHeldOpenForWritingButNotWrittenIsMeasuredForEveryUser) {
+    SharedWorkspace w;
+    const std::string otherUser = noOtherUser(w);
+    for (const bool owner : {true, false}) {
+        if (!owner && !otherUser.empty()) {
+            std::cout << "not as another user: " << otherUser << std::endl;
+            continue;
+        }
+        for (const OtherWriter::Hold hold :
+             {OtherWriter::Hold::kOpenForWriting, OtherWriter::Hold::kMappedWritable}) {
+            for (const Golden& g : goldens()) {
+                SCOPED_TRACE(std::string(owner ? "the owner, " : "another user, ") +
+                             (hold == OtherWriter::Hold::kOpenForWriting ? "held open"
+                                                                         : "held mapped") +
+                             ", " + g.tool);
+                w.write(g.scan);
+                const OtherWriter holder(w.scan, hold);
+                const ChildOutcome outcome =
+                    runWith(w.as(owner), w.tool(g.tool), {w.scan, w.log}, w.dir.path());
+                EXPECT_EQ(outcome.setupFailure, "");
+                EXPECT_EQ(outcome.status, 0);
+                EXPECT_EQ(outcome.out, g.out);
+                EXPECT_EQ(outcome.err, "");
+                EXPECT_EQ(w.logText(), g.log);
+            }
+        }
+    }
+}
+
+// A tool stopped while it reads (Ctrl-Z) holds no writer up: another
+// process's open for writing, blocking or not, returns at once and is never
+// refused. Nothing was written, so the tool, let go on, measures the file.
+TEST(ToolRun, AToolStoppedWhileItReadsHoldsNoWriterUp) {
+    Workspace w(korvtest::benchmarkPlaneFile());
+    const Outcome whole = w.runTool(kFlatcheck);
+    ASSERT_EQ(whole.status, 0);
+    for (const int flags : {O_WRONLY, O_WRONLY | O_NONBLOCK}) {
+        SCOPED_TRACE((flags & O_NONBLOCK) != 0 ? "O_NONBLOCK" : "blocking");
+        const pid_t pid = start(kFlatcheck, {w.scan, w.log}, w.dir.path());
+        ASSERT_TRUE(waitForOpen(pid, w.scan)) << "the tool never had the scan file open";
+        ASSERT_EQ(kill(pid, SIGSTOP), 0);
+        int wstatus = 0;
+        ASSERT_EQ(waitpid(pid, &wstatus, WUNTRACED), pid);
+        ASSERT_TRUE(WIFSTOPPED(wstatus)) << "the tool ended before it could be stopped";
+        int error = 0;
+        const double seconds = korvtest::otherProcessOpenSeconds(w.scan, flags, &error);
+        ASSERT_EQ(kill(pid, SIGCONT), 0);
+        EXPECT_GE(seconds, 0.0) << "the writer's open was refused: " << std::strerror(error);
+        EXPECT_LT(seconds, 1.0) << "the writer waited for the stopped tool";
+        const Outcome outcome = finish(pid, kFlatcheck, w.dir.path());
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_TRUE(sameBytes(outcome.out, whole.out));
+        EXPECT_EQ(outcome.err, "");
+    }
+}
+
+// How a writer puts a second file over the scan in place: one write call
+// (and its times put back, as `cp -p` or `rsync -t --inplace` do), or through
+// a shared mapping it makes.
+enum class InPlace { writeCall, mapping };
+
+void writeInPlace(InPlace how, const std::string& path, const std::string& bytes,
+                  const struct stat& times) {
+    if (how == InPlace::mapping) {
+        korvtest::SharedMapping(path).copyIn(bytes);
+        return;
+    }
     const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
@@ -1076,24 +1229,28 @@ void rewriteInPlace(const std::string& path, const std::string& bytes, const str
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), put, 0), 0);
 }
 
-TEST(ToolRun, AScanFileRewrittenInPlaceWithItsTimesPutBackIsNeverReportedMixed) {
-    // While the tool reads the first file, this process writes the second
-    // over it (same size) and puts the modification time back: the tool
-    // reports the first file, or the second when the write came before its
-    // open, or fails the read; never a report of neither.
-    constexpr int kRaces = 40;
+TEST(ToolRun, AScanFileRewrittenInPlaceWhileAToolReadsItIsNeverReportedMixed) {
+    // While the tool reads the first file, this process writes the second over
+    // it (same size), starting after the tool's open at a random moment of
+    // the time a whole run takes. Every run ends with the first file's
+    // report, the second's, or the read failure: never a report of neither,
+    // for the file's owner and for another user alike.
+    constexpr int kRaces = 30;
     const std::string failed = transFailure("ETransReadScanSectionFailed");
+    SharedWorkspace w;
+    const std::string otherUser = noOtherUser(w);
+    const std::string changed = scanLost(w.scan, "read", "it changed while it was read");
     for (const bool balls : {false, true}) {
-        const std::string tool = balls ? kBallcheck : kFlatcheck;
+        const std::string tool = w.tool(balls ? kBallcheck : kFlatcheck);
         const std::string first = sameSizeScan(balls, 100, 6, 80);
         const std::string second = sameSizeScan(balls, 900, 6, 80);
         ASSERT_EQ(first.size(), second.size());
-        Workspace w(second);
-        const Outcome two = w.runTool(tool);
+        w.write(second);
+        const ChildOutcome two = runWith(w.as(true), tool, {w.scan, w.log}, w.dir.path());
         const std::string twoLog = w.logText();
-        korvtest::writeFile(w.scan, first);
+        w.write(first);
         const auto started = std::chrono::steady_clock::now();
-        const Outcome one = w.runTool(tool);
+        const ChildOutcome one = runWith(w.as(true), tool, {w.scan, w.log}, w.dir.path());
         const auto runTime = std::chrono::steady_clock::now() - started;
         const std::string oneLog = w.logText();
         ASSERT_EQ(one.status, 0) << tool;
@@ -1101,252 +1258,50 @@ TEST(ToolRun, AScanFileRewrittenInPlaceWithItsTimesPutBackIsNeverReportedMixed) 
         ASSERT_NE(one.out, two.out) << tool << ": the two files must give two reports";
         struct stat times {};
         ASSERT_EQ(stat(w.scan.c_str(), &times), 0);
-        int seenFirst = 0, seenSecond = 0, seenFailed = 0;
-        for (int race = 0; race < kRaces; ++race) {
-            SCOPED_TRACE(tool + " race " + std::to_string(race));
-            rewriteInPlace(w.scan, first, times);
-            // The write starts anywhere from the tool's start to the end of
-            // the time a whole run took.
-            const auto delay = runTime * race / kRaces;
-            const pid_t pid = start(tool, {w.scan, w.log}, w.dir.path());
-            std::this_thread::sleep_for(delay);
-            rewriteInPlace(w.scan, second, times);
-            const Outcome outcome = finish(pid, tool, w.dir.path());
-            if (outcome.status == 0 && outcome.out == one.out) {
-                ++seenFirst;
-                EXPECT_TRUE(sameBytes(w.logText(), oneLog));
-            } else if (outcome.status == 0 && outcome.out == two.out) {
-                ++seenSecond;
-                EXPECT_TRUE(sameBytes(w.logText(), twoLog));
-            } else {
-                ++seenFailed;
-                EXPECT_EQ(outcome.status, 1);
-                EXPECT_EQ(outcome.out, failed);
-                // The writer's open, where the tool holds a lease; else its write.
-                EXPECT_TRUE(
-                    outcome.err ==
-                        scanLost(w.scan, "read", "it is being written by another process") ||
-                    outcome.err == scanLost(w.scan, "read", "it changed while it was read"))
-                    << outcome.err;
-                EXPECT_EQ(w.logText(), "");
-            }
-        }
-        std::cout << tool << ": " << seenFirst << " first, " << seenSecond << " second, "
-                  << seenFailed << " failed of " << kRaces << std::endl;
-    }
-}
-
-TEST(ToolRun, AScanFileAWriterKeepsMappedAndCopiesIntoIsNeverReportedMixed) {
-    // A writer keeps the scan file mapped shared and writable, as an editor or
-    // a database does. In half of the races it wrote the first file through
-    // the mapping just before the tool started, in the other half it maps the
-    // file only after the delay; then it copies the second file in while the
-    // tool reads. A write into pages already written changes neither the size
-    // nor the times and makes no change notification. The tool reports the
-    // first file, or fails the read as one being written by another process;
-    // never a report of neither, and the writer is never held up by the tool.
-    constexpr int kRaces = 100;
-    const TemporaryDirectory probe;
-    const std::string refusal = korvtest::readLeaseRefusal(probe.path());
-    if (!refusal.empty()) {
-        GTEST_SKIP() << "the system tells writers only to a lease holder (" << refusal
-                     << "); without a lease a write into a mapping is not seen";
-    }
-    const std::string failed = transFailure("ETransReadScanSectionFailed");
-    for (const bool balls : {false, true}) {
-        const std::string tool = balls ? kBallcheck : kFlatcheck;
-        const std::string first = sameSizeScan(balls, 100, 4, 20);
-        const std::string second = sameSizeScan(balls, 900, 4, 20);
-        ASSERT_EQ(first.size(), second.size());
-        Workspace w(second);
-        const Outcome two = w.runTool(tool);
-        korvtest::writeFile(w.scan, first);
-        const auto started = std::chrono::steady_clock::now();
-        const Outcome one = w.runTool(tool);
-        const auto runTime = std::chrono::steady_clock::now() - started;
-        const std::string oneLog = w.logText();
-        ASSERT_EQ(one.status, 0) << tool;
-        ASSERT_EQ(two.status, 0) << tool;
-        ASSERT_NE(one.out, two.out) << tool << ": the two files must give two reports";
-        std::mt19937 random(balls ? 4201 : 4200);
+        std::mt19937 random(balls ? 4501 : 4500);
         std::uniform_int_distribution<long long> delays(
             0, std::chrono::duration_cast<std::chrono::microseconds>(runTime).count());
-        int seenFirst = 0, seenFailed = 0;
-        for (int race = 0; race < kRaces; ++race) {
-            SCOPED_TRACE(tool + " race " + std::to_string(race));
-            const bool mappedBefore = race % 2 == 0;
-            const std::chrono::microseconds delay(delays(random));
-            korvtest::writeFile(w.scan, first);
-            std::optional<korvtest::SharedMapping> mapping;
-            if (mappedBefore) {
-                mapping.emplace(w.scan);
-                mapping->copyIn(first);
+        for (const bool owner : {true, false}) {
+            if (!owner && !otherUser.empty()) {
+                std::cout << "not as another user: " << otherUser << std::endl;
+                continue;
             }
-            const pid_t pid = start(tool, {w.scan, w.log}, w.dir.path());
-            std::this_thread::sleep_for(delay);
-            if (!mappedBefore) {
-                const auto opening = std::chrono::steady_clock::now();
-                mapping.emplace(w.scan);
-                EXPECT_LT(std::chrono::steady_clock::now() - opening, std::chrono::seconds(2))
-                    << "the writer waited for the tool's lease to time out";
-            }
-            mapping->copyIn(second);
-            const Outcome outcome = finish(pid, tool, w.dir.path());
-            mapping.reset();
-            if (outcome.status == 0 && outcome.out == one.out) {
-                ++seenFirst;
-                EXPECT_EQ(outcome.err, "");
-                EXPECT_TRUE(sameBytes(w.logText(), oneLog));
-            } else {
-                ++seenFailed;
-                EXPECT_EQ(outcome.status, 1) << (outcome.out == two.out ? "the second file"
-                                                                         : "neither file");
-                EXPECT_EQ(outcome.out, failed);
-                EXPECT_EQ(outcome.err,
-                          scanLost(w.scan, "read", "it is being written by another process"));
-                EXPECT_EQ(w.logText(), "");
-            }
-        }
-        std::cout << tool << ": " << seenFirst << " first, " << seenFailed << " failed of "
-                  << kRaces << std::endl;
-    }
-}
-
-// The line on the error stream of a scan file whose writes the run may not
-// all see.
-std::string scanUnwatched(const std::string& scan, int error) {
-    return "Warning: the scan file \"" + scan + "\" could not be watched for changes (" +
-           std::strerror(error) + "): on its file system a write within a second of its open "
-           "may go unseen\n";
-}
-
-// The first of `names` found in the usual folders of programs, or "".
-std::string program(std::initializer_list<const char*> names) {
-    for (const char* folder : {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
-        for (const char* name : names) {
-            const std::string path = std::string(folder) + "/" + name;
-            if (access(path.c_str(), X_OK) == 0) {
-                return path;
+            for (const InPlace how : {InPlace::writeCall, InPlace::mapping}) {
+                int seenFirst = 0, seenSecond = 0, seenFailed = 0;
+                const std::string what = tool + (owner ? ", the owner" : ", another user") +
+                                         (how == InPlace::mapping ? ", a mapping" : ", a write");
+                for (int race = 0; race < kRaces; ++race) {
+                    SCOPED_TRACE(what + ", race " + std::to_string(race));
+                    writeInPlace(InPlace::writeCall, w.scan, first, times);
+                    const std::chrono::microseconds delay(delays(random));
+                    int report[2];
+                    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+                    const pid_t pid =
+                        startWith(w.as(owner), tool, {w.scan, w.log}, w.dir.path(), report[1]);
+                    close(report[1]);
+                    close(report[0]);
+                    ASSERT_TRUE(waitForOpen(pid, w.scan)) << "the tool never opened the scan";
+                    std::this_thread::sleep_for(delay);
+                    writeInPlace(how, w.scan, second, times);
+                    const Outcome outcome = finish(pid, tool, w.dir.path());
+                    if (outcome.status == 0 && outcome.out == one.out) {
+                        ++seenFirst;
+                        EXPECT_TRUE(sameBytes(w.logText(), oneLog));
+                    } else if (outcome.status == 0 && outcome.out == two.out) {
+                        ++seenSecond;
+                        EXPECT_TRUE(sameBytes(w.logText(), twoLog));
+                    } else {
+                        ++seenFailed;
+                        EXPECT_EQ(outcome.status, 1);
+                        EXPECT_EQ(outcome.out, failed);
+                        EXPECT_EQ(outcome.err, changed);
+                        EXPECT_EQ(w.logText(), "");
+                    }
+                }
+                std::cout << what << ": " << seenFirst << " first, " << seenSecond
+                          << " second, " << seenFailed << " failed of " << kRaces << std::endl;
             }
         }
-    }
-    return "";
-}
-
-TEST(ToolRun, AScanFileThatCannotBeWatchedOnAFileSystemOfWholeSecondsIsSaid) {
-    // The scan file lies on an ext2 image of 128-byte inodes, whose time
-    // stamps count whole seconds, mounted read-only in a mount namespace of
-    // the tool's own; it belongs to the user nobody. Without a lease (the
-    // tool runs as root without CAP_LEASE, so it is not the owner and may
-    // not lease any file) only the change notification sees a second write
-    // within the second of the open; when it cannot be had, one line says
-    // so, and the run is as ever. With a lease, or with the notification,
-    // nothing is said.
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "mounting a file system of whole seconds needs root";
-    }
-    const std::string mkfs = program({"mkfs.ext2", "mke2fs"});
-    const std::string unshare = program({"unshare"});
-    const std::string setpriv = program({"setpriv"});
-    if (mkfs.empty() || unshare.empty() || setpriv.empty()) {
-        GTEST_SKIP() << "needs mkfs.ext2, unshare and setpriv";
-    }
-    const Golden g = goldens()[2];
-    TemporaryDirectory dir;
-    const std::string source = dir.path() + "/source";
-    const std::string image = dir.path() + "/seconds.img";
-    const std::string mounted = dir.path() + "/mounted";
-    ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(mounted.c_str(), 0755), 0);
-    // The second name shows its control bytes as \\xhh in the line.
-    const std::string oddName = "odd\n\x1b[2J.bin";
-    for (const std::string& name : {std::string("scan.bin"), oddName}) {
-        korvtest::writeFile(source + "/" + name, g.scan);
-        ASSERT_EQ(chown((source + "/" + name).c_str(), 65534, 65534), 0);
-        ASSERT_EQ(chmod((source + "/" + name).c_str(), 0644), 0);
-    }
-    const Outcome made =
-        run(mkfs, {"-q", "-F", "-I", "128", "-d", source, image, "4M"}, dir.path());
-    if (made.status != 0) {
-        GTEST_SKIP() << "mkfs.ext2 cannot make an image with files in it: " << made.err;
-    }
-    // In a mount namespace of its own: the image, /proc hidden or not, the
-    // limit of descriptors or none, then the tool.
-    const std::string inNamespace =
-        "mount --make-rprivate / && mount -o loop,ro \"$1\" \"$2\" || exit 1\n"
-        "if [ \"$3\" = 1 ]; then mount -t tmpfs none /proc || exit 1; fi\n"
-        "if [ \"$4\" != 0 ]; then ulimit -n \"$4\"; fi\n"
-        "shift 4\n"
-        "exec \"$@\"\n";
-    const std::string scan = mounted + "/scan.bin";
-    const std::string log = dir.path() + "/measure.log";
-    // The tool gets descriptors 0 to 2 only, whatever this process was given.
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        const int fd = std::stoi(entry.path().filename().string());
-        if (fd > 2) {
-            fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
-        }
-    }
-    const std::string odd = mounted + "/" + oddName;
-    struct Case {
-        const char* what;
-        bool leased;
-        bool hideProc;
-        int descriptors;
-        std::string err;
-        std::string scan;
-    };
-    // Descriptors 0 to 2, the log and the scan file: 5 leave no room for the
-    // notification.
-    const Case cases[] = {
-        {"no lease, no room for another descriptor", false, false, 5,
-         scanUnwatched(scan, EMFILE), scan},
-        {"no lease, no /proc", false, true, 0, scanUnwatched(scan, ENOENT), scan},
-        {"no lease, no /proc, a name with control bytes", false, true, 0,
-         scanUnwatched(mounted + "/odd\\x0a\\x1b[2J.bin", ENOENT), odd},
-        {"no lease, the notification", false, false, 0, "", scan},
-        {"a lease, no room for another descriptor", true, false, 5, "", scan},
-        {"a lease, no /proc", true, true, 0, "", scan},
-    };
-    // What the cases start, each way, first with a program that does nothing:
-    // a machine that cannot make the namespace, mount the image, hide /proc
-    // or drop the capability skips the test.
-    auto command = [&](bool leased, bool hideProc, int descriptors,
-                       const std::vector<std::string>& program) {
-        std::vector<std::string> args = {"-m"};
-        if (!leased) {
-            args.insert(args.end(), {setpriv, "--bounding-set=-lease"});
-        }
-        args.insert(args.end(), {"sh", "-c", inNamespace, "sh", image, mounted,
-                                 hideProc ? "1" : "0", std::to_string(descriptors)});
-        args.insert(args.end(), program.begin(), program.end());
-        return args;
-    };
-    for (const bool leased : {false, true}) {
-        const Outcome probe = run(unshare, command(leased, true, 0, {"true"}), dir.path());
-        if (probe.status != 0) {
-            GTEST_SKIP() << "a mount namespace with the image and without /proc"
-                         << (leased ? "" : " and CAP_LEASE") << " cannot be made here: "
-                         << probe.err;
-        }
-    }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-#if defined(__SANITIZE_ADDRESS__)
-        // The sanitizers read /proc for their own report, and their checks
-        // of an object's type take a pipe: a tool without /proc or without
-        // room for another descriptor cannot run under them.
-        if (c.descriptors != 0 || c.hideProc) {
-            continue;
-        }
-#endif
-        const Outcome outcome =
-            run(unshare, command(c.leased, c.hideProc, c.descriptors, {g.tool, c.scan, log}),
-                dir.path());
-        EXPECT_EQ(outcome.status, 0) << outcome.err;
-        EXPECT_EQ(outcome.out, g.out);
-        EXPECT_EQ(outcome.err, c.err);
-        EXPECT_EQ(readFile(log), g.log);
     }
 }
 
@@ -1672,90 +1627,6 @@ TEST(ToolRun, RefusesAConsoleThatIsTheScanFile) {
             EXPECT_EQ(outcome.err, c.stderrFlags != 0 ? "" : line);
         }
     }
-}
-
-// An overlay shows the file of its lower layer (or, once copied up, of its
-// upper one) under another device and inode. The log or the console named
-// through the other side is the scan all the same and is refused: nothing is
-// written, the lower file and the overlay's view keep the scan's bytes.
-// Needs a mount namespace and an overlay mount of its own (root, a kernel
-// with overlayfs).
-TEST(ToolRun, RefusesALogOrConsoleThatIsTheScanSeenThroughAnOverlay) {
-    if (unshare(CLONE_NEWNS) != 0) {
-        GTEST_SKIP() << "no mount namespace of its own here: " << std::strerror(errno);
-    }
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        GTEST_SKIP() << "the mounts cannot be made private: " << std::strerror(errno);
-    }
-    TemporaryDirectory dir;
-    const std::string lower = dir.path() + "/lower";
-    const std::string upper = dir.path() + "/upper";
-    const std::string merged = dir.path() + "/merged";
-    for (const std::string& folder : {lower, upper, merged, dir.path() + "/work"}) {
-        fs::create_directory(folder);
-    }
-    const std::string bytes = scanFile({flatSection()});
-    korvtest::writeFile(lower + "/scan.bin", bytes);
-    const std::string options =
-        "lowerdir=" + lower + ",upperdir=" + upper + ",workdir=" + dir.path() + "/work";
-    if (mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) != 0) {
-        GTEST_SKIP() << "no overlay mount here: " << std::strerror(errno);
-    }
-    struct Unmount {
-        std::string path;
-        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-    } unmount{merged};
-
-    enum class Output { log, console };
-    struct Case {
-        const char* what;
-        std::string scan;
-        std::string other;  // the log, or the file standard output appends to
-        Output output;
-    };
-    const std::string below = lower + "/scan.bin";
-    const std::string shown = merged + "/scan.bin";
-    const Case cases[] = {
-        {"the log is the lower file of the scan", shown, below, Output::log},
-        {"standard output appends to the lower file of the scan", shown, below, Output::console},
-    };
-    const std::string logLine = "Error: the log file must not be the scan file.\n";
-    const std::string consoleLine = "Error: the console must not be the scan file.\n";
-    auto runCase = [&](const Case& c) {
-        SCOPED_TRACE(c.what);
-        ChildSetup setup;
-        std::string log = dir.path() + "/measure.log";
-        if (c.output == Output::log) {
-            log = c.other;
-        } else {
-            setup.stdoutFd = open(c.other.c_str(), O_WRONLY | O_APPEND);
-        }
-        const ChildOutcome outcome = runWith(setup, kFlatcheck, {c.scan, log}, dir.path());
-        if (setup.stdoutFd >= 0) {
-            close(setup.stdoutFd);
-        }
-        EXPECT_EQ(outcome.setupFailure, "");
-        EXPECT_EQ(outcome.status, 255);
-        EXPECT_EQ(outcome.err, c.output == Output::log ? logLine : consoleLine);
-        EXPECT_EQ(readFile(below), bytes) << "the lower file is untouched";
-        EXPECT_EQ(readFile(shown), bytes) << "the overlay's view is untouched";
-    };
-    for (const Case& c : cases) {
-        runCase(c);
-        EXPECT_FALSE(fs::exists(upper + "/scan.bin")) << "nothing was copied up";
-    }
-    // The log's open for writing copies the file up, with the same contents.
-    runCase({"the log is the overlay's view of the scan", below, shown, Output::log});
-    // Once copied up, the overlay shows the upper file.
-    {
-        std::ofstream copyUp(shown, std::ios::binary | std::ios::app);
-        ASSERT_TRUE(copyUp.good());
-    }
-    ASSERT_TRUE(fs::exists(upper + "/scan.bin"));
-    runCase({"the log is the upper file of a scan copied up", shown, upper + "/scan.bin",
-             Output::log});
-    runCase({"standard output appends to the upper file of a scan copied up", shown,
-             upper + "/scan.bin", Output::console});
 }
 
 // A feature whose measure throws what it is told to; its profile runs in this

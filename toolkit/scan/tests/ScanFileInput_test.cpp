@@ -2,17 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "FileWriters.h"
 #include "ScanFileProblem.h"
@@ -132,88 +130,100 @@ TEST(ScanFileInput, AFileThatCannotBeOpenedTellsWhichAndWhy) {
     }
 }
 
-// A scan file on a file system where the system tells writers to a lease
-// holder; skipped elsewhere.
-class LeasedScanFile : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        const std::string refusal = korvtest::readLeaseRefusal(dir.path());
-        if (!refusal.empty()) {
-            GTEST_SKIP() << "the system tells writers only to a lease holder (" << refusal
-                         << ")";
-        }
-        korvtest::writeFile(path, kBytes);
-    }
-
+// Neither another process that holds the file open for writing or mapped
+// writable and writes nothing, nor a writer's open, blocking or not, changes
+// what the reader sees or waits for the reader: the file is unchanged until
+// something is written.
+TEST(ScanFileInput, AWriterThatOpensOrHoldsTheFileWithoutWritingIsNeitherSeenNorHeldUp) {
     TemporaryDirectory dir;
     const std::string path = dir.path() + "/scan.bin";
-};
-
-TEST_F(LeasedScanFile, AFileAnotherProcessHasOpenForWritingOrMappedWritableIsBeingWritten) {
-    struct Case {
-        const char* what;
-        OtherWriter::Hold hold;
-    };
-    const Case cases[] = {
-        {"open for writing", OtherWriter::Hold::kOpenForWriting},
-        {"mapped shared and writable, its descriptor closed", OtherWriter::Hold::kMappedWritable},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        korvtest::writeFile(path, kBytes);
-        const OtherWriter writer(path, c.hold);
+    korvtest::writeFile(path, kBytes);
+    for (const OtherWriter::Hold hold :
+         {OtherWriter::Hold::kOpenForWriting, OtherWriter::Hold::kMappedWritable}) {
+        SCOPED_TRACE(hold == OtherWriter::Hold::kOpenForWriting ? "held open for writing"
+                                                                : "held mapped writable");
+        const OtherWriter holder(path, hold);
         const ScanFileInput input(path);
-        // Nothing has been written since: only the writer's open tells.
-        EXPECT_EQ(input.change(), ScanFileInput::Change::kWritten);
-        EXPECT_FALSE(input.unchanged());
-        EXPECT_FALSE(input.unchanged()) << "a change once seen stays seen";
+        for (const int flags : {O_WRONLY, O_WRONLY | O_NONBLOCK, O_RDWR | O_NONBLOCK}) {
+            int error = 0;
+            const double seconds = korvtest::otherProcessOpenSeconds(path, flags, &error);
+            EXPECT_GE(seconds, 0.0) << "the writer's open was refused: " << std::strerror(error);
+            EXPECT_LT(seconds, 1.0) << "the writer's open waited for the reader";
+        }
+        std::string copy(kBytes.size(), '\0');
+        ASSERT_TRUE(input.readAt(0, &copy[0], copy.size()));
+        EXPECT_EQ(copy, kBytes);
+        EXPECT_TRUE(input.unchanged());
     }
 }
 
-// A program may block the signal of a lease break in its threads: then no
-// break is marked for the reader, and each look asks the lease itself, gives
-// it up and sees the writer.
-TEST_F(LeasedScanFile, AWriterIsSeenAndNotHeldUpWhereTheLeaseSignalIsBlocked) {
-    sigset_t lease, before;
-    sigemptyset(&lease);
-    sigaddset(&lease, SIGIO);
-    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &lease, &before), 0);
+namespace {
+
+std::atomic<int> gHostSignals{0};
+void countHostSignal(int) {
+    ++gHostSignals;
+}
+
+// The handler of SIGIO now.
+struct sigaction sigioNow() {
+    struct sigaction now {};
+    EXPECT_EQ(::sigaction(SIGIO, nullptr, &now), 0);
+    return now;
+}
+
+}  // namespace
+
+// A host program's handling of SIGIO is its own, before and after a scan is
+// opened: the reader installs nothing, and a writer's open of a scan file the
+// reader has open raises no signal in the host.
+TEST(ScanFileInput, OpeningAScanLeavesTheHostsSignalHandlingAlone) {
+    TemporaryDirectory dir;
+    const std::string path = dir.path() + "/scan.bin";
+    korvtest::writeFile(path, kBytes);
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGIO, nullptr, &before), 0);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ASSERT_EQ(::sigaction(SIGIO, &standard, nullptr), 0);
     {
-        const ScanFileInput input(path);
-        ASSERT_TRUE(input.unchanged());
-        ScanFileInput::Change seen = ScanFileInput::Change::kNone;
-        const double seconds = korvtest::otherProcessOpenSeconds(path, [&] {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (seen == ScanFileInput::Change::kNone &&
-                   std::chrono::steady_clock::now() < until) {
-                seen = input.change();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-        EXPECT_EQ(seen, ScanFileInput::Change::kWritten);
-        EXPECT_GE(seconds, 0.0) << "the writer could not open the file";
-        EXPECT_LT(seconds, 2.0) << "the writer waited for the reader's lease to time out";
+        const ScanFileInput first(path);
+        EXPECT_EQ(sigioNow().sa_handler, SIG_DFL) << "opening a scan installed a handler";
     }
-    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, &before, nullptr), 0);
+    struct sigaction host {};
+    host.sa_handler = countHostSignal;
+    sigemptyset(&host.sa_mask);
+    ASSERT_EQ(::sigaction(SIGIO, &host, nullptr), 0);
+    gHostSignals = 0;
+    {
+        const ScanFileInput second(path);
+        EXPECT_EQ(sigioNow().sa_handler, countHostSignal) << "opening a scan replaced it";
+        int error = 0;
+        const double seconds = korvtest::otherProcessOpenSeconds(path, O_WRONLY, &error);
+        EXPECT_GE(seconds, 0.0) << std::strerror(error);
+        EXPECT_LT(seconds, 1.0) << "the writer's open waited for the reader";
+        EXPECT_TRUE(second.unchanged());
+    }
+    EXPECT_EQ(sigioNow().sa_handler, countHostSignal);
+    EXPECT_EQ(gHostSignals.load(), 0) << "the host got signals it did not ask for";
+    ASSERT_EQ(::sigaction(SIGIO, &before, nullptr), 0);
 }
 
-TEST_F(LeasedScanFile, AWriterThatOpensTheFileLaterIsSeenAndNotHeldUp) {
-    struct stat before {};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
+// One write call that starts after the open is seen, also one that writes
+// the same bytes again or keeps the size.
+TEST(ScanFileInput, OneWriteCallAfterTheOpenIsSeen) {
+    TemporaryDirectory dir;
+    const std::string path = dir.path() + "/scan.bin";
+    for (const std::string& bytes : {kBytes.substr(0, 1), kBytes, std::string(5000, 'b')}) {
+        SCOPED_TRACE(bytes.size());
+        korvtest::writeFile(path, kBytes);
         const ScanFileInput input(path);
         ASSERT_TRUE(input.unchanged());
-        // The lease-break time of the system is tens of seconds; a writer
-        // that waited for it would have been held up by this reader.
-        const double seconds = korvtest::otherProcessOpenSeconds(path);
-        EXPECT_GE(seconds, 0.0) << "the writer could not open the file";
-        EXPECT_LT(seconds, 2.0) << "the writer waited for the reader's lease to time out";
-        // Nothing was written, and the times are as before: only the open tells.
-        struct stat after {};
-        ASSERT_EQ(::stat(path.c_str(), &after), 0);
-        EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
-        EXPECT_EQ(input.change(), ScanFileInput::Change::kWritten);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(input.unchanged()) << "an open writes nothing";
+        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
         EXPECT_FALSE(input.unchanged());
+        ASSERT_EQ(::close(fd), 0);
     }
 }

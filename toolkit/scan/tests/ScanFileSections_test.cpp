@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -139,11 +138,6 @@ TEST(ScanFileSections, AFailedReadNotesTheFileAndWhy) {
     ScanFileBuilder b;
     b.section("one", {line(3), line(3)});
     const std::string bytes = b.bytes();
-    // A writer's open is seen as such where the reader holds a lease.
-    const TemporaryFile probe(bytes);
-    const bool leased = korvtest::readLeaseRefusal(
-                            std::filesystem::path(probe.path()).parent_path().string())
-                            .empty();
     enum class Step { kCut, kWrite, kSetTimes };
     struct Case {
         const char* what;
@@ -152,8 +146,7 @@ TEST(ScanFileSections, AFailedReadNotesTheFileAndWhy) {
     };
     const Case cases[] = {
         {"cut short", Step::kCut, "it was cut short while it was read"},
-        {"written to", Step::kWrite,
-         leased ? "it is being written by another process" : "it changed while it was read"},
+        {"written to", Step::kWrite, "it changed while it was read"},
         {"its times set", Step::kSetTimes, "it changed while it was read"},
     };
     for (const Case& c : cases) {
