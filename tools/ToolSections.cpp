@@ -5,11 +5,9 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
 #include <exception>
-#include <functional>
 #include <future>
 #include <mutex>
 #include <new>
@@ -29,6 +27,11 @@
 namespace KORV {
 
 namespace {
+
+// Heap bytes that a section in flight may hold at least, beside its slabs.
+constexpr std::size_t kHeapBytes = std::size_t(4) << 20;
+// Address space of a heap arena.
+constexpr std::size_t kArenaBytes = std::size_t(64) << 20;
 
 // Bytes that a section holds while it is measured: its scan points and the
 // feature scan points of the working copy, each with its pointer in a line.
@@ -58,86 +61,40 @@ unsigned availableCores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// Whether `error` is a failed allocation.
-bool ranOutOfMemory(const std::exception_ptr& error) {
-    if (error == nullptr) {
-        return false;
-    }
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::bad_alloc&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-// Hands out the sections in order, keeping the bytes of the sections in flight
-// within the budget (a section is always let through when none is in flight),
-// and stops handing out after a failed section, and after a section that ran
-// out of memory: the run then measures the rest one at a time (see
-// measureSections).
+// Hands out the sections in order, and stops handing out after a failed one.
 class SectionQueue {
   public:
-    SectionQueue(const ScanFileSections& file, std::vector<SectionOutcome>& outcomes)
-        : file_(file),
-          outcomes_(outcomes),
-          budget_(kInFlightBytesPerRecord * fileRecords(file)),
-          end_(file.sections().size()),
-          shortOfMemory_(file.sections().size()) {}
+    explicit SectionQueue(std::vector<SectionOutcome>& outcomes)
+        : outcomes_(outcomes), end_(outcomes.size()) {}
 
     // The next section to work on, or false when there is none.
     bool take(std::size_t& index) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            if (next_ >= end_ || next_ >= shortOfMemory_) {
-                return false;
-            }
-            const double bytes = sectionBytes(file_.sections()[next_]);
-            if (count_ == 0 || inFlight_ + bytes <= budget_) {
-                index = next_++;
-                inFlight_ += bytes;
-                ++count_;
-                return true;
-            }
-            room_.wait(lock);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (next_ >= end_) {
+            return false;
         }
+        index = next_++;
+        return true;
     }
 
-    // Section `index` is done; a failed one ends the work after it, one that
-    // ran out of memory the work from it on.
-    void done(std::size_t index, bool failed, bool outOfMemory) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            inFlight_ -= sectionBytes(file_.sections()[index]);
-            --count_;
-            if (failed && outOfMemory) {
-                shortOfMemory_ = std::min(shortOfMemory_, index);
-            } else if (failed) {
-                end_ = std::min(end_, index + 1);
-            }
+    // Section `index` is done; a failed one ends the work after it.
+    void done(std::size_t index, bool failed) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failed) {
+            end_ = std::min(end_, index + 1);
         }
-        room_.notify_all();
     }
 
     // How many sections may have outcomes: up to the first failed one.
     std::size_t end() const { return end_; }
-    // The first section that ran out of memory; the number of sections when none did.
-    std::size_t shortOfMemory() const { return shortOfMemory_; }
 
     std::vector<SectionOutcome>& outcomes() { return outcomes_; }
 
   private:
-    const ScanFileSections& file_;
     std::vector<SectionOutcome>& outcomes_;
-    const double budget_;
     std::mutex mutex_;
-    std::condition_variable room_;
     std::size_t next_ = 0;
-    std::size_t end_;            // sections past the first failed one are not handed out
-    std::size_t shortOfMemory_;  // nor those from the first that ran out of memory on
-    double inFlight_ = 0;
-    std::size_t count_ = 0;  // sections in flight
+    std::size_t end_;  // sections past the first failed one are not handed out
 };
 
 // Decodes, measures, shows and logs one section. A patch gets the moments of
@@ -178,85 +135,66 @@ void measureOne(const ScanFileSections& file, const ScanFileSections::Section& s
     outcome.log = log.str();
 }
 
-// Measures section `index` into `outcome`, afresh; whether it failed, and
-// whether for want of memory.
-void measureInto(const ScanFileSections& file, std::size_t index, const ToolProfile& tool,
-                 _FeatCommon<double>& feature, SectionOutcome& outcome, bool& failed,
-                 bool& outOfMemory) {
-    outcome = SectionOutcome();
-    try {
-        measureOne(file, file.sections()[index], tool, feature, outcome);
-    } catch (...) {
-        // Only the copies of the texts can fail here.
-        outcome.error = std::current_exception();
-    }
-    failed = outcome.readError != nullptr || outcome.error != nullptr;
-    outOfMemory = ranOutOfMemory(outcome.readError) || ranOutOfMemory(outcome.error);
-}
-
 void work(SectionQueue& queue, const ScanFileSections& file, const ToolProfile& tool,
           _FeatCommon<double>& feature) {
     std::size_t index = 0;
     while (queue.take(index)) {
-        bool failed = false;
-        bool outOfMemory = false;
-        measureInto(file, index, tool, feature, queue.outcomes()[index], failed, outOfMemory);
-        queue.done(index, failed, outOfMemory);
+        SectionOutcome& outcome = queue.outcomes()[index];
+        try {
+            measureOne(file, file.sections()[index], tool, feature, outcome);
+        } catch (...) {
+            // Only the copies of the texts can fail here.
+            outcome.error = std::current_exception();
+        }
+        queue.done(index, outcome.readError != nullptr || outcome.error != nullptr);
     }
 }
 
-// What the slabs that measured sections give back may keep for the next
-// sections: no more than the sections in flight may hold (at least one
-// section), their slabs counted as mapped, in whole huge pages (two slabs a
-// section: the scan points and the working copy).
-std::size_t keptSlabBytes(const ScanFileSections& file, unsigned workers) {
-    constexpr double kHugePage = double(std::size_t(2) << 20);
-    double largest = 0;
+// Reserves the slabs of `workers` sections in flight at once: a section holds
+// two, its scan points and its working copy, each at most as large as those
+// of the file's largest section; and, beside them, room for what the sections
+// in flight hold on the heap (a quarter of their slabs) and for the workers'
+// heap arenas, which goes back to the system for the heap at once. False,
+// with nothing reserved, when the system does not give it all.
+bool reserveSections(const ScanFileSections& file, unsigned workers) {
+    std::size_t points = 0;
+    std::size_t copies = 0;
     for (const ScanFileSections::Section& section : file.sections()) {
-        largest = std::max(largest, sectionBytes(section));
+        const std::size_t records = std::size_t(section.header.pointsPerLine);
+        const std::size_t lines = std::size_t(section.header.numLines);
+        points = std::max(points, lines * _ScanLine<double>::slabBytes<_ScanPoint<double>>(records));
+        copies =
+            std::max(copies, lines * _ScanLine<double>::slabBytes<_FeatScanPoint<double>>(records));
     }
-    const double inFlight = std::max(kInFlightBytesPerRecord * fileRecords(file), largest);
-    return static_cast<std::size_t>(inFlight + 2.0 * kHugePage * std::max(1u, workers));
-}
-
-// Address space that a run on `workers` workers may hold beyond what it holds
-// before: a heap arena per worker and one more being made, the slabs in
-// flight and kept, the workers' stacks and read buffers.
-std::size_t runBytes(const ScanFileSections& file, unsigned workers) {
-    constexpr std::size_t kArenaBytes = std::size_t(64) << 20;
-    constexpr std::size_t kReadBytes = std::size_t(1) << 20;
-    return kArenaBytes * (workers + 1) + 2 * keptSlabBytes(file, workers) +
-           workers * (ToolThread::kStackBytes + kReadBytes);
-}
-
-// Address space that `workers` workers may hold beyond what the run holds
-// before, with a section of the largest size each: its slabs with a margin
-// for their rounding to huge pages and the heap's own, the worker's stack
-// and read buffer.
-double parallelBytes(const ScanFileSections& file, unsigned workers) {
-    constexpr double kHugePage = double(std::size_t(2) << 20);
-    constexpr double kReadBytes = double(std::size_t(1) << 20);
-    double largest = 0;
-    for (const ScanFileSections::Section& section : file.sections()) {
-        largest = std::max(largest, sectionBytes(section));
+    std::vector<std::size_t> slabs;
+    for (unsigned w = 0; w < workers; ++w) {
+        slabs.push_back(points);
+        slabs.push_back(copies);
     }
-    const double perWorker =
-        1.5 * largest + 4.0 * kHugePage + double(ToolThread::kStackBytes) + kReadBytes;
-    return double(workers) * perWorker;
-}
-
-// Whether the memory limits have room for `bytes` more now: so much is
-// mapped, untouched, and given back at once. Private writable memory, as the
-// heap, the slabs and the stacks are: the data limit (ulimit -d) counts it,
-// as the address-space limit (ulimit -v) counts any mapping.
-bool memoryHasRoom(std::size_t bytes) {
-    void* const reserved = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (reserved == MAP_FAILED) {
+    if (!ScanPointSlab::reserve(slabs.data(), slabs.size())) {
         return false;
     }
-    ::munmap(reserved, bytes);
-    return true;
+    // The heap's room is writable memory, which both limits count; an arena
+    // of its own for each worker after the first reserves address space, and
+    // one more while it is made.
+    const std::size_t heap = std::max<std::size_t>(kHeapBytes, (points + copies) / 4) * workers;
+    const std::size_t arenas = kArenaBytes * workers;
+    void* const room =
+        ::mmap(nullptr, heap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* const space =
+        workers > 1 ? ::mmap(nullptr, arenas, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                    : nullptr;
+    const bool fits = room != MAP_FAILED && space != MAP_FAILED;
+    if (room != MAP_FAILED) {
+        ::munmap(room, heap);
+    }
+    if (space != MAP_FAILED && space != nullptr) {
+        ::munmap(space, arenas);
+    }
+    if (!fits) {
+        ScanPointSlab::reserve(nullptr, 0);
+    }
+    return fits;
 }
 
 // The calling thread's first allocation gives it its heap arena.
@@ -282,30 +220,23 @@ unsigned sectionWorkers(const ScanFileSections& file) {
 }
 
 std::vector<SectionOutcome> measureSections(const ScanFileSections& file, const ToolProfile& tool,
-                                            _FeatCommon<double>& feature, unsigned workers,
-                                            const std::function<void()>& release) {
+                                            _FeatCommon<double>& feature, unsigned workers) {
     std::vector<SectionOutcome> outcomes(file.sections().size());
-    SectionQueue queue(file, outcomes);
+    SectionQueue queue(outcomes);
 
-    // No more workers than the memory limits have room for, each with a
-    // section in flight: under a limit the run goes one section at a time,
-    // as on one core, rather than fail in parallel and start again with a
-    // heap that the parallel work left spread out.
-    while (workers > 1 &&
-           !memoryHasRoom(static_cast<std::size_t>(parallelBytes(file, workers)))) {
+    // What the sections in flight will hold is reserved before any section
+    // thread starts, for as many workers as the memory limits have room:
+    // under a limit the run goes on fewer, down to one (whose slabs are made
+    // as it goes when even its reservation fails), and so ends the same way
+    // on every run, whatever its scheduling.
+    while (!reserveSections(file, workers) && workers > 1) {
         --workers;
     }
-    ScanPointSlab::keepAtMost(keptSlabBytes(file, workers));
-
     // One heap arena per worker, so that the workers' allocations do not wait
-    // for each other, when the memory limits have room for all that the run
-    // may hold with them; one arena for all otherwise. An arena reserves
-    // 64 MB of address space (twice that while it is made), so each is made
-    // before any section is handed out, one worker after the other: what a
-    // run reserves, and so how it ends under a limit, does not depend on
-    // scheduling.
-    const bool ownArenas = workers > 1 && memoryHasRoom(runBytes(file, workers));
-    mallopt(M_ARENA_MAX, ownArenas ? static_cast<int>(workers) : 1);
+    // for each other; each is made before any section is handed out, one
+    // worker after the other, so that what a run holds does not depend on
+    // scheduling either.
+    mallopt(M_ARENA_MAX, static_cast<int>(workers));
 
     {
         // The other workers' features and threads; a worker that cannot be
@@ -332,35 +263,7 @@ std::vector<SectionOutcome> measureSections(const ScanFileSections& file, const 
         work(queue, file, tool, feature);
         threads.clear();  // waits for every thread and gives its stack back
     }
-
-    // A section that ran out of memory, beside others or not, is no failure
-    // yet: what the run held for the work in parallel goes (the other
-    // workers, their stacks and features, the slabs kept, the heap's free
-    // top, and what `release` frees), and the sections from it on are
-    // measured one at a time on this thread, the ones measured after it in
-    // parallel again too. Only a section that does not fit alone then fails
-    // the run, whatever the cores and the scheduling.
-    std::size_t end = queue.end();
-    const std::size_t restart = queue.shortOfMemory();
-    if (restart < end) {
-        for (std::size_t i = restart; i < outcomes.size(); ++i) {
-            outcomes[i] = SectionOutcome();
-        }
-        ScanPointSlab::keepAtMost(0);
-        if (release) {
-            release();
-        }
-        malloc_trim(0);
-        for (std::size_t i = restart; i < end; ++i) {
-            bool failed = false;
-            bool outOfMemory = false;
-            measureInto(file, i, tool, feature, outcomes[i], failed, outOfMemory);
-            if (failed) {
-                end = i + 1;
-            }
-        }
-    }
-    outcomes.resize(std::min(outcomes.size(), end));
+    outcomes.resize(std::min(outcomes.size(), queue.end()));
     return outcomes;
 }
 

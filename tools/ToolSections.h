@@ -10,14 +10,16 @@
 // makeFeature), so every feature and every scan set is used by one thread at
 // a time. Workers take the sections in file order; a section that fails
 // (decoding or measuring) ends the loop after it: later sections that are not
-// started yet are not started. A section that runs out of memory is measured
-// again alone once all that the parallel work held is given back, and so are
-// the sections after it, one at a time: a run that fits in its memory one
-// section at a time never fails for the sections that happened to be
-// measured together, nor for its cores or its scheduling.
+// started yet are not started. The slabs of the sections in flight are
+// reserved before the workers start, for as many workers as the memory limits
+// have room: a run under a limit goes on fewer, so it ends the same way every
+// time, whatever its cores or its scheduling.
+//
+// The threads are a decision of speed: the sections are measured in parallel
+// rather than one after the other on the run's one thread; the outcomes and
+// what the run writes are the same.
 
 #include <exception>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,12 +48,9 @@ struct SectionOutcome {
 // of the calling thread, which takes part as one of at most `workers`
 // workers. The result holds one outcome per section up to the first that
 // failed. The memory of the slabs released meanwhile is kept for later slabs
-// within the same budget as the sections in flight (ScanPointSlab::keepAtMost).
-// `release` frees what else the run holds meanwhile, before the sections are
-// measured one at a time for want of memory (it may be empty).
+// (ScanPointSlab::reserve).
 std::vector<SectionOutcome> measureSections(const ScanFileSections& file, const ToolProfile& tool,
-                                            _FeatCommon<double>& feature, unsigned workers,
-                                            const std::function<void()>& release = {});
+                                            _FeatCommon<double>& feature, unsigned workers);
 
 // The workers for `file` on this machine: the cores this process may run on,
 // no more than there are sections, and no more than the sections whose points

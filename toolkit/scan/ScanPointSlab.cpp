@@ -122,32 +122,31 @@ MappingCache& cache() {
     return *theCache;
 }
 
-}  // namespace
-
-ScanPointSlab* ScanPointSlab::create(std::size_t bytes) noexcept {
-    // The slab object itself, then the blocks; rounded to whole huge pages,
-    // plus one huge page of slack to align the start.
+// The mapped bytes of a slab of `bytes`: the slab object itself, then the
+// blocks, rounded to whole huge pages; 0 when too large.
+std::size_t mappedBytes(std::size_t bytes) {
     const std::size_t need = sizeof(ScanPointSlab) + 64 + bytes;
     if (bytes == 0 || need < bytes || need > (SIZE_MAX >> 2)) {
-        return nullptr;
+        return 0;
     }
-    const std::size_t rounded = (need + kHugePage - 1) / kHugePage * kHugePage;
-    std::size_t keptBytes = 0;
-    if (void* const kept = cache().take(rounded, keptBytes)) {
-        g_live.fetch_add(1, std::memory_order_relaxed);
-        return new (kept) ScanPointSlab(kept, keptBytes, sizeof(ScanPointSlab), keptBytes);
-    }
+    return (need + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+// `rounded` bytes (whole huge pages) mapped at a huge-page boundary and
+// advised for huge pages, or null. With `makeRoom`, kept memory is given back
+// when the system gives no more.
+void* mapAligned(std::size_t rounded, bool makeRoom) {
+    // One huge page of slack to align the start, unmapped again.
     const std::size_t mapped = rounded + kHugePage;
     void* raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     // Kept memory never stands in the way of a slab that needs more room
     // than it offers: under a limit of the address space it goes first.
-    if (raw == MAP_FAILED && cache().giveBackAll()) {
+    if (raw == MAP_FAILED && makeRoom && cache().giveBackAll()) {
         raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     }
     if (raw == MAP_FAILED) {
         return nullptr;
     }
-    // Unmap the slack before and after the aligned part.
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw);
     const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
     if (aligned > start) {
@@ -161,8 +160,52 @@ ScanPointSlab* ScanPointSlab::create(std::size_t bytes) noexcept {
 #ifdef MADV_HUGEPAGE
     ::madvise(base, rounded, MADV_HUGEPAGE);
 #endif
+    return base;
+}
+
+}  // namespace
+
+ScanPointSlab* ScanPointSlab::create(std::size_t bytes) noexcept {
+    const std::size_t rounded = mappedBytes(bytes);
+    if (rounded == 0) {
+        return nullptr;
+    }
+    std::size_t keptBytes = 0;
+    if (void* const kept = cache().take(rounded, keptBytes)) {
+        g_live.fetch_add(1, std::memory_order_relaxed);
+        return new (kept) ScanPointSlab(kept, keptBytes, sizeof(ScanPointSlab), keptBytes);
+    }
+    void* const base = mapAligned(rounded, true);
+    if (base == nullptr) {
+        return nullptr;
+    }
     g_live.fetch_add(1, std::memory_order_relaxed);
     return new (base) ScanPointSlab(base, rounded, sizeof(ScanPointSlab), rounded);
+}
+
+bool ScanPointSlab::reserve(const std::size_t* bytes, std::size_t count) noexcept {
+    cache().limit(0);
+    if (count > MappingCache::kSlots) {
+        return false;
+    }
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        total += mappedBytes(bytes[i]);
+    }
+    cache().limit(total);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t rounded = mappedBytes(bytes[i]);
+        if (rounded == 0) {
+            continue;  // no slab is made for it
+        }
+        void* const base = mapAligned(rounded, false);
+        if (base == nullptr) {
+            cache().limit(0);
+            return false;
+        }
+        cache().give(base, rounded);
+    }
+    return true;
 }
 
 void* ScanPointSlab::carve(std::size_t bytes, std::size_t align) noexcept {

@@ -56,6 +56,12 @@ class ScanPointSlab {
     static constexpr std::size_t kDefaultKeptBytes = std::size_t(128) << 20;
     // Bytes of released slabs kept now.
     static std::size_t keptBytes() noexcept;
+    // Gives back what is kept, then maps room for one slab of each of
+    // `count` sizes at `bytes` and keeps it (the bound becomes their sum), so
+    // that slabs of no more than these sizes, as many at a time, are made
+    // without asking the system for memory. False, with nothing kept, when
+    // the system does not give all of them.
+    static bool reserve(const std::size_t* bytes, std::size_t count) noexcept;
 
     // Slabs made and not yet given back, in the whole process.
     static std::size_t live() noexcept;

@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <exception>
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "FeatPatch.h"
@@ -121,51 +119,35 @@ TEST(sectionWorkers, AtLeastOneAndNoMoreThanTheSections) {
     }
 }
 
-TEST(measureSections, KeepsNoMoreReleasedSlabMemoryThanTheSectionsInFlightMayHold) {
-    // Memory kept from before the run, beyond what this file's sections may hold.
+TEST(measureSections, ReservesTheSlabsOfTheSectionsInFlightAndKeepsNoMore) {
+    // Memory kept from before the run, beyond what this file's sections need.
     KORV::ScanPointSlab::keepAtMost(KORV::ScanPointSlab::kDefaultKeptBytes);
-    { const KORV::ScanPointSlab::Handle earlier(std::size_t(8) << 20); }
-    ASSERT_GE(KORV::ScanPointSlab::keptBytes(), std::size_t(8) << 20);
+    { const KORV::ScanPointSlab::Handle earlier(std::size_t(64) << 20); }
+    ASSERT_GE(KORV::ScanPointSlab::keptBytes(), std::size_t(64) << 20);
 
     const korvtest::TemporaryFile file(patches(5).bytes());
+    const std::size_t slabsBefore = KORV::ScanPointSlab::live();
     const std::vector<SectionOutcome> outcomes = measure(file.path(), 2);
     ASSERT_EQ(outcomes.size(), 5u);
-    // The budget of the sections in flight, each of the two workers' two
-    // slabs rounded up to a whole huge page.
-    const double budget = KORV::kInFlightBytesPerRecord * 5 * 30 * 40 + 2 * 2 * double(2 << 20);
-    EXPECT_LE(double(KORV::ScanPointSlab::keptBytes()), budget);
+    EXPECT_EQ(KORV::ScanPointSlab::live(), slabsBefore) << "every slab was given back";
+    // Two workers' two slabs, each of these small sections in one huge page.
+    EXPECT_EQ(KORV::ScanPointSlab::keptBytes(), 2 * 2 * std::size_t(2 << 20));
     KORV::ScanPointSlab::keepAtMost(KORV::ScanPointSlab::kDefaultKeptBytes);
 }
 
 namespace {
 
-// Sections measured at the same moment, and how many measures ran short of
-// memory because of it.
-std::atomic<int> gMeasuring{0};
-std::atomic<int> gCrowded{0};
-// The section whose measure always runs short of memory, even alone; -1 for none.
+// The section whose measure always runs short of memory; -1 for none.
 std::atomic<int> gNeverFits{-1};
 
-// Measures a patch as _FeatPatch does, but runs short of memory whenever
-// another section is measured at the same moment (as a section that fits in
-// the address space only alone), and always for section gNeverFits (the
-// patches of patches() lie at z = 100 k).
-class CrowdedPatch : public KORV::_FeatCommon<double> {
+// Measures a patch as _FeatPatch does, but runs short of memory for section
+// gNeverFits (the patches of patches() lie at z = 100 k).
+class ShortPatch : public KORV::_FeatCommon<double> {
   public:
-    CrowdedPatch() : _FeatCommon<double>("<CrowdedPatchKey/>") {}
+    ShortPatch() : _FeatCommon<double>("<ShortPatchKey/>") {}
     _FeatCommon* measure(const KORV::_ScanSet<double>& set) override {
-        struct Inside {
-            Inside() { ++gMeasuring; }
-            ~Inside() { --gMeasuring; }
-        } inside;
         const double z = set.surfaces[0]->frames[0]->scanLine->points[0]->position[2];
         if (std::lround(z / 100.0) == gNeverFits.load()) {
-            throw std::bad_alloc();
-        }
-        // Long enough for the other workers to start theirs.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (gMeasuring.load() > 1) {
-            ++gCrowded;
             throw std::bad_alloc();
         }
         return patch_.measure(set);
@@ -177,19 +159,19 @@ class CrowdedPatch : public KORV::_FeatCommon<double> {
     KORV::_FeatPatch<double> patch_;
 };
 
-std::unique_ptr<KORV::_FeatCommon<double>> makeCrowdedPatch() {
-    return std::make_unique<CrowdedPatch>();
+std::unique_ptr<KORV::_FeatCommon<double>> makeShortPatch() {
+    return std::make_unique<ShortPatch>();
 }
 
-const KORV::ToolProfile kCrowdedTool = {
-    "Usage: crowded", "   first",      "   second",           "   [Patch] -\n",
-    makeCrowdedPatch, KORV::showPatch, KORV::writeFlatReport,
+const KORV::ToolProfile kShortTool = {
+    "Usage: short",  "   first",      "   second",           "   [Patch] -\n",
+    makeShortPatch, KORV::showPatch, KORV::writeFlatReport,
 };
 
-std::vector<SectionOutcome> measureCrowded(const std::string& path, unsigned workers) {
+std::vector<SectionOutcome> measureShort(const std::string& path, unsigned workers) {
     const ScanFileSections file(path);
-    std::unique_ptr<KORV::_FeatCommon<double>> feature = makeCrowdedPatch();
-    return KORV::measureSections(file, kCrowdedTool, *feature, workers);
+    std::unique_ptr<KORV::_FeatCommon<double>> feature = makeShortPatch();
+    return KORV::measureSections(file, kShortTool, *feature, workers);
 }
 
 bool isAllocationFailure(const std::exception_ptr& error) {
@@ -204,34 +186,12 @@ bool isAllocationFailure(const std::exception_ptr& error) {
 
 }  // namespace
 
-TEST(measureSections, ASectionShortOfMemoryBesideOthersIsMeasuredAgainAlone) {
-    const korvtest::TemporaryFile file(patches(6).bytes());
-    gNeverFits = -1;
-    const std::vector<SectionOutcome> one = measureCrowded(file.path(), 1);
-    ASSERT_EQ(one.size(), 6u);
-    for (const SectionOutcome& outcome : one) {
-        ASSERT_NE(outcome.result, nullptr);
-    }
-    ASSERT_EQ(gCrowded.load(), 0);
-    const std::vector<SectionOutcome> many = measureCrowded(file.path(), 4);
-    EXPECT_GT(gCrowded.load(), 0) << "no section was measured beside another";
-    ASSERT_EQ(many.size(), one.size());
-    for (std::size_t k = 0; k < one.size(); ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_EQ(many[k].error, nullptr);
-        EXPECT_EQ(many[k].readError, nullptr);
-        EXPECT_NE(many[k].result, nullptr);
-        EXPECT_EQ(many[k].console, one[k].console);
-        EXPECT_EQ(many[k].log, one[k].log);
-    }
-}
-
 TEST(measureSections, ASectionShortOfMemoryAloneFailsAsOnOneWorker) {
     const korvtest::TemporaryFile file(patches(6).bytes());
     gNeverFits = 3;
     for (unsigned workers : {1u, 4u}) {
         SCOPED_TRACE(workers);
-        const std::vector<SectionOutcome> outcomes = measureCrowded(file.path(), workers);
+        const std::vector<SectionOutcome> outcomes = measureShort(file.path(), workers);
         ASSERT_EQ(outcomes.size(), 4u);
         for (std::size_t k = 0; k < 3; ++k) {
             EXPECT_NE(outcomes[k].result, nullptr);
