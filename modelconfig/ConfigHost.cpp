@@ -258,13 +258,17 @@ SensorChoice tell_sensors(ConfigHost& host, const std::vector<std::string>& name
     return choice;
 }
 
-ConfigRun run_configuration(const std::string& root, const std::vector<std::string>& named) {
+ConfigRun run_configuration(const std::string& root, const std::vector<std::string>& named,
+                            const std::function<void(const ConfigRun&)>& before_dialogs) {
     ConfigRun run;
     ConfigHost host(root);
     run.initialization = host.send(DB_INITIALIZE);
     run.before = list_models(host);
     if (run.initialization == 0) {
         run.sensors = tell_sensors(host, named, sensor_ids_of_model_files(root + "config"));
+    }
+    if (before_dialogs) {
+        before_dialogs(run);
     }
     if (run.initialization == 0 && run.sensors.refused.empty()) {
         ShowConfig();

@@ -99,5 +99,7 @@ struct ConfigRun {
 // (`named` and those the model files of the root use), ShowConfig, the model list
 // again, DB_TERMINATE. A table that did not load whole is not offered to the dialogs,
 // whose saves would write the incomplete models over their files; nor is one when a
-// named sensor was refused.
-ConfigRun run_configuration(const std::string& root, const std::vector<std::string>& named = {});
+// named sensor was refused. `before_dialogs`, when given, is called with the run as it
+// stands once the sensors are told, before any dialog opens.
+ConfigRun run_configuration(const std::string& root, const std::vector<std::string>& named = {},
+                            const std::function<void(const ConfigRun&)>& before_dialogs = {});

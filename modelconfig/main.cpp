@@ -74,12 +74,16 @@ void print_sensors(const SensorChoice& sensors) {
     }
 }
 
-void print_run(const std::string& root, const ConfigRun& run) {
+// What the run found, written before the dialogs open.
+void print_start(const std::string& root, const ConfigRun& run) {
     std::printf("Model files: %sconfig\n", root.c_str());
     print_models("Models before", run.before);
     if (run.initialization == 0 && run.sensors.refused.empty()) {
         print_sensors(run.sensors);
     }
+}
+
+void print_end(const ConfigRun& run) {
     if (run.shown) {
         print_models("Models after", run.after);
     } else if (run.initialization != 0) {
@@ -108,6 +112,8 @@ void print_run(const std::string& root, const ConfigRun& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each line as it happens, also into a pipe or a file, while the dialogs are open.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     Arguments arguments;
     if (!parse(argc, argv, arguments)) {
         std::fprintf(stderr, "%s\n", USAGE);
@@ -129,8 +135,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        const ConfigRun run = run_configuration(root.prefix, arguments.sensors);
-        print_run(root.prefix, run);
+        const ConfigRun run = run_configuration(
+            root.prefix, arguments.sensors,
+            [&root](const ConfigRun& start) { print_start(root.prefix, start); });
+        print_end(run);
         std::fflush(stdout);
         if (run.initialization != 0) {
             std::fprintf(stderr, "modelconfig: the model files did not load: no dialog was shown\n");

@@ -2,10 +2,14 @@
 // the model folder.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -222,6 +226,46 @@ TEST_F(ProgramTest, ARefusedSensorIdIsToldAndNoDialogOpens) {
         EXPECT_EQ(outcome.out.find("Sensor: "), std::string::npos) << outcome.out;
         EXPECT_EQ(korvtest::folderFiles(config), before) << c.reason;
     }
+}
+
+// Into a pipe each line comes as it happens: the models found are there while the
+// dialogs are still open (drawn offscreen, where nobody answers them).
+TEST_F(ProgramTest, IntoAPipeTheModelsFoundComeWhileTheDialogsAreOpen) {
+    const fs::path config = fs::path(folder.path()) / "root" / "config";
+    fs::create_directories(config);
+    fs::copy(fs::path(SAMPLE_MODELS) / "config", config);
+    const std::string runtime = folder.path() + "/runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    const std::string command = "echo $$; exec env -u DISPLAY -u WAYLAND_DISPLAY "
+                                "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" +
+                                quoted(runtime) + " " + quoted(MODELCONFIG) + " " +
+                                quoted(folder.path() + "/root") + " 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (out.find("\nModels before: 4\n") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{::fileno(pipe), POLLIN, 0};
+        if (::poll(&ready, 1, 100) == 1) {
+            char bytes[256];
+            const ssize_t n = ::read(::fileno(pipe), bytes, sizeof bytes);
+            if (n <= 0) {
+                break;  // modelconfig ended
+            }
+            out.append(bytes, static_cast<std::size_t>(n));
+        }
+    }
+    const pid_t pid = static_cast<pid_t>(std::atol(out.c_str()));
+    ASSERT_GT(pid, 0) << out;
+    const bool open = ::kill(pid, 0) == 0;
+    ::kill(pid, SIGKILL);
+    ::pclose(pipe);
+    EXPECT_NE(out.find("\nModels before: 4\n"), std::string::npos)
+        << "no \"Models before: 4\" line came through the pipe within 60 s:\n" << out;
+    EXPECT_TRUE(open) << "modelconfig ended before its dialogs were answered:\n" << out;
+    EXPECT_EQ(out.find("Models after"), std::string::npos) << out;
 }
 
 }  // namespace

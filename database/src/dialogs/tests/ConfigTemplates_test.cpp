@@ -1,5 +1,5 @@
 // Every template drawn: each dialog opened the way a person opens it, rendered to a
-// PNG in the build tree ("drawn/<template>.png"), and its geometry checked on the
+// PNG in the build tree (DRAWN_DIR/<template>.png), and its geometry checked on the
 // widgets themselves.
 #include "ConfigTemplates.h"
 
@@ -51,8 +51,8 @@ struct Size {
 // Renders the window and checks the template's size and its controls' places.
 void checkDrawn(QWidget& window, const Size& size) {
     const std::string id = std::to_string(size.id);
-    QDir().mkpath("drawn");
-    const QString file = QString::fromStdString("drawn/" + id + ".png");
+    QDir().mkpath(DRAWN_DIR);
+    const QString file = QString::fromStdString(std::string(DRAWN_DIR) + "/" + id + ".png");
     const QPixmap picture = window.grab();
     EXPECT_TRUE(picture.save(file, "PNG")) << id;
     EXPECT_EQ(QImage(file).size(), window.size()) << id;
