@@ -1077,19 +1077,31 @@ bool hasOpen(pid_t pid, const std::string& path) {
     return false;
 }
 
-// Waits until the tool `pid` has the scan file `path` open; false when it
-// ended first, or did not open it within the time-out.
-bool waitForOpen(pid_t pid, const std::string& path) {
+// What a wait for the tool `pid` to have the scan file open saw: the file
+// open, the tool ended first (a run that read the whole file before a look
+// came), or neither within the time-out.
+enum class OpenSeen { open, ended, never };
+
+OpenSeen waitForOpenOrEnd(pid_t pid, const std::string& path) {
     const auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
     while (!hasOpen(pid, path)) {
         siginfo_t ended {};
         if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-            ended.si_pid != 0 || std::chrono::steady_clock::now() > deadline) {
-            return false;
+            ended.si_pid != 0) {
+            return OpenSeen::ended;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            return OpenSeen::never;
         }
         std::this_thread::yield();
     }
-    return true;
+    return OpenSeen::open;
+}
+
+// Waits until the tool `pid` has the scan file `path` open; false when it
+// ended first, or did not open it within the time-out.
+bool waitForOpen(pid_t pid, const std::string& path) {
+    return waitForOpenOrEnd(pid, path) == OpenSeen::open;
 }
 
 // The user a run of the tools is made as, beside the scan file's owner: one
@@ -1280,7 +1292,10 @@ TEST(ToolRun, AScanFileRewrittenInPlaceWhileAToolReadsItIsNeverReportedMixed) {
                         startWith(w.as(owner), tool, {w.scan, w.log}, w.dir.path(), report[1]);
                     close(report[1]);
                     close(report[0]);
-                    ASSERT_TRUE(waitForOpen(pid, w.scan)) << "the tool never opened the scan";
+                    // A tool that read the whole file before a look saw it open
+                    // is a race the write comes after: its report is the first.
+                    ASSERT_NE(waitForOpenOrEnd(pid, w.scan), OpenSeen::never)
+                        << "the tool neither opened the scan nor ended";
                     std::this_thread::sleep_for(delay);
                     writeInPlace(how, w.scan, second, times);
                     const Outcome outcome = finish(pid, tool, w.dir.path());
