@@ -94,7 +94,7 @@ const char* name_rule_text(NameKind kind) {
     static const Texts texts = [] {
         const auto text = [](const char* word, std::size_t limit) {
             return std::string("a ") + word + " name is 1 to " + std::to_string(limit) +
-                   " characters without white space, control characters, \"/\" or \"\\\", "
+                   " bytes without white space, control characters, \"/\" or \"\\\", "
                    "and not \".\", \"..\" or INVALID in any letter case";
         };
         return Texts{text(kind_word(NameKind::Model), MAX_MODEL_NAME_LENGTH),

@@ -16,7 +16,7 @@
 //   its folder;
 // - is INVALID in any letter case: the word marks a free slot;
 // - is too long to be written and read back whole: a phase or point name fills at most
-//   its field of 259 characters, a model name at most 200, so that its file
+//   its field of 259 bytes, a model name at most 200 bytes, so that its file
 //   "<name>.mod", and the files made beside it while it is replaced or set aside,
 //   keep within the 255 characters that a file name may have.
 

@@ -12,6 +12,8 @@ namespace {
 constexpr std::size_t kTitleChars = 255;
 constexpr std::size_t kFormatChars = 200;
 
+thread_local ReportCapture* t_capture = nullptr;
+
 // The last component of a path, folders separated by '/' or '\'.
 const char* file_title(const char* path) {
     if (path == nullptr) {
@@ -48,10 +50,22 @@ ErrorCode report_error(ErrorCode code, const char* sourcePath, int line, const c
         va_end(args);
     }
 
+    for (ReportCapture* capture = t_capture; capture != nullptr; capture = capture->outer_) {
+        capture->details_.emplace_back(detail);
+    }
+
     char text[ERROR_TEXT_SIZE];
     error_text(code, detail, text);
     stamp_message("%s:%4d ERROR - %s", title, line, text);
     return code;
+}
+
+ReportCapture::ReportCapture() : outer_(t_capture) {
+    t_capture = this;
+}
+
+ReportCapture::~ReportCapture() {
+    t_capture = outer_;
 }
 
 ErrorCode no_error() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "ErrorCode.h"
 
 // Reports a failure where it happens and returns `code`, so that a task function can
@@ -21,3 +24,21 @@ ErrorCode no_error();
 // Formats the report (at most 519 characters), stamps it with the local time and date
 // and hands it to the channel as an error line.
 void stamp_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// While one lives, the details of the reports made on its thread (the formatted
+// `format` of each report_error, in order) are kept in it as well, for a caller that
+// shows a person why something failed. Captures nest: each one alive keeps them.
+class ReportCapture {
+  public:
+    ReportCapture();
+    ~ReportCapture();
+    ReportCapture(const ReportCapture&) = delete;
+    ReportCapture& operator=(const ReportCapture&) = delete;
+
+    const std::vector<std::string>& details() const { return details_; }
+
+  private:
+    friend ErrorCode report_error(ErrorCode, const char*, int, const char*, ...);
+    ReportCapture* outer_;
+    std::vector<std::string> details_;
+};

@@ -272,15 +272,13 @@ void CModelDialog::OnCancel() {
     SaveFailures failures;
     {
         // The files that the lists saved for models Cancel takes out go aside with it, so
-        // that the next start reads what memory holds.
+        // that the next start reads what memory holds. Cancel leaves all the same: what
+        // it could not put back it names.
         const TableLock lock;
         failures = set_aside_files_cancel_drops();
-        if (!failures.any()) {
-            restore_table_backup();
-            forget_deleted_models();
-        }
+        restore_table_backup();
+        forget_deleted_models();
     }
-    if (tell_save_failures(failures, true)) {
-        EndDialog(IDCANCEL);
-    }
+    tell_cancel_failures(failures);
+    EndDialog(IDCANCEL);
 }

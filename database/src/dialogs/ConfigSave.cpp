@@ -28,6 +28,15 @@ std::string name_of(const ModelRecord& model) {
     return std::string(model.name, field_length(model.name));
 }
 
+bool contains_ignoring_case(const std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& listed : names) {
+        if (equal_ignoring_case(listed, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // True when a model of the table has the name (ASCII letter case ignored).
 bool named_in_table(const std::string& name) {
     for (int slot = 0; slot < model_count; ++slot) {
@@ -38,24 +47,75 @@ bool named_in_table(const std::string& name) {
     return false;
 }
 
-// True when the file of the name is that of a model renamed since the model list's last
-// save.
-bool renamed_models_file(const std::string& name) {
+// The name under which the files know the model of that name: the name it had before a
+// rename that the model list has not saved yet, else its own.
+std::string saved_name_of(const std::string& current) {
     for (const Rename& rename : g_renamed) {
-        if (equal_ignoring_case(rename.saved, name)) {
-            return true;
+        if (rename.current == current) {
+            return rename.saved;
         }
     }
-    return false;
+    return current;
 }
 
-bool written_by_a_list(const std::string& name) {
-    for (const std::string& written : g_written_by_lists) {
-        if (equal_ignoring_case(written, name)) {
-            return true;
+// The model whose file the file of the name still is, when that is not the model that
+// now has the name: a deleted model, or a renamed one (until the model list saves).
+// Empty when the file is the model's own.
+std::string other_owner(const std::string& name) {
+    for (const Rename& rename : g_renamed) {
+        if (equal_ignoring_case(rename.saved, name)) {
+            return "the model '" + rename.current + "' (renamed from '" + rename.saved + "')";
         }
     }
-    return false;
+    if (contains_ignoring_case(g_deleted_models, name)) {
+        return "the deleted model '" + name + "'";
+    }
+    return "";
+}
+
+std::string model_file_path(const std::string& name) {
+    return model_folder_path(CONFIG_FOLDER, (name + ".mod").c_str());
+}
+
+// The save of a phase or point list: the model in the slot into its file, unless that
+// file is another model's; then `owner` names that model and nothing is written.
+SaveFailures save_model(int slot, std::string& owner) {
+    SaveFailures failures;
+    const TableLock lock;
+    const ReportCapture reports;
+    const ModelRecord& model = model_table[slot];
+    // A model renamed since the model list's last save is saved into the file of its old
+    // name, which the index still lists; the model list's save moves it.
+    const std::string file_name = saved_name_of(name_of(model));
+    owner = file_name == name_of(model) ? other_owner(file_name) : "";
+    if (!owner.empty()) {
+        return failures;
+    }
+    FolderCommit commit(CONFIG_FOLDER);
+    if (prepare_model_parameters(model.number, CONFIG_FOLDER, commit, file_name.c_str()) != 0) {
+        failures.models.push_back(name_of(model));
+    } else {
+        failures.folder = commit.commit() != 0;
+        if (!failures.folder) {
+            if (!contains_ignoring_case(g_written_by_lists, file_name)) {
+                g_written_by_lists.push_back(file_name);
+            }
+            keep_saved_contents(model, file_name);
+        }
+    }
+    failures.reasons = reports.details();
+    return failures;
+}
+
+void add_line(std::string& text, const std::string& line) {
+    text += text.empty() ? "" : "\n";
+    text += line;
+}
+
+void add_reasons(std::string& text, const SaveFailures& failures) {
+    for (const std::string& reason : failures.reasons) {
+        add_line(text, reason);
+    }
 }
 
 }  // namespace
@@ -63,6 +123,7 @@ bool written_by_a_list(const std::string& name) {
 SaveFailures save_all_models(std::vector<std::string>& without_points) {
     SaveFailures failures;
     const TableLock lock;
+    const ReportCapture reports;
     FolderCommit commit(CONFIG_FOLDER);
     failures.index = prepare_model_index(CONFIG_FOLDER, commit) != 0;
     for (int slot = 0; slot < model_count; ++slot) {
@@ -82,7 +143,7 @@ SaveFailures save_all_models(std::vector<std::string>& without_points) {
         // A model of that name since added or kept writes its file there.
         if (!named_in_table(name) &&
             prepare_set_aside(CONFIG_FOLDER, name.c_str(), commit) != 0) {
-            failures.set_aside.push_back(name);
+            failures.set_aside.push_back(model_file_path(name));
         }
     }
     // All or nothing: a part that cannot be written keeps the folder as it is.
@@ -94,62 +155,51 @@ SaveFailures save_all_models(std::vector<std::string>& without_points) {
         g_renamed.clear();
         g_written_by_lists.clear();
     }
+    failures.reasons = reports.details();
     return failures;
 }
 
-SaveFailures save_model(int slot) {
+ListSave save_current_model() {
+    std::string owner;
     SaveFailures failures;
-    const TableLock lock;
-    const ModelRecord& model = model_table[slot];
-    // A model renamed since the model list's last save is saved into the file of its old
-    // name, which the index still lists; the model list's save moves it.
-    const std::string file_name = saved_name_of(model.name);
-    FolderCommit commit(CONFIG_FOLDER);
-    if (file_name == name_of(model) && renamed_models_file(file_name)) {
-        // Its file is that of a model renamed since: not written until the model list
-        // saves.
-        report_error(PARAMETER_ERROR, __FILE__, __LINE__,
-                     "the file of %s is that of a model renamed since the last save of the "
-                     "model list, and is kept until the model list is saved",
-                     printable_name(file_name).c_str());
-        failures.models.push_back(name_of(model));
-    } else if (prepare_model_parameters(model.number, CONFIG_FOLDER, commit,
-                                        file_name.c_str()) != 0) {
-        failures.models.push_back(name_of(model));
-    } else {
-        failures.folder = commit.commit() != 0;
-        if (!failures.folder && !written_by_a_list(file_name)) {
-            g_written_by_lists.push_back(file_name);
-        }
+    std::string name;
+    std::string path;
+    {
+        const TableLock lock;
+        failures = save_model(current_model, owner);
+        name = name_of(current_model_record());
+        path = model_file_path(name);
     }
-    return failures;
+    if (!owner.empty()) {
+        const std::string text = "The changes to '" + name +
+                                 "' are kept and wait for the model list's Return or Apply, "
+                                 "which saves them: until then " +
+                                 path + " is the file of " + owner + ".";
+        AfxMessageBox(text.c_str(), MB_ICONINFORMATION | MB_OK);
+        return ListSave::Held;
+    }
+    return tell_save_failures(failures) ? ListSave::Saved : ListSave::Failed;
 }
 
 SaveFailures set_aside_files_cancel_drops() {
     SaveFailures failures;
     const TableLock lock;
+    const ReportCapture reports;
     FolderCommit commit(CONFIG_FOLDER);
+    std::vector<std::string> dropped;
     for (const std::string& name : g_written_by_lists) {
-        if (!backup_holds_model(name) &&
-            prepare_set_aside(CONFIG_FOLDER, name.c_str(), commit) != 0) {
-            failures.not_dropped.push_back(name);
+        if (!backup_holds_model(name)) {
+            dropped.push_back(model_file_path(name));
+            if (prepare_set_aside(CONFIG_FOLDER, name.c_str(), commit) != 0) {
+                failures.not_dropped.push_back(dropped.back());
+            }
         }
     }
-    if (!failures.any() && !commit.empty()) {
-        failures.folder = commit.commit() != 0;
+    if (failures.not_dropped.empty() && commit.commit() != 0) {
+        failures.not_dropped = dropped;  // nothing of the change was made
     }
+    failures.reasons = reports.details();
     return failures;
-}
-
-std::string saved_name_of(const char (&name)[NAME_SIZE]) {
-    const TableLock lock;
-    const std::string current(name, field_length(name));
-    for (const Rename& rename : g_renamed) {
-        if (rename.current == current) {
-            return rename.saved;
-        }
-    }
-    return current;
 }
 
 void note_renamed_model(const char (&old_name)[NAME_SIZE], const char (&new_name)[NAME_SIZE]) {
@@ -191,55 +241,45 @@ void forget_deleted_models() {
     g_written_by_lists.clear();
 }
 
-bool save_current_model_on_return() {
-    SaveFailures failures;
-    {
-        const TableLock lock;
-        failures = save_model(current_model);
-        if (!failures.any()) {
-            keep_saved_contents(current_model_record(), saved_name_of(current_model_record().name));
-        }
-    }
-    return tell_save_failures(failures);
-}
-
-bool tell_save_failures(const SaveFailures& failures, bool cancelling) {
+bool tell_save_failures(const SaveFailures& failures) {
     if (!failures.any()) {
         return true;
     }
     std::string text;
     if (!failures.models.empty()) {
-        text += "These models could not be saved:";
+        add_line(text, "These models could not be saved:");
         for (const std::string& name : failures.models) {
-            text += "\n'" + name + "'";
+            add_line(text, "'" + name + "'");
         }
     }
     if (failures.index) {
-        text += text.empty() ? "" : "\n";
-        text += "The model index models.dat could not be saved.";
+        add_line(text, "The model index models.dat could not be saved.");
     }
     if (!failures.set_aside.empty()) {
-        text += text.empty() ? "" : "\n";
-        text += "The files of these deleted models could not be set aside:";
-        for (const std::string& name : failures.set_aside) {
-            text += "\n'" + name + "'";
-        }
-    }
-    if (!failures.not_dropped.empty()) {
-        text += text.empty() ? "" : "\n";
-        text += "Cancel takes these models out, but the files that their phase or point list "
-                "saved could not be set aside:";
-        for (const std::string& name : failures.not_dropped) {
-            text += "\n'" + name + "'";
+        add_line(text, "The files of these deleted models could not be set aside:");
+        for (const std::string& path : failures.set_aside) {
+            add_line(text, path);
         }
     }
     if (failures.folder) {
-        text += text.empty() ? "" : "\n";
-        text += "The folder config could not take the save.";
+        add_line(text, "The folder config could not take the save.");
     }
-    text += failures.not_dropped.empty() && !cancelling
-                ? "\nThe error log says why. Nothing was saved; your changes are kept."
-                : "\nThe error log says why. Nothing was cancelled; your changes are kept.";
+    add_reasons(text, failures);
+    add_line(text, "Nothing was saved; your changes are kept.");
     AfxMessageBox(text.c_str(), MB_ICONSTOP | MB_OK);
     return false;
+}
+
+void tell_cancel_failures(const SaveFailures& failures) {
+    if (failures.not_dropped.empty()) {
+        return;
+    }
+    std::string text =
+        "Cancel could not put these files back as they were: each stays where it is, with "
+        "what a phase or point list saved, and the next start reads it:";
+    for (const std::string& path : failures.not_dropped) {
+        add_line(text, path);
+    }
+    add_reasons(text, failures);
+    AfxMessageBox(text.c_str(), MB_ICONEXCLAMATION | MB_OK);
 }

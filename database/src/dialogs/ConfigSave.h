@@ -12,10 +12,11 @@
 
 struct SaveFailures {
     bool index = false;                      // models.dat
-    std::vector<std::string> models;         // model files not written
-    std::vector<std::string> set_aside;      // files of deleted models not set aside
-    std::vector<std::string> not_dropped;    // files Cancel could not set aside
+    std::vector<std::string> models;         // names of the models whose files were not written
+    std::vector<std::string> set_aside;      // paths of files of deleted models not set aside
+    std::vector<std::string> not_dropped;    // paths of files Cancel could not set aside
     bool folder = false;                     // the change of the folder failed
+    std::vector<std::string> reasons;        // what the reports of the failures said
     bool any() const {
         return index || !models.empty() || !set_aside.empty() || !not_dropped.empty() || folder;
     }
@@ -28,19 +29,27 @@ struct SaveFailures {
 // the models without points go to `without_points`.
 SaveFailures save_all_models(std::vector<std::string>& without_points);
 
-// Writes the file of the model in the slot, as one change of the folder: into the file
-// of its old name while its rename is not saved (see note_renamed_model); a model that
-// took the old name of a renamed one is not written until the model list saves.
-SaveFailures save_model(int slot);
+// What the save of a phase or point list came to.
+enum class ListSave {
+    Saved,   // the model's file holds the model
+    Held,    // not written: the file of its name is still another model's (a model
+             // deleted or renamed in the model list, until the model list saves); the
+             // edits stay in the table for the model list's Return or Apply
+    Failed,  // nothing was written
+};
+// Apply and Return of a phase or point list: writes the file of the model at
+// current_model, as one change of the folder, into the file of its old name while its
+// rename is not saved (see note_renamed_model); when it was written its contents become
+// what the model list's Cancel puts back. Never writes the file of another model: a
+// model that took the name of a deleted or renamed one is held. Tells the person of a
+// hold or a failure in a message box.
+ListSave save_current_model();
 
 // A model deleted in the model list, whose file the next save of every model sets aside.
 void note_deleted_model(const char (&name)[NAME_SIZE]);
 // A model renamed in the model list: until the model list's next save the files know
 // it by its old name, and that save sets the old file aside.
 void note_renamed_model(const char (&old_name)[NAME_SIZE], const char (&new_name)[NAME_SIZE]);
-// The name under which the files know the model of that name: the name it had before a
-// rename that the model list has not saved yet, else its own.
-std::string saved_name_of(const char (&name)[NAME_SIZE]);
 // Forgets the deleted and renamed models and the files the lists wrote: the table they
 // were edited in is given up.
 void forget_deleted_models();
@@ -48,14 +57,13 @@ void forget_deleted_models();
 // Cancel of the model list: sets aside, as one change of the folder, the file of each
 // model that a phase or point list saved since the model list's last save and that the
 // table backup does not hold (a model added, or copied, in this run), so that what the
-// next start reads is what Cancel puts back. Nothing is set aside when one cannot be.
+// next start reads is what Cancel puts back. When one cannot be set aside none is, and
+// each is named in `not_dropped`.
 SaveFailures set_aside_files_cancel_drops();
 
-// Return of a phase or point list: writes the file of the model at current_model and,
-// when it was written, makes its contents what the model list's Cancel puts back. True
-// when nothing failed; else the user was told (see tell_save_failures).
-bool save_current_model_on_return();
-
 // True when nothing failed; else shows one message box that names every file the save
-// (or, `cancelling`, the Cancel) could not write or set aside, and returns false.
-bool tell_save_failures(const SaveFailures& failures, bool cancelling = false);
+// could not write or set aside and why, says that the edits are kept, and returns false.
+bool tell_save_failures(const SaveFailures& failures);
+// Cancel's message box, when it could not put back a file (`not_dropped`): each file,
+// where it stays, and why. Nothing when there is none.
+void tell_cancel_failures(const SaveFailures& failures);

@@ -34,6 +34,11 @@ constexpr int kLowerRow = 188;
 CRect upper(int column) {
     return DialogUnits(7 + 66 * column, kUpperRow, 50, 14);
 }
+// The model list's six upper buttons, spread over the whole row (to the right edge of
+// the lower row and of the group box).
+CRect upper_of_six(int column) {
+    return DialogUnits(7 + 346 * column / 5, kUpperRow, 50, 14);
+}
 CRect lower(int fromRight) {
     return DialogUnits(353 - 56 * fromRight, kLowerRow, 50, 14);
 }
@@ -54,9 +59,11 @@ DialogTemplate model_list() {
             207,
             "MS Sans Serif",
             8,
-            {button(ID_ADD, "&Add", upper(0)), button(ID_COPY, "&Copy", upper(1)),
-             button(ID_MODIFY, "&Modify", upper(2)), button(ID_DELETE, "&Delete", upper(3)),
-             button(ID_POINT, "P&oint ...", upper(4)), button(ID_PHASE, "&Phase ...", upper(5)),
+            {button(ID_ADD, "&Add", upper_of_six(0)), button(ID_COPY, "&Copy", upper_of_six(1)),
+             button(ID_MODIFY, "&Modify", upper_of_six(2)),
+             button(ID_DELETE, "&Delete", upper_of_six(3)),
+             button(ID_POINT, "P&oint ...", upper_of_six(4)),
+             button(ID_PHASE, "&Phase ...", upper_of_six(5)),
              button(ID_APPLY, "Appl&y", lower(2)), button(ID_CANCEL, "Cancel", lower(1)),
              button(ID_OK, "Return", lower(0), WS_TABSTOP | BS_DEFPUSHBUTTON),
              group(IDC_STATIC, "Model", kListGroup)}};

@@ -37,8 +37,10 @@ std::string name_refusal_reason(NameKind kind, std::string_view name) {
                              : kind == NameKind::Phase ? "phase"
                                                        : "point";
     if (name.size() > limit) {
+        // The file's field counts bytes, and so does the rule.
         return "A " + std::string(word) + " name has at most " + std::to_string(limit) +
-               " characters.";
+               " bytes; this one has " + std::to_string(name.size()) +
+               " (a letter outside A to Z takes 2 or more).";
     }
     const char* fault = name_rule_fault(kind, name);
     if (fault == nullptr || std::strcmp(fault, "is empty") == 0) {

@@ -146,24 +146,18 @@ void CPhaseDialog::OnPointMap() {
 }
 
 void CPhaseDialog::OnApply() {
-    SaveFailures failures;
-    {
-        // What Apply saved is what a later Cancel puts back, here and in the model list;
-        // a save that failed changed nothing.
+    // What Apply saved, or holds for the model list's save, is what a later Cancel puts
+    // back; a save that failed changed nothing.
+    if (save_current_model() != ListSave::Failed) {
         const TableLock lock;
-        failures = save_model(current_model);
-        if (!failures.any()) {
-            const ModelRecord& model = current_model_record();
-            g_phase_backup = model.phase;
-            m_phase_count_at_opening = model.number_of_phases;
-            keep_saved_contents(model, saved_name_of(model.name));
-        }
+        const ModelRecord& model = current_model_record();
+        g_phase_backup = model.phase;
+        m_phase_count_at_opening = model.number_of_phases;
     }
-    tell_save_failures(failures);
 }
 
 void CPhaseDialog::OnOK() {
-    if (save_current_model_on_return()) {
+    if (save_current_model() != ListSave::Failed) {
         EndDialog(IDOK);
     }
 }

@@ -199,17 +199,7 @@ void CAddPointDialog::OnOK() {
     m_column_step = static_cast<std::int32_t>(GetDlgItemInt(ID_COLUMN_STEP));
     m_sensor_count = static_cast<std::int32_t>(GetDlgItemInt(ID_SENSOR_COUNT));
     if (m_sensor_count == 0) {
-        bool known = false;
-        {
-            const TableLock lock;  // the task stores the SensorInfo entry meanwhile
-            known = sensor_info_count == 1;
-        }
-        // Without a known sensor the sensor list has none to add: say where it comes from.
-        AfxMessageBox(known ? "Point must contain at least one sensor"
-                            : "Point must contain at least one sensor\n\nThe database knows no "
-                              "sensor to add: the cell's sensor task names it, or start "
-                              "modelconfig with --sensor ID.",
-                      MB_ICONINFORMATION | MB_OK);
+        AfxMessageBox("Point must contain at least one sensor", MB_ICONINFORMATION | MB_OK);
         return;
     }
     m_display_mode = DISPLAY_NONE;

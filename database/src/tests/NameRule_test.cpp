@@ -196,7 +196,7 @@ TEST_F(NameRuleTest, RefusalNamesTheRule) {
     EXPECT_EQ(add_model(entry), PARAMETER_ERROR);
     EXPECT_EQ(texts(), std::vector<std::string>{
                            "Parameter error (add_model: the model name \"My Model\" holds white "
-                           "space; a model name is 1 to 200 characters without white space, "
+                           "space; a model name is 1 to 200 bytes without white space, "
                            "control characters, \"/\" or \"\\\", and not \".\", \"..\" or INVALID "
                            "in any letter case)"});
     EXPECT_EQ(dbtest::reports(host)[0].source, "db_write.cpp");

@@ -315,7 +315,7 @@ TEST_F(IndexTest, FileWhoseNameBreaksTheNameRuleIsLeftOut) {
     EXPECT_EQ(texts(), std::vector<std::string>{
                            "Database error (the file My Model.mod of the folder " + host.folder() +
                            "/config is left out: its model name \"My Model\" holds white space; "
-                           "a model name is 1 to 200 characters without white space, control "
+                           "a model name is 1 to 200 bytes without white space, control "
                            "characters, \"/\" or \"\\\", and not \".\", \"..\" or INVALID in any "
                            "letter case)"});
 }
@@ -537,11 +537,11 @@ TEST_F(ModelFileTest, WriterRefusesWhatWouldNotReadBack) {
          ": the sensor id \"1 2\" of point 20 holds white space; a sensor id is 1 to 259 "
          "characters without white space)"},
         {[](ModelRecord& m) { copy_string(m.points[1].name, "P 20"); },
-         ": the point name \"P 20\" holds white space; a point name is 1 to 259 characters "
+         ": the point name \"P 20\" holds white space; a point name is 1 to 259 bytes "
          "without white space, control characters, \"/\" or \"\\\", and not \".\", \"..\" or "
          "INVALID in any letter case)"},
         {[](ModelRecord& m) { copy_string(m.phase.name, ""); },
-         ": the phase name \"\" is empty; a phase name is 1 to 259 characters without white "
+         ": the phase name \"\" is empty; a phase name is 1 to 259 bytes without white "
          "space, control characters, \"/\" or \"\\\", and not \".\", \"..\" or INVALID in any "
          "letter case)"},
     };
@@ -1022,7 +1022,7 @@ TEST_F(ModelFileTest, UnknownModelAndNamesThatLeaveTheFolder) {
     EXPECT_EQ(read_model_files("config"), 3003);
     EXPECT_FALSE(cellhost::fileExists(host.path("escaped.mod")));
     const std::string rule =
-        "; a model name is 1 to 200 characters without white space, control characters, "
+        "; a model name is 1 to 200 bytes without white space, control characters, "
         "\"/\" or \"\\\", and not \".\", \"..\" or INVALID in any letter case)";
     EXPECT_EQ(texts(), (std::vector<std::string>{
                            "Parameter error (unknown model sent to write_model_parameters)",

@@ -3,8 +3,12 @@
 #include "DrawnView.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -236,9 +240,22 @@ int DrawnView::messageBox(const std::string& text, const std::string& caption, U
     if (CDialog* active = mfcmodal::activeDialog()) {
         parent = windowOf(*active);
     }
-    QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), buttons,
-                    parent);
+    // As a message box without a caption is titled: the program's name.
+    const QString title =
+        caption.empty() ? QCoreApplication::applicationName() : QString::fromStdString(caption);
+    QMessageBox box(icon, title, QString::fromStdString(text), buttons, parent);
     box.setObjectName("messageBox");
+    // Wide enough for the title in a window manager's bar, beside its icon and three
+    // buttons (each about as wide as the bar is high): a short text made the box so narrow
+    // that the bar cut the title.
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int bar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(QFontMetrics(bold).horizontalAdvance(title) + 4 * bar, 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     const int answer = box.exec();
     activateInnermost();
     switch (answer) {

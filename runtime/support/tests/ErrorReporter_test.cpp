@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CellHost.h"
@@ -182,4 +183,24 @@ TEST(stamp_message, UsesTheSystemClockByDefault) {
     EXPECT_EQ(':', line[2]);
     EXPECT_EQ(':', line[5]);
     EXPECT_EQ(std::string(" ") + date + " r\r\n", line.substr(8));
+}
+
+// A capture keeps the details of the reports of its own thread while it lives, each
+// capture alive keeping them; success and other threads' reports add nothing.
+TEST(ReportCapture, KeepsTheDetailsOfItsThreadsReportsWhileItLives) {
+    CellHost host;
+    host.createERShare();
+    report_error(3000, "a", 1, "before %d", 0);
+    ReportCapture outer;
+    report_error(3000, "a", 2, "can't write %s", "/x/y.mod");
+    no_error();
+    {
+        ReportCapture inner;
+        report_error(3003, "a", 3, "%s", "second");
+        std::thread([] { report_error(3000, "a", 4, "elsewhere"); }).join();
+        EXPECT_EQ(inner.details(), std::vector<std::string>{"second"});
+    }
+    report_error(3000, "a", 5, "after");
+    EXPECT_EQ(outer.details(),
+              (std::vector<std::string>{"can't write /x/y.mod", "second", "after"}));
 }

@@ -408,9 +408,12 @@ TEST_F(ModelListTest, AFileThatCannotBeSetAsideIsNamed) {
     click(ID_DELETE);
     answerMessageBox(IDYES);
     click(ID_OK);
-    answerMessageBox(IDOK,
-                     "The files of these deleted models could not be set aside:\n'Bracket'\nThe "
-                     "error log says why. Nothing was saved; your changes are kept.");
+    answerMessageBox(IDOK, "The files of these deleted models could not be set aside:\n" +
+                               path(CONFIG_FOLDER, "Bracket.mod") + "\nUnable to rename file " +
+                               path(CONFIG_FOLDER, "Bracket.mod") +
+                               "\nDestination file for rename " +
+                               path(CONFIG_FOLDER, "Bracket.mod.bak") +
+                               "\nNothing was saved; your changes are kept.");
     check([](DialogView& view) { EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_MODEL_LIST)); });
     click(ID_CANCEL);
     run();
@@ -547,10 +550,9 @@ INSTANTIATE_TEST_SUITE_P(Saves, NestedSaveTest, ::testing::ValuesIn(NESTED_SAVES
                              return name;
                          });
 
-// A file that Cancel cannot set aside (a folder in its backup's place): Cancel names it
-// and the model list stays open with the edits; once the way is free, Cancel goes
-// through.
-TEST_F(ModelListTest, ACancelThatCannotSetAFileAsideSaysSoAndStaysOpen) {
+// A file that Cancel cannot set aside (a folder in its backup's place): Cancel leaves all
+// the same, with the table as it was, and names the file that stays and why.
+TEST_F(ModelListTest, ACancelThatCannotSetAFileAsideLeavesAndNamesIt) {
     loadConfig();
     knowSensor("12");
     update_sensor_info_count();
@@ -559,18 +561,13 @@ TEST_F(ModelListTest, ACancelThatCannotSetAFileAsideSaysSoAndStaysOpen) {
     addOrphanWithAPoint();
     click(ID_CANCEL);
     answerMessageBox(IDOK,
-                     "Cancel takes these models out, but the files that their phase or point "
-                     "list saved could not be set aside:\n'Orphan'\nThe error log says why. "
-                     "Nothing was cancelled; your changes are kept.");
-    check([&](DialogView& view) {
-        EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_MODEL_LIST));
-        EXPECT_EQ(model_count, 5);
-        EXPECT_TRUE(std::filesystem::exists(path(CONFIG_FOLDER, "Orphan.mod")));
-        std::filesystem::remove_all(path(CONFIG_FOLDER, "Orphan.mod.bak"));
-    });
-    click(ID_CANCEL);
+                     "Cancel could not put these files back as they were: each stays where it "
+                     "is, with what a phase or point list saved, and the next start reads it:\n" +
+                         path(CONFIG_FOLDER, "Orphan.mod") + "\nUnable to rename file " +
+                         path(CONFIG_FOLDER, "Orphan.mod") + "\nDestination file for rename " +
+                         path(CONFIG_FOLDER, "Orphan.mod.bak"));
     run();
     EXPECT_EQ(model_count, 4);
-    EXPECT_FALSE(std::filesystem::exists(path(CONFIG_FOLDER, "Orphan.mod")));
-    EXPECT_TRUE(std::filesystem::exists(path(CONFIG_FOLDER, "Orphan.mod.bak")));
+    EXPECT_TRUE(std::filesystem::exists(path(CONFIG_FOLDER, "Orphan.mod")));
+    EXPECT_TRUE(std::filesystem::is_directory(path(CONFIG_FOLDER, "Orphan.mod.bak")));
 }

@@ -18,15 +18,16 @@ using dbtest::Texts;
 
 class SaveFailureTest : public dbtest::DialogTest {
   protected:
+    // The box of a save that could not write Bracket's read-only file: the reason with it.
+    std::string bracketNotSaved() {
+        return "These models could not be saved:\n'Bracket'\ncan't open " +
+               path(CONFIG_FOLDER, "Bracket.mod") + "\nNothing was saved; your changes are kept.";
+    }
     void setReadOnly(const std::string& file, bool readOnly) {
         SetFileAttributesA(path(CONFIG_FOLDER, file).c_str(),
                            readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
     }
 };
-
-const std::string BRACKET_NOT_SAVED =
-    "These models could not be saved:\n'Bracket'\nThe error log says why. Nothing was saved; "
-    "your changes are kept.";
 
 // How a list dialog is reached from the model list, and the edit made in it.
 struct ListCase {
@@ -81,7 +82,7 @@ TEST_F(SaveFailureTest, AFileThatCannotBeWrittenIsNamedAndReturnStaysOpen) {
             const std::string before = readConfig("Bracket.mod");
             list.openAndEdit();
             click(button);
-            answerMessageBox(IDOK, BRACKET_NOT_SAVED);
+            answerMessageBox(IDOK, bracketNotSaved());
             check([&](DialogView& view) {
                 // Still open; the file as it was; the error channel told why.
                 EXPECT_EQ(view.templateId(), list.templateId) << what;
@@ -112,7 +113,7 @@ TEST_F(SaveFailureTest, AFileThatCannotBeWrittenIsNamedAndReturnStaysOpen) {
                 saved();
             }
             EXPECT_EQ(messageBoxes().at(0).type, MB_ICONSTOP | MB_OK) << what;
-            EXPECT_EQ(messageTexts().at(0), BRACKET_NOT_SAVED) << what;
+            EXPECT_EQ(messageTexts().at(0), bracketNotSaved()) << what;
         }
     }
 }
@@ -132,8 +133,11 @@ TEST_F(SaveFailureTest, TheIndexAndEachModelAreNamedInOneBox) {
     click(ID_OK);
     answerMessageBox(IDOK,
                      "These models could not be saved:\n'Bracket'\n'Gear'\nThe model index "
-                     "models.dat could not be saved.\nThe error log says why. Nothing was saved; "
-                     "your changes are kept.");
+                     "models.dat could not be saved.\ncan't open " +
+                         path(CONFIG_FOLDER, "models.dat") + "\ncan't open " +
+                         path(CONFIG_FOLDER, "Bracket.mod") + "\ncan't open " +
+                         path(CONFIG_FOLDER, "Gear.mod") +
+                         "\nNothing was saved; your changes are kept.");
     check([](DialogView& view) {
         EXPECT_EQ(view.templateId(), static_cast<UINT>(IDD_MODEL_LIST));
         EXPECT_EQ(view.rows(ID_LIST).size(), 5u);

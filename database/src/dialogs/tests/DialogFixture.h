@@ -75,7 +75,8 @@ inline std::vector<NameCase> typed_names(NameKind kind) {
         {"INVALID", NameAnswer::Invalid, free_slot},            // the mark of a free slot
         {"invalid", NameAnswer::Invalid, free_slot},            // in any letter case
         {std::string(longest + 1, 'n'), NameAnswer::Invalid,    // too long: the limit
-         "A " + word + " name has at most " + std::to_string(longest) + " characters."},
+         "A " + word + " name has at most " + std::to_string(longest) + " bytes; this one has " +
+             std::to_string(longest + 1) + " (a letter outside A to Z takes 2 or more)."},
     };
 }
 inline std::string invalid_name_message(NameKind kind) {

@@ -285,7 +285,9 @@ TEST_F(ModelDialogTest, AddRefusesANameLongerThanTheDialogHoldsWithoutCuttingIt)
     click(ID_CANCEL);
     click(ID_CANCEL);
     run();
-    EXPECT_EQ(messageTexts(), Texts({"Invalid model name\nA model name has at most 200 characters."}));
+    EXPECT_EQ(messageTexts(), Texts({"Invalid model name\nA model name has at most 200 bytes; this one has " +
+                                     std::to_string(typed.size()) +
+                                     " (a letter outside A to Z takes 2 or more)."}));
 }
 
 TEST_F(ModelDialogTest, ProcessTypesAfterAGapAreOffered) {

@@ -40,7 +40,7 @@ class PointDialogTest : public dbtest::DialogTest {
     }
 };
 
-TEST_F(PointDialogTest, AddWithoutAKnownSensorSaysHowToNameOne) {
+TEST_F(PointDialogTest, AddWithoutAKnownSensorIsRefusedWithThePointDialogsText) {
     knowSensor(INVALID_NAME);  // the database knows no sensor
     update_sensor_info_count();
     openPoints();
@@ -59,9 +59,7 @@ TEST_F(PointDialogTest, AddWithoutAKnownSensorSaysHowToNameOne) {
     closeAll(3);
     run();
     EXPECT_EQ(messageTexts(),
-              Texts({"Point must contain at least one sensor\n\nThe database knows no sensor "
-                     "to add: the cell's sensor task names it, or start modelconfig with "
-                     "--sensor ID."}));
+              Texts({"Point must contain at least one sensor"}));
     EXPECT_EQ(messageBoxes().at(0).type, static_cast<UINT>(MB_ICONINFORMATION | MB_OK));
 }
 
