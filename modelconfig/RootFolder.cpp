@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "DBShare.h"
-#include "FolderLock.h"
 
 namespace fs = std::filesystem;
 
@@ -14,17 +13,6 @@ namespace {
 
 RootFolder refused(const std::string& error) {
     return RootFolder{std::string(), error};
-}
-
-// Whether a database task (a running cell, another modelconfig) holds the model folder.
-bool in_use(const fs::path& config) {
-    const std::string lock = (config / FOLDER_LOCK_NAME).string();
-    int fd = -1;
-    const LockTaken taken = take_lock_file(lock, fd);
-    if (taken == LockTaken::Yes) {
-        release_lock_file(lock, fd);
-    }
-    return taken == LockTaken::InUse;
 }
 
 }  // namespace
@@ -51,11 +39,6 @@ RootFolder check_root_folder(const std::string& given) {
     }
     if (::access(config.c_str(), R_OK | W_OK | X_OK) != 0) {
         return refused(config.string() + ": cannot be written");
-    }
-    if (in_use(config)) {
-        return refused(config.string() +
-                       ": is in use by another program (a running cell or another modelconfig); "
-                       "close it there first");
     }
     std::string prefix = fs::absolute(given, error).lexically_normal().string();
     if (error) {

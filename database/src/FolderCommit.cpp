@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -16,14 +17,14 @@
 #include "FileReplacement.h"
 #include "FolderOwner.h"
 #include "ModelPaths.h"
+#include "ModelTable.h"
 
 namespace {
 
 std::atomic<CommitStepHook> g_hook{nullptr};
 
-// A journal of this version ends in a checksum; one of the version before has none.
-constexpr const char* JOURNAL_HEADER = "folder commit 2";
-constexpr const char* OLD_JOURNAL_HEADER = "folder commit 1";
+// Each staged file's size and checksum stand in the journal, which ends in its own.
+constexpr const char* JOURNAL_HEADER = "folder commit 3";
 constexpr const char* JOURNAL_NAME = "journal";
 constexpr const char* NEW_JOURNAL_NAME = "journal.new";
 
@@ -50,36 +51,37 @@ bool go(CommitStep step, const std::string& path, bool* skip = nullptr) {
     return true;
 }
 
-// The steps on the files, each asked of the hook first.
+// A folder open for the steps (the model folder the claim holds, or its commit folder),
+// with its path, which names the steps to the hook and in the reports only.
+struct Place {
+    int dir;
+    std::string path;  // without the final "/"
 
-bool make_folder(const std::string& path) {
-    return go(CommitStep::MakeFolder, path) && ::mkdir(path.c_str(), 0777) == 0;
-}
+    std::string of(const std::string& name) const { return path + "/" + name; }
+};
 
-bool sync_folder(const std::string& path) {
+// The steps on the files, each asked of the hook first, each through its folder's
+// descriptor: a link is never followed.
+
+bool sync_folder(const Place& place) {
     bool skip = false;
-    if (!go(CommitStep::SyncFolder, path, &skip)) {
-        return false;
-    }
-    if (skip) {
-        return true;
-    }
-    FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) {
+    if (!go(CommitStep::SyncFolder, place.path, &skip)) {
         return false;
     }
     // A file system that cannot sync a folder keeps nothing to sync.
-    return ::fsync(folder.get()) == 0 || errno == EINVAL;
+    return skip || ::fsync(place.dir) == 0 || errno == EINVAL;
 }
 
 // A new file with the content, on disk, with `mode` (exactly when `exact_mode`).
-bool write_new_file(const std::string& path, const std::string& content, mode_t mode,
-                    bool exact_mode = true) {
+bool write_new_file(const Place& place, const std::string& name, const std::string& content,
+                    mode_t mode, bool exact_mode = true) {
+    const std::string path = place.of(name);
     if (!go(CommitStep::Create, path)) {
         return false;
     }
-    FileDescriptor file(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exact_mode ? 0600 : mode));
+    FileDescriptor file(::openat(place.dir, name.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                 exact_mode ? 0600 : mode));
     if (file.get() < 0) {
         return false;
     }
@@ -94,28 +96,30 @@ bool write_new_file(const std::string& path, const std::string& content, mode_t 
     return go(CommitStep::Close, path) && file.close();
 }
 
-bool rename_file(const std::string& from, const std::string& to) {
-    return go(CommitStep::Rename, to) && ::rename(from.c_str(), to.c_str()) == 0;
+bool rename_file(const Place& from, const std::string& from_name, const Place& to,
+                 const std::string& to_name) {
+    return go(CommitStep::Rename, to.of(to_name)) &&
+           ::renameat(from.dir, from_name.c_str(), to.dir, to_name.c_str()) == 0;
 }
 
-bool remove_file(const std::string& path) {
-    return go(CommitStep::Remove, path) && ::unlink(path.c_str()) == 0;
+bool remove_file(const Place& place, const std::string& name) {
+    return go(CommitStep::Remove, place.of(name)) && ::unlinkat(place.dir, name.c_str(), 0) == 0;
 }
 
-bool exists(const std::string& path) {
+// What is at the name, its link never followed; false when nothing is.
+bool state_of(const Place& place, const std::string& name, struct stat& state) {
+    return ::fstatat(place.dir, name.c_str(), &state, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool exists(const Place& place, const std::string& name) {
     struct stat state;
-    return ::lstat(path.c_str(), &state) == 0;
+    return state_of(place, name, state);
 }
 
-// A link is never followed: a link to a folder is no folder.
-bool is_folder(const std::string& path) {
+// A link to a folder is no folder.
+bool is_folder(const Place& place, const std::string& name) {
     struct stat state;
-    return ::lstat(path.c_str(), &state) == 0 && S_ISDIR(state.st_mode);
-}
-
-bool is_file(const std::string& path) {
-    struct stat state;
-    return ::lstat(path.c_str(), &state) == 0 && S_ISREG(state.st_mode);
+    return state_of(place, name, state) && S_ISDIR(state.st_mode);
 }
 
 std::string folder_path(const char* folder) {
@@ -124,9 +128,28 @@ std::string folder_path(const char* folder) {
     return path;
 }
 
-std::string commit_path(const char* folder, const std::string& name = {}) {
-    const std::string path = folder_file_path(folder, COMMIT_FOLDER_NAME);
-    return name.empty() ? path : path + "/" + name;
+// The commit folder, opened within the model folder: never a link. -1 when it cannot be.
+int open_commit_folder(const Place& model) {
+    return ::openat(model.dir, COMMIT_FOLDER_NAME,
+                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The names in a folder but "." and "..", read through a descriptor of its own.
+std::vector<std::string> names_in(const Place& place) {
+    std::vector<std::string> names;
+    const int fd = ::openat(place.dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd)) {
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.push_back(name);
+            }
+        }
+        ::closedir(listing);
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
+    return names;
 }
 
 // A name that no other change takes: the process, the change of the process, the file.
@@ -137,16 +160,33 @@ std::string staged_name(unsigned long change, std::size_t index) {
 
 std::atomic<unsigned long> g_changes{0};
 
-// CRC-32 (the polynomial of zlib and PNG), bit by bit: a journal has a few lines.
-std::uint32_t crc32_of(const std::string& text) {
-    std::uint32_t crc = 0xffffffffu;
-    for (const char c : text) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+// CRC-32 (the polynomial of zlib and PNG).
+class Crc32 {
+  public:
+    Crc32() {
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int bit = 0; bit < 8; ++bit) {
+                c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+            }
+            table_[n] = c;
         }
     }
-    return ~crc;
+    std::uint32_t of(const char* data, std::size_t size) const {
+        std::uint32_t crc = 0xffffffffu;
+        for (std::size_t k = 0; k < size; ++k) {
+            crc = table_[(crc ^ static_cast<unsigned char>(data[k])) & 0xffu] ^ (crc >> 8);
+        }
+        return ~crc;
+    }
+
+  private:
+    std::array<std::uint32_t, 256> table_{};
+};
+
+std::uint32_t crc32_of(const std::string& text) {
+    static const Crc32 crc;
+    return crc.of(text.data(), text.size());
 }
 
 std::string hex8(std::uint32_t value) {
@@ -161,6 +201,8 @@ struct JournalStep {
     std::string staged;     // write: the new file in the commit folder
     std::string file_name;  // the file of the folder written or set aside
     std::string backup_name;
+    std::uint64_t size = 0;  // write: the new file's size and checksum
+    std::uint32_t crc = 0;
 };
 
 void put_name(std::string& text, const std::string& name) {
@@ -177,6 +219,9 @@ std::string journal_text(const std::vector<JournalStep>& steps) {
         text += step.write ? "w" : "a";
         put_name(text, step.write ? step.staged : step.file_name);
         put_name(text, step.write ? step.file_name : step.backup_name);
+        if (step.write) {
+            text += ' ' + std::to_string(step.size) + ' ' + hex8(step.crc);
+        }
         text += '\n';
     }
     text += "end " + std::to_string(steps.size()) + " ";
@@ -185,20 +230,63 @@ std::string journal_text(const std::vector<JournalStep>& steps) {
     return text;
 }
 
-// The steps of a committed journal; false when it is not whole or its checksum does not
-// match what it holds.
+bool ends_with(const std::string& name, const char* tail) {
+    const std::size_t length = std::strlen(tail);
+    return name.size() > length &&
+           equal_ignoring_case(std::string_view(name).substr(name.size() - length), tail);
+}
+
+// What a save writes: a model file, the index, and their backups.
+bool is_saved_file(const std::string& name) {
+    return ends_with(name, ".mod") || equal_ignoring_case(name, MODEL_INDEX_NAME);
+}
+
+bool is_backup_of(const std::string& backup, const std::string& file) {
+    return backup.size() == file.size() + 4 &&
+           equal_ignoring_case(backup, file + ".bak");
+}
+
+bool is_staged_name(const std::string& name) {
+    // "<pid>-<change>-<file>", all digits
+    int dashes = 0;
+    bool digit_before = false;
+    for (const char c : name) {
+        if (c == '-' && digit_before) {
+            ++dashes;
+            digit_before = false;
+        } else if (c >= '0' && c <= '9') {
+            digit_before = true;
+        } else {
+            return false;
+        }
+    }
+    return dashes == 2 && digit_before;
+}
+
+bool is_plain_name(const std::string& name) {
+    for (const char c : name) {
+        if (c == '/' || static_cast<unsigned char>(c) < 0x20) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A file a save may write: a saved file or a saved file's backup.
+bool is_written_file(const std::string& name) {
+    return is_plain_name(name) &&
+           (is_saved_file(name) || (ends_with(name, ".bak") &&
+                                    is_saved_file(name.substr(0, name.size() - 4))));
+}
+
+// The steps of a committed journal; false when it is not whole, its checksum does not
+// match what it holds, or it names anything a save does not write.
 class JournalParser {
   public:
     explicit JournalParser(std::string text) : text_(std::move(text)) {}
 
     bool parse(std::vector<JournalStep>& steps) {
-        bool checked = true;
-        if (literal(OLD_JOURNAL_HEADER)) {
-            checked = false;
-        } else if (!literal(JOURNAL_HEADER)) {
-            return false;
-        }
-        if (!literal("\n")) {
+        if (!literal(JOURNAL_HEADER) || !literal("\n")) {
             return false;
         }
         while (at_ + 1 < text_.size() && (text_[at_] == 'w' || text_[at_] == 'a')) {
@@ -206,21 +294,28 @@ class JournalParser {
             step.write = text_[at_++] == 'w';
             std::string first;
             std::string second;
-            if (!name(first) || !name(second) || !literal("\n")) {
+            if (!name(first) || !name(second)) {
                 return false;
             }
             if (step.write) {
                 step.staged = first;
                 step.file_name = second;
+                if (!literal(" ") || !number(step.size) || !literal(" ") || !hex(step.crc) ||
+                    !is_staged_name(step.staged) || !is_written_file(step.file_name)) {
+                    return false;
+                }
             } else {
                 step.file_name = first;
                 step.backup_name = second;
+                if (!is_plain_name(step.file_name) || !is_saved_file(step.file_name) ||
+                    !is_backup_of(step.backup_name, step.file_name)) {
+                    return false;
+                }
+            }
+            if (!literal("\n")) {
+                return false;
             }
             steps.push_back(step);
-        }
-        if (!checked) {
-            const std::string end = "end " + std::to_string(steps.size()) + "\n";
-            return literal(end.c_str()) && at_ == text_.size();
         }
         const std::string end = "end " + std::to_string(steps.size()) + " ";
         if (!literal(end.c_str())) {
@@ -240,24 +335,42 @@ class JournalParser {
         return true;
     }
 
-    bool name(std::string& out) {
-        if (!literal(" ")) {
-            return false;
-        }
-        std::size_t length = 0;
+    bool number(std::uint64_t& out) {
+        out = 0;
         std::size_t digits = 0;
-        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9' && digits < 6) {
-            length = length * 10 + static_cast<std::size_t>(text_[at_] - '0');
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9' && digits < 18) {
+            out = out * 10 + static_cast<std::uint64_t>(text_[at_] - '0');
             ++at_;
             ++digits;
         }
-        if (digits == 0 || !literal(" ") || length == 0 || length > text_.size() - at_) {
+        return digits > 0;
+    }
+
+    bool hex(std::uint32_t& out) {
+        out = 0;
+        for (int k = 0; k < 8; ++k) {
+            if (at_ >= text_.size()) {
+                return false;
+            }
+            const char c = text_[at_++];
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (digit < 0) {
+                return false;
+            }
+            out = out << 4 | static_cast<std::uint32_t>(digit);
+        }
+        return true;
+    }
+
+    bool name(std::string& out) {
+        std::uint64_t length = 0;
+        if (!literal(" ") || !number(length) || !literal(" ") || length == 0 ||
+            length > text_.size() - at_) {
             return false;
         }
-        out = text_.substr(at_, length);
-        at_ += length;
-        // A name of the folder: never a path.
-        return out.find('/') == std::string::npos && out != "." && out != "..";
+        out = text_.substr(at_, static_cast<std::size_t>(length));
+        at_ += static_cast<std::size_t>(length);
+        return true;
     }
 
     std::string text_;
@@ -267,31 +380,44 @@ class JournalParser {
 // The largest journal a change writes is far smaller: names are file names.
 constexpr std::size_t MAX_JOURNAL_SIZE = 64u << 20;
 
-// The steps of the journal, a regular file read whole; false when it is not one, does
-// not read or is not whole.
-bool read_journal(const std::string& path, std::vector<JournalStep>& steps) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+// The whole content of the regular file at the name, at most `limit` bytes; false when it
+// is not a regular file, does not read or is larger. A FIFO is never waited on.
+bool read_regular_file(const Place& place, const std::string& name, std::size_t limit,
+                       std::string& text) {
+    FileDescriptor file(
+        ::openat(place.dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat state;
     if (file.get() < 0 || ::fstat(file.get(), &state) != 0 || !S_ISREG(state.st_mode) ||
-        static_cast<std::uintmax_t>(state.st_size) > MAX_JOURNAL_SIZE) {
+        static_cast<std::uintmax_t>(state.st_size) > limit) {
         return false;
     }
-    std::string text;
+    text.clear();
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got < 0 || text.size() + static_cast<std::size_t>(got) > MAX_JOURNAL_SIZE) {
+        if (got < 0 || text.size() + static_cast<std::size_t>(got) > limit) {
             return false;
         }
         if (got == 0) {
-            break;
+            return true;
         }
         text.append(buffer, static_cast<std::size_t>(got));
     }
-    return JournalParser(std::move(text)).parse(steps);
+}
+
+// Whether the file at the name is the new file of the step: its size and checksum.
+bool holds_new_file(const Place& place, const std::string& name, const JournalStep& step) {
+    struct stat state;
+    if (!state_of(place, name, state) || !S_ISREG(state.st_mode) ||
+        static_cast<std::uint64_t>(state.st_size) != step.size) {
+        return false;
+    }
+    std::string content;
+    return read_regular_file(place, name, static_cast<std::size_t>(step.size), content) &&
+           content.size() == step.size && crc32_of(content) == step.crc;
 }
 
 ErrorCode report_damage(const std::string& path, const char* what) {
@@ -306,27 +432,51 @@ ErrorCode report_step_failure(const std::string& path, int error, const char* ou
                         path.c_str(), std::strerror(error), outcome);
 }
 
-// Makes each step of a committed journal that is still to be made, and syncs the
-// folder. False, with the path that failed, when a step fails.
-bool make_steps(const char* folder, const std::vector<JournalStep>& steps, std::string& failed) {
+// Every new file of a committed journal is still staged as the journal gives it, or
+// installed already; else the damage is reported and nothing is to be made.
+ErrorCode check_new_files(const Place& model, const Place& commit,
+                          const std::vector<JournalStep>& steps) {
     for (const JournalStep& step : steps) {
-        const std::string target = folder_file_path(folder, step.file_name.c_str());
-        if (step.write) {
-            const std::string staged = commit_path(folder, step.staged);
-            if (exists(staged) && !rename_file(staged, target)) {
-                failed = target;
-                return false;
+        if (!step.write) {
+            continue;
+        }
+        struct stat state;
+        if (state_of(commit, step.staged, state)) {
+            if (!S_ISREG(state.st_mode)) {
+                return report_damage(commit.of(step.staged), "is not a file of the save");
             }
-        } else if (exists(target)) {
-            const std::string backup = folder_file_path(folder, step.backup_name.c_str());
-            if (!rename_file(target, backup)) {
-                failed = backup;
-                return false;
+            if (!holds_new_file(commit, step.staged, step)) {
+                return report_damage(commit.of(step.staged),
+                                     "does not hold what its journal gives (size and checksum)");
             }
+        } else if (!holds_new_file(model, step.file_name, step)) {
+            return report_damage(model.of(step.file_name),
+                                 "is not the file that the journal installed, and the file to "
+                                 "install is gone");
         }
     }
-    if (!sync_folder(folder_path(folder))) {
-        failed = folder_path(folder);
+    return no_error();
+}
+
+// Makes each step of a committed journal that is still to be made, and syncs the
+// folder. False, with the path that failed, when a step fails.
+bool make_steps(const Place& model, const Place& commit, const std::vector<JournalStep>& steps,
+                std::string& failed) {
+    for (const JournalStep& step : steps) {
+        if (step.write) {
+            if (exists(commit, step.staged) &&
+                !rename_file(commit, step.staged, model, step.file_name)) {
+                failed = model.of(step.file_name);
+                return false;
+            }
+        } else if (exists(model, step.file_name) &&
+                   !rename_file(model, step.file_name, model, step.backup_name)) {
+            failed = model.of(step.backup_name);
+            return false;
+        }
+    }
+    if (!sync_folder(model)) {
+        failed = model.path;
         return false;
     }
     return true;
@@ -334,38 +484,29 @@ bool make_steps(const char* folder, const std::vector<JournalStep>& steps, std::
 
 // Removes the commit folder: the journal first, so that a stop in between leaves no
 // journal to make again, then everything else in it.
-bool remove_commit_folder(const char* folder, std::string& failed) {
-    const std::string dir = commit_path(folder);
-    const std::string journal = commit_path(folder, JOURNAL_NAME);
-    if (exists(journal) && !remove_file(journal)) {
-        failed = journal;
-        return false;
-    }
-    std::vector<std::string> names;
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd)) {
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-        ::closedir(listing);
-    } else if (fd >= 0) {
-        ::close(fd);
-    }
-    for (const std::string& name : names) {
-        if (!remove_file(commit_path(folder, name))) {
-            failed = commit_path(folder, name);
+bool remove_commit_folder(const Place& model, std::string& failed) {
+    const std::string dir = model.of(COMMIT_FOLDER_NAME);
+    FileDescriptor fd(open_commit_folder(model));
+    if (fd.get() >= 0) {
+        const Place commit{fd.get(), dir};
+        if (exists(commit, JOURNAL_NAME) && !remove_file(commit, JOURNAL_NAME)) {
+            failed = commit.of(JOURNAL_NAME);
             return false;
         }
+        for (const std::string& name : names_in(commit)) {
+            if (!remove_file(commit, name)) {
+                failed = commit.of(name);
+                return false;
+            }
+        }
     }
-    if (!go(CommitStep::RemoveFolder, dir) || ::rmdir(dir.c_str()) != 0) {
+    if (!go(CommitStep::RemoveFolder, dir) ||
+        ::unlinkat(model.dir, COMMIT_FOLDER_NAME, AT_REMOVEDIR) != 0) {
         failed = dir;
         return false;
     }
-    if (!sync_folder(folder_path(folder))) {
-        failed = folder_path(folder);
+    if (!sync_folder(model)) {
+        failed = model.path;
         return false;
     }
     return true;
@@ -390,54 +531,54 @@ bool is_old_temporary(const std::string& name) {
            digits(tail.substr(dash + 1));
 }
 
-void remove_old_temporaries(const char* folder) {
-    std::vector<std::string> names;
-    if (DIR* listing = ::opendir(folder_path(folder).c_str())) {
-        while (const dirent* entry = ::readdir(listing)) {
-            if (is_old_temporary(entry->d_name)) {
-                names.emplace_back(entry->d_name);
-            }
+void remove_old_temporaries(const Place& model) {
+    for (const std::string& name : names_in(model)) {
+        if (is_old_temporary(name)) {
+            remove_file(model, name);
         }
-        ::closedir(listing);
-    }
-    for (const std::string& name : names) {
-        remove_file(folder_file_path(folder, name.c_str()));
     }
 }
 
-ErrorCode recover(const char* folder) {
-    remove_old_temporaries(folder);
+ErrorCode recover(const Place& model) {
+    remove_old_temporaries(model);
+    const std::string dir = model.of(COMMIT_FOLDER_NAME);
     struct stat state;
-    if (::lstat(commit_path(folder).c_str(), &state) != 0) {
+    if (!state_of(model, COMMIT_FOLDER_NAME, state)) {
         return no_error();  // no change was begun
     }
     // What is not our folder was not made by a change: it is neither followed nor removed.
     if (!S_ISDIR(state.st_mode)) {
-        return report_damage(commit_path(folder), S_ISLNK(state.st_mode)
-                                                      ? "is a link, not the folder of a save"
-                                                      : "is not the folder of a save");
+        return report_damage(dir, S_ISLNK(state.st_mode) ? "is a link, not the folder of a save"
+                                                         : "is not the folder of a save");
     }
-    const std::string journal = commit_path(folder, JOURNAL_NAME);
     std::vector<JournalStep> steps;
     std::string failed;
-    if (::lstat(journal.c_str(), &state) == 0) {
-        // Committed: a journal that does not read whole is damage, never "not committed".
-        if (!read_journal(journal, steps)) {
-            return report_damage(journal, "does not read whole or does not match its checksum");
+    {
+        FileDescriptor fd(open_commit_folder(model));
+        if (fd.get() < 0) {
+            return report_damage(dir, "can't be opened");
         }
-        for (const JournalStep& step : steps) {
-            const std::string staged = commit_path(folder, step.staged);
-            if (step.write && exists(staged) && !is_file(staged)) {
-                return report_damage(staged, "is not a file of the save");
+        const Place commit{fd.get(), dir};
+        if (state_of(commit, JOURNAL_NAME, state)) {
+            // Committed: a journal that does not read whole is damage, never "not committed".
+            std::string text;
+            if (!read_regular_file(commit, JOURNAL_NAME, MAX_JOURNAL_SIZE, text) ||
+                !JournalParser(std::move(text)).parse(steps)) {
+                return report_damage(commit.of(JOURNAL_NAME),
+                                     "does not read whole, does not match its checksum or names "
+                                     "a file that no save writes");
+            }
+            if (ErrorCode code = check_new_files(model, commit, steps)) {
+                return code;
             }
         }
+        if (!steps.empty() && !make_steps(model, commit, steps, failed)) {
+            return report_step_failure(failed, errno,
+                                       "a save that was made could not be completed; the folder "
+                                       "is not read until it is");
+        }
     }
-    if (!steps.empty() && !make_steps(folder, steps, failed)) {
-        return report_step_failure(failed, errno,
-                                   "a save that was made could not be completed; the folder "
-                                   "is not read until it is");
-    }
-    if (!remove_commit_folder(folder, failed)) {
+    if (!remove_commit_folder(model, failed)) {
         // What is left is undone or completed already: the folder reads as it is.
         report_step_failure(failed, errno, "the folder of a past save is left behind");
     }
@@ -464,83 +605,90 @@ ErrorCode FolderCommit::commit() {
     if (claim.result() != 0) {
         return claim.result();
     }
+    const Place model{claim.dir(), folder_path(folder)};
+    const std::string dir = model.of(COMMIT_FOLDER_NAME);
     try {
-        if (ErrorCode code = recover(folder)) {
+        if (ErrorCode code = recover(model)) {
             return code;
         }
         // A folder in the place of a file of the change: no step could replace it.
         for (const Write& write : writes_) {
-            const std::string path = folder_file_path(folder, write.file_name.c_str());
-            if (is_folder(path)) {
+            if (is_folder(model, write.file_name)) {
                 return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "can't open %s",
-                                    path.c_str());
+                                    model.of(write.file_name).c_str());
             }
         }
         for (const SetAside& set_aside : set_asides_) {
-            const std::string path = folder_file_path(folder, set_aside.backup_name.c_str());
-            if (is_folder(path)) {
+            if (is_folder(model, set_aside.backup_name)) {
                 return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "can't open %s",
-                                    path.c_str());
+                                    model.of(set_aside.backup_name).c_str());
             }
         }
 
         const unsigned long change = g_changes.fetch_add(1);
         std::vector<JournalStep> steps;
         for (std::size_t k = 0; k < writes_.size(); ++k) {
-            steps.push_back({true, staged_name(change, k), writes_[k].file_name, {}});
+            const std::string& content = writes_[k].content;
+            steps.push_back({true, staged_name(change, k), writes_[k].file_name, {},
+                             content.size(), crc32_of(content)});
         }
         for (const SetAside& set_aside : set_asides_) {
             steps.push_back({false, {}, set_aside.file_name, set_aside.backup_name});
         }
 
         std::string failed;
-        bool made = make_folder(commit_path(folder));
+        bool made = go(CommitStep::MakeFolder, dir) &&
+                    ::mkdirat(model.dir, COMMIT_FOLDER_NAME, 0777) == 0;
         const bool made_folder = made;
         // The commit folder's name on disk before the commit, so that a committed journal
         // survives a power cut even when no later step is made.
-        if (!made || !sync_folder(folder_path(folder))) {
+        if (!made || !sync_folder(model)) {
             made = false;
-            failed = commit_path(folder);
+            failed = dir;
         }
+        FileDescriptor fd(made ? open_commit_folder(model) : -1);
+        if (made && fd.get() < 0) {
+            made = false;
+            failed = dir;
+        }
+        const Place commit{fd.get(), dir};
         for (std::size_t k = 0; made && k < writes_.size(); ++k) {
-            const std::string staged = commit_path(folder, steps[k].staged);
-            made = write_new_file(staged, writes_[k].content, writes_[k].mode, writes_[k].exact_mode);
+            made = write_new_file(commit, steps[k].staged, writes_[k].content, writes_[k].mode,
+                                  writes_[k].exact_mode);
             if (!made) {
-                failed = folder_file_path(folder, writes_[k].file_name.c_str());
+                failed = model.of(writes_[k].file_name);
             }
         }
-        const std::string new_journal = commit_path(folder, NEW_JOURNAL_NAME);
-        const std::string journal = commit_path(folder, JOURNAL_NAME);
-        if (made && !(write_new_file(new_journal, journal_text(steps), 0600) &&
-                      sync_folder(commit_path(folder)))) {
+        if (made && !(write_new_file(commit, NEW_JOURNAL_NAME, journal_text(steps), 0600) &&
+                      sync_folder(commit))) {
             made = false;
-            failed = new_journal;
+            failed = commit.of(NEW_JOURNAL_NAME);
         }
         // The commit.
-        if (made && !rename_file(new_journal, journal)) {
+        if (made && !rename_file(commit, NEW_JOURNAL_NAME, commit, JOURNAL_NAME)) {
             made = false;
-            failed = journal;
+            failed = commit.of(JOURNAL_NAME);
         }
         if (!made) {
             const int error = errno;
             std::string left;
             // Only the folder this change made: never one it found.
-            if (made_folder && !remove_commit_folder(folder, left)) {
+            if (made_folder && !remove_commit_folder(model, left)) {
                 report_step_failure(left, errno, "the next save or start removes it");
             }
             return report_step_failure(failed, error, "nothing of the save was written");
         }
 
-        if (!sync_folder(commit_path(folder))) {
-            report_step_failure(commit_path(folder), errno, "the save is made all the same");
+        if (!sync_folder(commit)) {
+            report_step_failure(dir, errno, "the save is made all the same");
         }
-        if (!make_steps(folder, steps, failed) || !remove_commit_folder(folder, failed)) {
+        if (!make_steps(model, commit, steps, failed) || !remove_commit_folder(model, failed)) {
             // Made all the same: the journal holds it, and recovery completes it.
             report_step_failure(failed, errno, "the save is completed from its journal");
-            if (recover(folder) != 0) {
+            if (recover(model) != 0) {
                 report_error(FILE_IO_ERROR, __FILE__, __LINE__,
                              "the save is kept in %s and completed at the next start",
-                             journal.c_str());
+                             commit.of(JOURNAL_NAME).c_str());
             }
         }
         return no_error();
@@ -555,16 +703,27 @@ ErrorCode recover_folder(const char* folder) {
         return claim.result();
     }
     try {
-        return recover(folder);
+        return recover(Place{claim.dir(), folder_path(folder)});
     } catch (const Stopped&) {
         return FILE_IO_ERROR;
     }
 }
 
-ErrorCode sync_model_folder(const char* folder) {
-    const std::string path = folder_path(folder);
+bool rename_in_folder(const FolderClaim& claim, const char* folder, const std::string& from,
+                      const std::string& to) {
+    const Place model{claim.dir(), folder_path(folder)};
     try {
-        if (sync_folder(path)) {
+        return rename_file(model, from, model, to);
+    } catch (const Stopped&) {
+        errno = EINTR;
+        return false;
+    }
+}
+
+ErrorCode sync_model_folder(const FolderClaim& claim, const char* folder) {
+    const Place model{claim.dir(), folder_path(folder)};
+    try {
+        if (sync_folder(model)) {
             return no_error();
         }
     } catch (const Stopped&) {
@@ -572,7 +731,7 @@ ErrorCode sync_model_folder(const char* folder) {
     }
     return report_error(FILE_IO_ERROR, __FILE__, __LINE__,
                         "can't sync %s (%s): what was renamed there may not survive a power cut",
-                        path.c_str(), std::strerror(errno));
+                        model.path.c_str(), std::strerror(errno));
 }
 
 void set_commit_step_hook(CommitStepHook hook) {

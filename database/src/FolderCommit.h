@@ -14,13 +14,17 @@
 // and no file of the change is left behind.
 //
 // How: each new content goes to a file of its own in the folder's commit folder
-// (COMMIT_FOLDER_NAME), synced; then the journal, which lists every step and ends in an
-// end record, is written and synced beside them, and renamed to its final name: that
+// (COMMIT_FOLDER_NAME), synced; then the journal, which lists every step (each new file
+// with its size and checksum) and ends in an end record with its own, is written and synced beside them, and renamed to its final name: that
 // rename, synced, is the commit. After it each step is made (a new file renamed over
 // the old one, a file renamed to its backup name), the folder is synced, and the commit
 // folder is removed. recover_folder makes the steps of a committed journal again (each
 // one only when it is still to be made) and removes the commit folder; a commit folder
-// without a committed journal is removed, which leaves the folder as before.
+// without a committed journal is removed, which leaves the folder as before. A journal
+// that is damaged, names a file no save writes, or whose new files are not as it gives
+// them is kept for a person, and nothing is changed.
+//
+// Every step goes through the directory the folder's claim holds (FolderOwner.h).
 //
 // A file is named by its name within the folder. A set-aside never names a file that
 // the same change writes.
@@ -67,9 +71,15 @@ constexpr const char* COMMIT_FOLDER_NAME = "models.commit";
 // when a committed change could not be completed: the folder must not be read then.
 ErrorCode recover_folder(const char* folder);
 
-// Syncs the model folder itself, so that what was renamed in it survives a power cut: 0,
-// or 3000, reported. A step of the hook (SyncFolder).
-ErrorCode sync_model_folder(const char* folder);
+class FolderClaim;
+
+// A rename within the folder that `claim` holds, through its directory: a step of the
+// hook (Rename). False, with errno, when it fails.
+bool rename_in_folder(const FolderClaim& claim, const char* folder, const std::string& from,
+                      const std::string& to);
+// Syncs the folder that `claim` holds, so that what was renamed in it survives a power
+// cut: 0, or 3000, reported. A step of the hook (SyncFolder).
+ErrorCode sync_model_folder(const FolderClaim& claim, const char* folder);
 
 // The file steps of a change, for tests that stop a change or fail it just before each.
 enum class CommitStep {

@@ -7,45 +7,47 @@
 
 #include <cerrno>
 
-namespace {
-
-bool same_file(int fd, const std::string& path) {
-    struct stat open_file;
-    struct stat named;
-    return ::fstat(fd, &open_file) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-           open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
-}
-
-}  // namespace
-
-LockTaken take_lock_file(const std::string& path, int& fd) {
-    for (;;) {
-        fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == EROFS) {
-                return LockTaken::NoLock;
-            }
-            return LockTaken::Failed;
-        }
-        int result;
-        do {
-            result = ::flock(fd, LOCK_EX | LOCK_NB);
-        } while (result != 0 && errno == EINTR);
-        if (result != 0) {
-            const int error = errno;
-            ::close(fd);
-            fd = -1;
-            errno = error;
-            return error == EWOULDBLOCK ? LockTaken::InUse : LockTaken::Failed;
-        }
-        if (same_file(fd, path)) {
-            return LockTaken::Yes;
-        }
-        ::close(fd);  // its holder removed it as it let it go: the name is another file now
+bool open_folder(const std::string& path, FolderHandle& folder) {
+    folder = FolderHandle{};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
     }
+    struct stat state;
+    if (::fstat(fd, &state) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    folder = FolderHandle{fd, state.st_dev, state.st_ino};
+    return true;
 }
 
-void release_lock_file(const std::string& path, int fd) {
-    ::unlink(path.c_str());
-    ::close(fd);
+void close_folder(FolderHandle& folder) {
+    if (folder.fd >= 0) {
+        ::close(folder.fd);
+    }
+    folder = FolderHandle{};
+}
+
+LockTaken lock_folder(const FolderHandle& folder) {
+    int result;
+    do {
+        result = ::flock(folder.fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        return LockTaken::Yes;
+    }
+    return errno == EWOULDBLOCK ? LockTaken::InUse : LockTaken::Failed;
+}
+
+bool same_folder(const FolderHandle& a, const FolderHandle& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
+bool names_folder(const std::string& path, const FolderHandle& folder) {
+    struct stat state;
+    return ::stat(path.c_str(), &state) == 0 && S_ISDIR(state.st_mode) &&
+           state.st_dev == folder.device && state.st_ino == folder.inode;
 }

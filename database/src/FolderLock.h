@@ -1,25 +1,32 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
-// The exclusive lock (flock) on the lock file of a model folder, among every process. The
-// file is made when it is missing and removed by its holder as it lets the lock go, so
-// that a folder nobody holds has none; one that a dead holder left is taken as it is.
-// FolderOwner.h holds it for the database task; modelconfig asks with it whether the
-// folder is free before it starts.
-
-constexpr const char* FOLDER_LOCK_NAME = "models.lock";
-
-enum class LockTaken {
-    Yes,     // `fd` holds the lock
-    NoLock,  // the lock file cannot be made: the folder is missing or read-only, so no
-             // change can be made there
-    InUse,   // another holds it
-    Failed,  // errno tells why
+// A model folder held through the folder itself: its directory opened read-only, with an
+// exclusive, non-blocking lock (flock) on it. There is no lock file: nothing to delete, to
+// be unreadable to another user, to be a FIFO or to need an inode. The kernel drops the
+// lock of a process that ends, however it ends. Every spelling of the folder (a link to
+// the root, a bind mount, "/./") opens the one directory, so they share the one lock.
+struct FolderHandle {
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
 };
 
-LockTaken take_lock_file(const std::string& path, int& fd);
-// Removes the lock file while it is locked, then lets the lock go: whoever opened it
-// meanwhile finds, once it has the lock, that the name is no longer its file, and opens
-// again.
-void release_lock_file(const std::string& path, int fd);
+// Opens the directory at `path` (links followed); false, with errno, when it cannot.
+bool open_folder(const std::string& path, FolderHandle& folder);
+void close_folder(FolderHandle& folder);
+
+enum class LockTaken {
+    Yes,
+    InUse,   // another process holds it
+    Failed,  // errno tells why (a network file system may refuse a lock on a directory)
+};
+LockTaken lock_folder(const FolderHandle& folder);
+
+bool same_folder(const FolderHandle& a, const FolderHandle& b);
+// Whether `path` still names the directory `folder` (not moved away, nothing else put in
+// its place).
+bool names_folder(const std::string& path, const FolderHandle& folder);

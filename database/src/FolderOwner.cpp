@@ -1,7 +1,10 @@
 #include "FolderOwner.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
+#include <list>
 #include <map>
 #include <mutex>
 #include <set>
@@ -9,82 +12,122 @@
 #include "ErrorReporter.h"
 #include "ModelPaths.h"
 
-namespace {
-
-// The lock files this process holds, by path: the task's holds and the claims of the
-// changes under way. Two locks of one process on one file would refuse each other.
-struct Hold {
-    int fd = -1;
-    bool owned = false;
+// A folder this process holds: the task's hold and the claims of the changes under way
+// share it, since two locks of one process on one directory would refuse each other.
+struct FolderHold {
+    FolderHandle folder;
+    int owned = 0;  // the task's folders (paths) that are this directory
     int claims = 0;
 };
 
+namespace {
+
 std::mutex g_mutex;
-std::map<std::string, Hold> g_holds;
-// The lock files of the folders this task was refused at its initialisation: its table is
-// not what they hold, so no change of its goes into them, even once their owner has gone,
-// until an initialisation of its own succeeds or the task ends.
+std::list<FolderHold> g_holds;  // stable addresses: a claim keeps its hold
+// The task's folders by path, each with the directory it named when the task took it.
+std::map<std::string, FolderHold*> g_owned;
+// The folders this task was refused at its initialisation: its table is not what they
+// hold, so no change of its goes into them, even once their owner has gone, until an
+// initialisation of its own succeeds or the task ends.
 std::set<std::string> g_refused;
 
-void drop(std::map<std::string, Hold>::iterator hold) {
-    release_lock_file(hold->first, hold->second.fd);
-    g_holds.erase(hold);
+std::string path_of(const char* folder) {
+    std::string path = folder_file_path(folder, "");
+    path.pop_back();  // the "/"
+    return path;
 }
 
-ErrorCode report_refusal(ErrorCode code, const char* folder, const std::string& path,
-                         LockTaken taken, int error) {
-    const std::string folder_path = folder_file_path(folder, "");
-    if (taken == LockTaken::InUse) {
-        return report_error(code, __FILE__, __LINE__,
-                            "the model folder %s is in use by another task or program; close it "
-                            "there first (nothing was read or written here)",
-                            folder_path.c_str());
+void let_go(FolderHold* hold) {
+    if (hold->owned == 0 && hold->claims == 0) {
+        close_folder(hold->folder);
+        g_holds.remove_if([hold](const FolderHold& h) { return &h == hold; });
     }
-    return report_error(code, __FILE__, __LINE__,
-                        "can't lock %s (%s): the model folder %s is neither read nor written",
-                        path.c_str(), std::strerror(error), folder_path.c_str());
+}
+
+// The one take-or-report: this process's hold of the folder, the lock taken when no hold
+// of this process has its directory yet. Null when it cannot be had, reported with `code`
+// into `result`.
+FolderHold* take(const char* folder, ErrorCode code, ErrorCode& result) {
+    const std::string shown = folder_file_path(folder, "");
+    FolderHandle opened;
+    if (!open_folder(path_of(folder), opened)) {
+        result = report_error(code, __FILE__, __LINE__,
+                              "can't open the model folder %s (%s): it is neither read nor written",
+                              shown.c_str(), std::strerror(errno));
+        return nullptr;
+    }
+    for (FolderHold& hold : g_holds) {
+        if (same_folder(hold.folder, opened)) {
+            close_folder(opened);
+            return &hold;
+        }
+    }
+    const LockTaken taken = lock_folder(opened);
+    const int error = errno;
+    if (taken != LockTaken::Yes) {
+        close_folder(opened);
+        result = taken == LockTaken::InUse
+                     ? report_error(code, __FILE__, __LINE__,
+                                    "the model folder %s is in use by another task or program; "
+                                    "close it there first (nothing was read or written here)",
+                                    shown.c_str())
+                     : report_error(code, __FILE__, __LINE__,
+                                    "can't lock the model folder %s (%s): it is neither read nor "
+                                    "written",
+                                    shown.c_str(), std::strerror(error));
+        return nullptr;
+    }
+    g_holds.push_back(FolderHold{opened, 0, 0});
+    return &g_holds.back();
+}
+
+void disown(std::map<std::string, FolderHold*>::iterator owned) {
+    FolderHold* hold = owned->second;
+    g_owned.erase(owned);
+    --hold->owned;
+    let_go(hold);
 }
 
 }  // namespace
 
 ErrorCode own_folder(const char* folder) {
-    const std::string path = folder_file_path(folder, FOLDER_LOCK_NAME);
+    const std::string path = path_of(folder);
     const std::lock_guard<std::mutex> lock(g_mutex);
-    auto found = g_holds.find(path);
-    if (found == g_holds.end()) {
-        Hold hold;
-        const LockTaken taken = take_lock_file(path, hold.fd);
-        if (taken == LockTaken::NoLock) {
+    const auto owned = g_owned.find(path);
+    if (owned != g_owned.end()) {
+        if (names_folder(path, owned->second->folder)) {
             return no_error();
         }
-        if (taken != LockTaken::Yes) {
-            const int error = errno;
-            g_refused.insert(path);
-            return report_refusal(DATABASE_ERROR, folder, path, taken, error);
-        }
-        found = g_holds.emplace(path, hold).first;
+        disown(owned);  // moved or replaced: the folder the path names now is taken anew
     }
     g_refused.erase(path);
-    found->second.owned = true;
+    struct stat state;
+    if (::stat(path.c_str(), &state) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        return no_error();  // nothing to hold: the reader reports the missing folder
+    }
+    ErrorCode result = 0;
+    FolderHold* hold = take(folder, DATABASE_ERROR, result);
+    if (hold == nullptr) {
+        g_refused.insert(path);
+        return result;
+    }
+    ++hold->owned;
+    g_owned.emplace(path, hold);
     return no_error();
 }
 
 void release_folders() {
     const std::lock_guard<std::mutex> lock(g_mutex);
     g_refused.clear();
-    for (auto hold = g_holds.begin(); hold != g_holds.end();) {
-        hold->second.owned = false;
-        if (hold->second.claims == 0) {
-            drop(hold++);
-        } else {
-            ++hold;
-        }
+    while (!g_owned.empty()) {
+        disown(g_owned.begin());
     }
 }
 
-FolderClaim::FolderClaim(const char* folder) : path_(folder_file_path(folder, FOLDER_LOCK_NAME)) {
+FolderClaim::FolderClaim(const char* folder) {
+    const std::string path = path_of(folder);
     const std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_refused.count(path_) != 0) {
+    if (g_refused.count(path) != 0) {
         result_ = report_error(FILE_IO_ERROR, __FILE__, __LINE__,
                                "the model folder %s is in use by another task or program, or "
                                "was when this task was initialised, so its models are not this "
@@ -92,30 +135,36 @@ FolderClaim::FolderClaim(const char* folder) : path_(folder_file_path(folder, FO
                                folder_file_path(folder, "").c_str());
         return;
     }
-    auto found = g_holds.find(path_);
-    if (found == g_holds.end()) {
-        Hold hold;
-        const LockTaken taken = take_lock_file(path_, hold.fd);
-        if (taken == LockTaken::NoLock) {
+    const auto owned = g_owned.find(path);
+    if (owned != g_owned.end()) {
+        if (!names_folder(path, owned->second->folder)) {
+            result_ = report_error(FILE_IO_ERROR, __FILE__, __LINE__,
+                                   "the model folder %s is no longer the folder this task took "
+                                   "at its initialisation (it was moved away, or another was put "
+                                   "in its place), so its models are not this task's; initialise "
+                                   "it again first (nothing was written)",
+                                   folder_file_path(folder, "").c_str());
             return;
         }
-        if (taken != LockTaken::Yes) {
-            result_ = report_refusal(FILE_IO_ERROR, folder, path_, taken, errno);
+        hold_ = owned->second;
+    } else {
+        hold_ = take(folder, FILE_IO_ERROR, result_);
+        if (hold_ == nullptr) {
             return;
         }
-        found = g_holds.emplace(path_, hold).first;
     }
-    ++found->second.claims;
-    claimed_ = true;
+    ++hold_->claims;
 }
 
 FolderClaim::~FolderClaim() {
-    if (!claimed_) {
+    if (hold_ == nullptr) {
         return;
     }
     const std::lock_guard<std::mutex> lock(g_mutex);
-    const auto found = g_holds.find(path_);
-    if (found != g_holds.end() && --found->second.claims == 0 && !found->second.owned) {
-        drop(found);
-    }
+    --hold_->claims;
+    let_go(hold_);
+}
+
+int FolderClaim::dir() const {
+    return hold_ == nullptr ? -1 : hold_->folder.fd;
 }

@@ -6,25 +6,25 @@
 #include "FolderLock.h"
 
 // One owner per model folder ("config" or "data" below the root folder), among every
-// process: whoever changes the folder holds an exclusive lock (flock) on its lock file
-// (FOLDER_LOCK_NAME). The task takes it at its initialisation of the folder and holds it
+// process: whoever changes the folder holds the exclusive lock on its directory
+// (FolderLock.h). The task takes it at its initialisation of the folder and holds it
 // until DB_TERMINATE; a change or a recovery without it takes it for its own span. A
 // folder held by another task or program is refused: reported, nothing read or written.
-// The lock file is there while the folder is held: its owner removes it as it lets the
-// folder go. The kernel drops the lock of a process that ends, however it ends; a lock
-// file left then is taken by the next owner.
+// Every file step of the holder goes through the directory it holds, never through the
+// path again.
 
-// The task takes the folder until release_folders: 0; or 3006, reported ("the model
-// folder ... is in use ..."), when another task or program holds it. A folder refused so takes
-// no change of the task (FolderClaim answers 3000) until it is taken or the task ends. A folder whose
-// lock file cannot be made (a missing or read-only folder) takes no change, so it is
-// not locked (and asked again at the next change).
+// The task takes the folder until release_folders: 0; or 3006, reported, when another
+// task or program holds it ("the model folder ... is in use ...") or the lock cannot be
+// taken at all (the system's reason). A folder refused so takes no change of the task
+// (FolderClaim answers 3000) until it is taken or the task ends. A missing folder is not
+// taken: the reader of the folder reports it.
 ErrorCode own_folder(const char* folder);
 // The task lets every folder it took go.
 void release_folders();
 
 // The folder for one change or recovery: the task's hold, or a lock of its own, released
-// with it. result() is 0, or the refusal's code (3000, reported).
+// with it. result() is 0, or the refusal's code (3000, reported); also when the path no
+// longer names the directory the task took (moved away, another put in its place).
 class FolderClaim {
   public:
     explicit FolderClaim(const char* folder);
@@ -33,9 +33,10 @@ class FolderClaim {
     FolderClaim& operator=(const FolderClaim&) = delete;
 
     ErrorCode result() const { return result_; }
+    // The held directory, for openat, renameat ...; -1 unless result() is 0.
+    int dir() const;
 
   private:
-    std::string path_;
+    struct FolderHold* hold_ = nullptr;
     ErrorCode result_ = 0;
-    bool claimed_ = false;
 };

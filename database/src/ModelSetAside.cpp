@@ -1,6 +1,5 @@
 #include "ModelSetAside.h"
 
-#include <cstdio>
 #include <string>
 
 #include "ErrorReporter.h"
@@ -24,13 +23,14 @@ ErrorCode find_model_files(const char* folder) {
 
 namespace {
 
-// The backup step: the file `source` of the folder becomes "<source>.bak", replacing an
-// older backup. 3000 (reported) when the rename fails.
-ErrorCode set_aside(const char* folder, const std::string& source, const char* file_name) {
+// The backup step: the file `file_name` of the folder becomes "<file_name>.bak", renamed
+// over an older backup, which nothing deletes first: a rename that fails keeps it. 3000
+// (reported) when the rename fails.
+ErrorCode set_aside(const FolderClaim& claim, const char* folder, const char* file_name) {
+    const std::string source = folder_file_path(folder, file_name);
     const std::string target = model_folder_path(folder, (std::string(file_name) + ".bak").c_str());
     SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-    std::remove(target.c_str());  // a missing old backup is no failure
-    if (std::rename(source.c_str(), target.c_str()) != 0) {
+    if (!rename_in_folder(claim, folder, file_name, file_name_of(target))) {
         report_error(FILE_IO_ERROR, __FILE__, __LINE__, "Unable to rename file %s", source.c_str());
         return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "Destination file for rename %s",
                             target.c_str());
@@ -90,7 +90,7 @@ ErrorCode backup_model_files(const char* folder) {
     do {
         char file_name[MAX_PATH];
         copy_name(file_name, found.cFileName);
-        if (ErrorCode code = set_aside(folder, folder_file_path(folder, file_name), file_name)) {
+        if (ErrorCode code = set_aside(claim, folder, file_name)) {
             result = code;
         } else {
             renamed = true;
@@ -99,7 +99,7 @@ ErrorCode backup_model_files(const char* folder) {
     FindClose(search);
     // Answered once the renames are on disk.
     if (renamed) {
-        if (ErrorCode code = sync_model_folder(folder)) {
+        if (ErrorCode code = sync_model_folder(claim, folder)) {
             result = code;
         }
     }

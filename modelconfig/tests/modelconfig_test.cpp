@@ -120,9 +120,10 @@ TEST_F(ProgramTest, AModelFolderThatCannotBeWrittenIsRefusedBeforeAnythingRuns) 
     EXPECT_EQ(korvtest::folderFiles(config), before);
 }
 
-// A model folder that a database task holds (here this test's, as a running cell's): one
-// line says so, nothing runs and nothing of the folder changes; free again, it is taken.
-TEST_F(ProgramTest, AModelFolderInUseIsRefusedBeforeAnythingRuns) {
+// A model folder that a database task holds (here this test's, as a running cell's): the
+// database's initialisation says so, no dialog opens and nothing of the folder changes;
+// free again, it is taken.
+TEST_F(ProgramTest, AModelFolderInUseIsRefusedBeforeAnyDialogOpens) {
     const fs::path config = fs::path(folder.path()) / "root" / "config";
     fs::create_directories(config);
     fs::copy(fs::path(SAMPLE_MODELS) / "config", config);
@@ -130,12 +131,15 @@ TEST_F(ProgramTest, AModelFolderInUseIsRefusedBeforeAnythingRuns) {
         ConfigHost cell(folder.path() + "/root/");
         ASSERT_EQ(cell.send(DB_INITIALIZE), 0);
         const std::map<std::string, std::string> before = korvtest::folderFiles(config);
-        const Outcome outcome = run({folder.path() + "/root"});
+        const Outcome outcome = run({folder.path() + "/root"}, "QT_QPA_PLATFORM=offscreen");
         EXPECT_EQ(outcome.exitCode, 1);
-        EXPECT_EQ(outcome.err, "modelconfig: " + config.string() +
-                                   ": is in use by another program (a running cell or another "
-                                   "modelconfig); close it there first\n");
-        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err,
+                  "modelconfig: the model files did not load: no dialog was shown\n");
+        EXPECT_NE(outcome.out.find("the model folder " + config.string() +
+                                   "/ is in use by another task or program; close it there "
+                                   "first (nothing was read or written here)"),
+                  std::string::npos)
+            << outcome.out;
         EXPECT_EQ(korvtest::folderFiles(config), before);
         EXPECT_EQ(cell.terminate(), 0u);
     }

@@ -7,11 +7,14 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "FolderOwner.h"
 #include "PowerCut.h"
@@ -28,15 +31,11 @@ class FolderCommitTest : public dbtest::TableTest {
     ~FolderCommitTest() override { set_commit_step_hook(nullptr); }
 
     // Every file of "config" with its bytes; a folder as "<folder>", a link as "<link>";
-    // the files of the commit folder as "models.commit/<name>". The lock file is no file
-    // of a change.
+    // the files of the commit folder as "models.commit/<name>".
     std::map<std::string, std::string> files() const {
         std::map<std::string, std::string> all;
         for (const auto& entry : std::filesystem::directory_iterator(host.path(CONFIG_FOLDER))) {
             const std::string name = entry.path().filename().string();
-            if (name == FOLDER_LOCK_NAME) {
-                continue;
-            }
             if (entry.is_symlink()) {
                 all[name] = "<link>";
             } else if (entry.is_directory()) {
@@ -75,9 +74,6 @@ class FolderCommitTest : public dbtest::TableTest {
 
     void writeOld() {
         for (const auto& entry : std::filesystem::directory_iterator(host.path(CONFIG_FOLDER))) {
-            if (entry.path().filename() == FOLDER_LOCK_NAME) {
-                continue;
-            }
             if (!entry.is_symlink()) {
                 std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                              std::filesystem::perm_options::add);
@@ -304,7 +300,7 @@ void FolderCommitTest::stopJustAfterCommit() {
 }
 
 // What a stop can leave: without a journal under its committed name the change is undone;
-// a whole journal, of this version or of the one before (no checksum), is made.
+// a whole journal is made.
 TEST_F(FolderCommitTest, RecoveryUndoesWhatWasNotCommittedAndMakesWhatWas) {
     struct Case {
         const char* name;
@@ -314,8 +310,6 @@ TEST_F(FolderCommitTest, RecoveryUndoesWhatWasNotCommittedAndMakesWhatWas) {
     const Case cases[] = {
         {"no journal", "", false},
         {"a journal not yet committed", "", false},
-        {"a whole journal of the version before", "folder commit 1\nw 1 0 5 a.mod\nend 1\n",
-         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,11 +396,8 @@ TEST_F(FolderCommitTest, ADamagedOrLinkedCommitFolderIsReportedAndKeptAsItIs) {
         {"a flipped byte in the checksum",
          [&] { committed(); rewrite([](std::string& t) { t[t.size() - 2] ^= 0x01; }); },
          "does not match its checksum"},
-        {"the journal of the version before without its end",
-         [&] { committed(); cellhost::writeFile(journal(), "folder commit 1\nw 1 0 5 a.mod\n"); },
-         "does not read whole"},
-        {"a journal whose name leads out of the folder",
-         [&] { committed(); cellhost::writeFile(journal(), "folder commit 1\nw 1 0 8 ../a.mod\nend 1\n"); },
+        {"a journal of a format never released",
+         [&] { committed(); cellhost::writeFile(journal(), "folder commit 1\nw 1 0 5 a.mod\nend 1\n"); },
          "does not read whole"},
         {"the journal is a link to a whole journal",
          [&] {
@@ -422,6 +413,17 @@ TEST_F(FolderCommitTest, ADamagedOrLinkedCommitFolderIsReportedAndKeptAsItIs) {
              std::filesystem::create_directory(journal());
          },
          "does not read whole"},
+        {"a staged file cut to half",
+         [&] {
+             committed();
+             for (const auto& entry : std::filesystem::directory_iterator(commit_folder)) {
+                 if (entry.path().filename() != "journal") {
+                     std::filesystem::resize_file(entry.path(), entry.file_size() / 2);
+                     break;
+                 }
+             }
+         },
+         "does not hold what its journal gives"},
         {"a staged file is a link",
          [&] {
              committed();
@@ -491,4 +493,119 @@ TEST_F(FolderCommitTest, TheTemporariesOfAnEarlierVersionGo) {
     }
     EXPECT_EQ(recover_folder(CONFIG_FOLDER), 0);
     EXPECT_EQ(files(), kept);
+}
+
+namespace {
+
+// CRC-32 bit by bit, as the journal's checksum is defined (the polynomial of zlib).
+std::uint32_t crc32_bits(const std::string& text) {
+    std::uint32_t crc = 0xffffffffu;
+    for (const char c : text) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1u) != 0 ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
+        }
+    }
+    return ~crc;
+}
+
+std::string hex8(std::uint32_t value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
+    return text;
+}
+
+// A name as a journal line holds it: its length and itself.
+std::string field(const std::string& name) {
+    return std::to_string(name.size()) + " " + name;
+}
+
+// A write line for a new file with `content`.
+std::string write_line(const std::string& staged, const std::string& file,
+                       const std::string& content) {
+    return "w " + field(staged) + " " + field(file) + " " + std::to_string(content.size()) + " " +
+           hex8(crc32_bits(content));
+}
+
+// A committed journal of `lines` whose own checksum matches.
+std::string sealed_journal(const std::vector<std::string>& lines) {
+    std::string text = "folder commit 3\n";
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    text += "end " + std::to_string(lines.size()) + " ";
+    return text + hex8(crc32_bits(text)) + "\n";
+}
+
+}  // namespace
+
+// A journal whose own checksum matches is obeyed only within what a save does: it names
+// model files, the index and their backups, and staged files of the commit folder; and
+// each new file is installed only as the journal gives it (its size and checksum). Else
+// the journal is kept for a person with its line, and the folder stays as before.
+TEST_F(FolderCommitTest, ACraftedJournalIsObeyedOnlyWithinWhatASaveWrites) {
+    const std::string commit_folder = path(CONFIG_FOLDER, COMMIT_FOLDER_NAME);
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> staged;  // in the commit folder
+        std::vector<std::string> lines;
+        const char* report;  // "" when the journal is made
+    };
+    const Case cases[] = {
+        {"a whole journal of a save", {{"1-0-0", "new a"}},
+         {write_line("1-0-0", "a.mod", "new a"), "a " + field("gone.mod") + " " + field("gone.mod.bak")},
+         ""},
+        {"the index set aside as a lock file", {},
+         {"a " + field("models.dat") + " " + field("models.lock")},
+         "names a file that no save writes"},
+        {"a model file set aside under another model's name", {},
+         {"a " + field("a.mod") + " " + field("gone.mod")},
+         "names a file that no save writes"},
+        {"a staged file named journal installed over a model file", {},
+         {write_line("journal", "a.mod", "x")},
+         "names a file that no save writes"},
+        {"a staged file installed as a file no save writes", {{"1-0-0", "new a"}},
+         {write_line("1-0-0", "notes.txt", "new a")},
+         "names a file that no save writes"},
+        {"a staged file installed below a folder", {{"1-0-0", "new a"}},
+         {write_line("1-0-0", "sub/a.mod", "new a")},
+         "names a file that no save writes"},
+        {"a staged file cut to half", {{"1-0-0", "ne"}},
+         {write_line("1-0-0", "a.mod", "new a")},
+         "does not hold what its journal gives"},
+        {"a staged file of the right size with another byte", {{"1-0-0", "new b"}},
+         {write_line("1-0-0", "a.mod", "new a")},
+         "does not hold what its journal gives"},
+        {"a staged file gone, and the file not the one it installed", {},
+         {write_line("1-0-0", "a.mod", "new a")},
+         "is not the file that the journal installed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeOld();
+        std::filesystem::create_directory(commit_folder);
+        for (const auto& [name, content] : c.staged) {
+            cellhost::writeFile(commit_folder + "/" + name, content);
+        }
+        cellhost::writeFile(commit_folder + "/journal", sealed_journal(c.lines));
+        const auto kept = files();
+        const std::size_t reported = texts().size();
+        if (std::string(c.report).empty()) {
+            EXPECT_EQ(recover_folder(CONFIG_FOLDER), 0);
+            auto expected = before_;
+            expected["a.mod"] = "new a";
+            expected.erase("gone.mod");
+            expected["gone.mod.bak"] = "gone";
+            EXPECT_EQ(files(), expected);
+            EXPECT_EQ(texts().size(), reported);
+            continue;
+        }
+        EXPECT_EQ(recover_folder(CONFIG_FOLDER), 3000);
+        ASSERT_EQ(texts().size(), reported + 1);
+        EXPECT_NE(texts().back().find(c.report), std::string::npos) << texts().back();
+        EXPECT_NE(texts().back().find("until a person has seen to it"), std::string::npos);
+        EXPECT_EQ(change().commit(), 3000);
+        EXPECT_EQ(files(), kept);
+        std::filesystem::remove_all(commit_folder);
+    }
 }

@@ -93,7 +93,7 @@ Listing list(const std::string& path, bool into_files) {
     }
     while (const dirent* entry = ::readdir(folder)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == ".." || name == FOLDER_LOCK_NAME) {
+        if (name == "." || name == "..") {
             continue;
         }
         const std::string child = path + "/" + name;
@@ -185,9 +185,6 @@ CommitStepAnswer on_step(CommitStep step, const std::string& path) {
 
 void clear_folder(const std::string& path) {
     for (const auto& entry : std::filesystem::directory_iterator(path)) {
-        if (entry.path().filename() == FOLDER_LOCK_NAME) {
-            continue;
-        }
         if (!entry.is_symlink()) {
             std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::add);

@@ -35,7 +35,7 @@ class PowerCut {
     // The hook is taken away; what the disk kept stays known for restore.
     static void disarm();
     // Writes into the watched folders what the disk kept at the cut (every file of the
-    // folders but the lock file is replaced).
+    // folders is replaced).
     static void restore(Disk disk);
     // Forgets everything.
     static void reset();

@@ -146,8 +146,7 @@ class AllOrNothingTest : public TaskTest, public ::testing::WithParamInterface<R
         for (const auto& entry : std::filesystem::directory_iterator(host.path("config"))) {
             const std::string name = entry.path().filename().string();
             const bool kept = ends_with(name, ".mod") || ends_with(name, ".mod.bak") ||
-                              name == "models.dat" || name == "models.dat.bak" ||
-                              name == FOLDER_LOCK_NAME;
+                              name == "models.dat" || name == "models.dat.bak";
             if (!kept || entry.is_directory()) {
                 left.push_back(name);
             }

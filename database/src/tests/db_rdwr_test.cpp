@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "FolderCommit.h"
 #include "FolderOwner.h"
 #include "HostLocale.h"
 #include "ModelFileText.h"
@@ -1076,6 +1077,38 @@ TEST_F(BackupTest, AFailedRenameDoesNotStopTheOthers) {
                                path("data", "B.mod.bak") + ")"}));
 }
 
+namespace {
+
+// Fails the rename that puts a file under the backup name A.mod.bak, as a failing disk would.
+CommitStepAnswer fail_backup_of_a(CommitStep step, const std::string& path) {
+    const std::string name = "/A.mod.bak";
+    const bool a_backup = path.size() > name.size() &&
+                          path.compare(path.size() - name.size(), name.size(), name) == 0;
+    return step == CommitStep::Rename && a_backup ? CommitStepAnswer{CommitStepAnswer::Fail, EIO}
+                                                  : CommitStepAnswer{};
+}
+
+}  // namespace
+
+// The new backup is renamed over the older one, nothing deleted first: a rename that
+// fails keeps the older backup and the file.
+TEST_F(BackupTest, ARenameThatFailsKeepsTheOlderBackup) {
+    cellhost::writeFile(path("data", "A.mod"), "model a");
+    cellhost::writeFile(path("data", "A.mod.bak"), "older a");
+    cellhost::writeFile(path("data", "B.mod"), "model b");
+    set_commit_step_hook(fail_backup_of_a);
+    const ErrorCode code = backup_model_files("data");
+    set_commit_step_hook(nullptr);
+    EXPECT_EQ(code, 3000);
+    EXPECT_EQ(cellhost::readFile(path("data", "A.mod")), "model a");
+    EXPECT_EQ(cellhost::readFile(path("data", "A.mod.bak")), "older a");
+    EXPECT_EQ(cellhost::readFile(path("data", "B.mod.bak")), "model b");
+    EXPECT_EQ(texts(), (std::vector<std::string>{
+                           "File I/O error (Unable to rename file " + path("data", "A.mod") + ")",
+                           "File I/O error (Destination file for rename " +
+                               path("data", "A.mod.bak") + ")"}));
+}
+
 // A backup that has answered 0 is on disk: the power cut after it, on a disk that keeps
 // only what was synced, or the names but no unsynced data, finds every model file under
 // its backup name. Cut before any step of it, every file is under one of its two names.
@@ -1093,9 +1126,7 @@ TEST_F(BackupTest, ABackupThatAnsweredIsThereAfterAPowerCut) {
     const auto files = [&] {
         std::map<std::string, std::string> all;
         for (const auto& entry : std::filesystem::directory_iterator(host.path("data"))) {
-            if (entry.path().filename() != FOLDER_LOCK_NAME) {
-                all[entry.path().filename().string()] = cellhost::readFile(entry.path().string());
-            }
+            all[entry.path().filename().string()] = cellhost::readFile(entry.path().string());
         }
         return all;
     };
@@ -1130,8 +1161,8 @@ TEST_F(BackupTest, ABackupThatAnsweredIsThereAfterAPowerCut) {
 // A second program on the folder renames nothing of it.
 TEST_F(BackupTest, AFolderThatAnotherProgramOwnsIsNotTouched) {
     touch("data", "A.mod");
-    const std::string lock = path("data", FOLDER_LOCK_NAME);
-    const int fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    const std::string lock = host.path("data");
+    const int fd = ::open(lock.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     const pid_t other = ::fork();
     if (other == 0) {
@@ -1143,7 +1174,7 @@ TEST_F(BackupTest, AFolderThatAnotherProgramOwnsIsNotTouched) {
     ::close(fd);
     // Until the other holds it.
     for (int k = 0; k < 500; ++k) {
-        const int probe = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        const int probe = ::open(lock.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         const bool held = ::flock(probe, LOCK_EX | LOCK_NB) != 0;
         ::close(probe);
         if (held) {
