@@ -43,7 +43,10 @@ struct IndexEntry {
 extern std::vector<IndexEntry> held_out_models;
 extern std::string held_out_folder;
 
-// Frees the phase slot and every point slot of a model.
+// A point slot free and holding the reset values (numbers and codes -3, counts 0, float
+// values -3.0, names and sensor ids "INVALID"): nothing of a point that held it before.
+void reset_point(PointRecord& point);
+// Frees the phase slot and every point slot of a model, each point slot reset.
 void free_model_contents(ModelRecord& model);
 // Frees every model slot with its phase and point slots, sets model_count to 0 and
 // forgets the held-out models.

@@ -188,6 +188,20 @@ ErrorCode update_model(DBShare& share) {
     return save_model(share);
 }
 
+// Every field of the new point comes from the request or the reset values: nothing of
+// what its slot held (a point the dialogs removed, or whose Add was cancelled).
+ErrorCode add_requested_point(DBShare& share) {
+    if (ModelRecord* model = find_model(share.model_number)) {
+        for (PointRecord& slot : model->points) {
+            if (is_free_name(slot.name)) {
+                reset_point(slot);
+                break;
+            }
+        }
+    }
+    return add_point(share.model_number, share.points[0]);
+}
+
 // The commands that change the model table or the model files.
 bool changes_table_or_files(std::int32_t command) {
     switch (command) {
@@ -271,8 +285,7 @@ bool run_command(std::int32_t command) {
             run_locked([](DBShare& share) { return add_phase(share.model_number, share.phase); });
             return true;
         case DB_ADD_POINT:
-            run_locked(
-                [](DBShare& share) { return add_point(share.model_number, share.points[0]); });
+            run_locked(add_requested_point);
             return true;
         case DB_GET_SENSOR_LIST:
             run_locked(read_sensor_list);

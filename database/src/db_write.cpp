@@ -88,12 +88,7 @@ ErrorCode add_model(ModelInfo entry) {
     model->number_of_phases = entry.number_of_phases;
     model->number_of_points = entry.number_of_points;
     ++model_count;
-    model->phase.number = NONE_OR_ALL;
-    mark_free(model->phase.name);
-    for (PointRecord& point : model->points) {
-        point.number = NONE_OR_ALL;
-        mark_free(point.name);
-    }
+    free_model_contents(*model);  // nothing of a model that held the slot before
     return no_error();
 }
 

@@ -256,38 +256,7 @@ std::string display_sensor_text(const PointRecord& point) {
 }
 
 void prepare_new_point(PointRecord& point) {
-    std::memset(&point, 0, sizeof point);
-    mark_free(point.name);
-    point.number = NONE_OR_ALL;
-    point.acquisition_mode = NONE_OR_ALL;
-    point.rate_code = NONE_OR_ALL;
-    point.column_step = NONE_OR_ALL;
-    point.number_of_sensors = 0;
-    point.display_sensor = NONE_OR_ALL;
-    point.display_mode = NONE_OR_ALL;
-    for (SensorRecord& sensor : point.sensors) {
-        mark_free(sensor.id);
-        sensor.id_value_1 = NONE_OR_ALL;
-        sensor.id_value_2 = NONE_OR_ALL;
-        sensor.process_mode_type = NONE_OR_ALL;
-        sensor.number_of_acquisition_values = 0;
-        for (std::int32_t& value : sensor.acquisition_values) {
-            value = NONE_OR_ALL;
-        }
-        sensor.number_of_filters = 0;
-        for (FilterRecord& filter : sensor.filters) {
-            filter.type = NONE_OR_ALL;
-            filter.number_of_values = 0;
-            for (float& value : filter.values) {
-                value = NONE_OR_ALL_VALUE;
-            }
-        }
-        sensor.algorithm_type = NONE_OR_ALL;
-        sensor.number_of_algorithm_values = 0;
-        for (float& value : sensor.algorithm_values) {
-            value = NONE_OR_ALL_VALUE;
-        }
-    }
+    reset_point(point);
 }
 
 void renumber_map_entries(ModelRecord& model, std::int32_t old_number, std::int32_t new_number) {

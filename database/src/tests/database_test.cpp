@@ -186,6 +186,51 @@ TEST_F(TaskTest, ARunStartsWithNothingOfAnEarlierRun) {
                            "4\tAnvil               \t0000\t0000\t0000\t\t// model data\n"));
 }
 
+// A point slot carries nothing of another model or run: the point added to a new model of
+// a second run, on another root, in the slot where the first run's Bracket was, holds the
+// request's fields and the reset values only, never Bracket's sensor data.
+TEST_F(TaskTest, AnAddedPointCarriesNothingOfAnEarlierModelOrRun) {
+    writeConfig();
+    start();
+    ASSERT_EQ(send(DB_INITIALIZE), 0);
+
+    const std::string second = host.path("second");
+    std::filesystem::create_directories(second + "/config");
+    std::filesystem::create_directories(second + "/data");
+    for (const char* file : {"defaultscan.mod", "calibration.mod", "shinyblack.mod"}) {
+        cellhost::writeFile(second + "/config/" + file, dbtest::empty_model());
+    }
+    restartOn(second);
+    ASSERT_EQ(send(DB_INITIALIZE), 0);
+    listBracketSensor();
+    ASSERT_EQ(send(DB_ADD_MODEL,
+                   [](DBShare& s) {
+                       s.models[0] = ModelInfo{};
+                       s.models[0].number = 5;
+                       std::strcpy(s.models[0].name, "Fresh");
+                   }),
+              0);
+    ASSERT_EQ(send(DB_ADD_POINT,
+                   [](DBShare& s) {
+                       s.model_number = 5;
+                       s.points[0] = PointInfo{};
+                       s.points[0].number = 40;
+                       std::strcpy(s.points[0].name, "P40");
+                       s.points[0].number_of_matching_sensors = 1;
+                       s.points[0].sensor_flags[0] = 0;
+                       s.points[0].display_sensor = 0;
+                   }),
+              0);
+    ASSERT_EQ(send(DB_SAVE_MODEL, [](DBShare& s) { s.model_number = 5; }), 0);
+    const std::string saved = cellhost::readFile(second + "/config/Fresh.mod");
+    // Bracket's sensor: ids 7 and 8, acquisition 0031 10 -20 30, a filter, an algorithm.
+    for (const char* bracket : {"12\t7\t8", "0031\t10\t-20\t30", "5\t1.50\t-0.25",
+                                "1000\t3.75\t100.00"}) {
+        EXPECT_EQ(saved.find(bracket), std::string::npos) << bracket << " in\n" << saved;
+    }
+    EXPECT_NE(saved.find("12\t-3\t-3"), std::string::npos) << saved;
+}
+
 TEST_F(TaskTest, StartFailuresEndTheTaskWith3006) {
     struct Case {
         std::string missing;
