@@ -914,11 +914,12 @@ TEST_F(ModelFileTest, LinesThatGiveNoTypeCountNoValues) {
     std::string text = dbtest::two_point_model();
     const std::string line = "1000\t3.75\t100.00\t\t\t\t\t\t\t\t  // algorithm parameters\r\n";
     text.replace(text.find(line), line.size(), "none\r\n");
+    // What the slot held before is gone: the type is the reset value.
     model_table[0].points[0].sensors[0].algorithm_type = 0x777;
     cellhost::writeFile(path("config", "Bracket.mod"), text);
     ASSERT_EQ(read_model_files("config"), 0);
     EXPECT_EQ(model_table[0].points[0].sensors[0].number_of_algorithm_values, 0);
-    EXPECT_EQ(model_table[0].points[0].sensors[0].algorithm_type, 0x777);
+    EXPECT_EQ(model_table[0].points[0].sensors[0].algorithm_type, NONE_OR_ALL);
 }
 
 // A model whose file does not read is left out of the table and named; the others load
