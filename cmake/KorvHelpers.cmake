@@ -43,15 +43,21 @@ function(korv_add_gtest name)
     endif()
     add_dependencies(runtime_tests ${name})
   endif()
-  # Every test of a folder whose tests drive windows, threads or peers carries the label
-  # "stress" (a folder's label: one test can carry only one label through discovery):
-  # scripts/stress runs them many times on loaded cores.
-  if(dir MATCHES "^(modelconfig|database/src/dialogs|platform/mfc|main|testing/drawn|testing/cellpeers)/")
-    get_property(folder_labels DIRECTORY PROPERTY LABELS)
-    if(NOT "stress" IN_LIST folder_labels)
-      set_property(DIRECTORY APPEND PROPERTY LABELS stress)
-    endif()
+  # Every test of a folder whose tests drive windows or peers carries the label "stress"
+  # and one of "windows" and "peers" (a folder's labels: a test can carry only one label
+  # through discovery): scripts/stress runs them many times on loaded cores.
+  set(stress_labels "")
+  if(dir MATCHES "^(modelconfig|database/src/dialogs|platform/mfc|testing/drawn)/")
+    set(stress_labels stress windows)
+  elseif(dir MATCHES "^(main|testing/cellpeers)/")
+    set(stress_labels stress peers)
   endif()
+  get_property(folder_labels DIRECTORY PROPERTY LABELS)
+  foreach(label IN LISTS stress_labels)
+    if(NOT label IN_LIST folder_labels)
+      set_property(DIRECTORY APPEND PROPERTY LABELS ${label})
+    endif()
+  endforeach()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60

@@ -132,16 +132,10 @@ TEST(run_configuration, TheSamplePhaseTakesModifyPhaseUnchanged) {
 }
 
 // The control of the window that has the keyboard focus, by its id, once the window
-// has it (a dialog just opened takes it from the one below when it is activated).
+// has it; 0 when it never comes.
 int focusedId(QWidget& window) {
-    const auto inWindow = [&] {
-        QWidget* focus = QApplication::focusWidget();
-        return focus != nullptr && focus->window() == &window;
-    };
-    for (int k = 0; k < 250 && !inWindow(); ++k) {
-        QTest::qWait(20);
-    }
-    return inWindow() ? QApplication::focusWidget()->objectName().toInt() : 0;
+    QWidget* focus = drawn::focusIn(window);
+    return focus != nullptr ? focus->objectName().toInt() : 0;
 }
 
 // The stops that Tab alone reaches from the focus the dialog opens with, until it is
@@ -179,8 +173,10 @@ void expectAllColumnsShown(QWidget& window) {
 }
 
 // Each button that has a mnemonic ("&") draws its underline: the button looks other than
-// a twin of the same size and font whose text lacks it.
+// a twin of the same size and font whose text lacks it. Drawn without the focus, which
+// goes back where it was.
 void expectMnemonicsShown(QWidget& window) {
+    QWidget* focus = window.focusWidget();
     for (QPushButton* button : window.findChildren<QPushButton*>()) {
         const QString text = button->text();
         if (!text.contains('&')) {
@@ -193,6 +189,9 @@ void expectMnemonicsShown(QWidget& window) {
         twin.show();
         button->clearFocus();
         EXPECT_NE(button->grab().toImage(), twin.grab().toImage()) << text.toStdString();
+    }
+    if (focus != nullptr) {
+        focus->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -210,6 +209,7 @@ TEST(run_configuration, TheKeysReachEveryControlAndEachListShowsAllItsColumns) {
     person
         .at(IDD_MODEL_LIST,
             [&](QWidget& w) {
+                focusedId(w);  // shown, active and focused
                 expectAllColumnsShown(w);
                 expectMnemonicsShown(w);
                 walks[IDD_MODEL_LIST] = tabWalk(w);
@@ -218,6 +218,7 @@ TEST(run_configuration, TheKeysReachEveryControlAndEachListShowsAllItsColumns) {
             })
         .at(IDD_POINT_LIST,
             [&](QWidget& w) {
+                focusedId(w);  // shown, active and focused
                 expectAllColumnsShown(w);
                 expectMnemonicsShown(w);
                 walks[IDD_POINT_LIST] = tabWalk(w);
@@ -225,6 +226,7 @@ TEST(run_configuration, TheKeysReachEveryControlAndEachListShowsAllItsColumns) {
             })
         .at(IDD_ADD_POINT,
             [&](QWidget& w) {
+                focusedId(w);
                 expectMnemonicsShown(w);
                 walks[IDD_ADD_POINT] = tabWalk(w);
                 QTest::keyClick(&w, Qt::Key_Escape);
@@ -241,6 +243,7 @@ TEST(run_configuration, TheKeysReachEveryControlAndEachListShowsAllItsColumns) {
             })
         .at(IDD_PHASE_LIST,
             [&](QWidget& w) {
+                focusedId(w);  // shown, active and focused
                 expectAllColumnsShown(w);
                 expectMnemonicsShown(w);
                 walks[IDD_PHASE_LIST] = tabWalk(w);
@@ -249,6 +252,7 @@ TEST(run_configuration, TheKeysReachEveryControlAndEachListShowsAllItsColumns) {
             })
         .at(IDD_POINT_MAP,
             [&](QWidget& w) {
+                focusedId(w);  // shown, active and focused
                 expectAllColumnsShown(w);
                 expectMnemonicsShown(w);
                 walks[IDD_POINT_MAP] = tabWalk(w);

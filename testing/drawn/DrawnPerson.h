@@ -36,6 +36,33 @@ inline void useOffscreenDisplay() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
 }
 
+// A window activated takes the keyboard focus; well within this on a loaded machine.
+constexpr int kFocusPatienceMs = 10000;
+
+inline std::string where(QWidget* widget) {
+    return widget == nullptr ? std::string("nowhere")
+                             : "at " + widget->objectName().toStdString() + " of window " +
+                                   widget->window()->objectName().toStdString();
+}
+
+// The control of the window that has the keyboard focus, once the window has it: a
+// dialog just opened takes it when it is activated, which can come before or after it
+// waits for input. Null, and the test fails, when the focus never comes.
+inline QWidget* focusIn(QWidget& window) {
+    const auto inWindow = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr && focus->window() == &window;
+    };
+    if (!QTest::qWaitFor(inWindow, kFocusPatienceMs)) {
+        ADD_FAILURE() << "the keyboard focus never came to window "
+                      << window.objectName().toStdString() << ": it is "
+                      << where(QApplication::focusWidget()) << ", the active window "
+                      << where(QApplication::activeWindow());
+        return nullptr;
+    }
+    return QApplication::focusWidget();
+}
+
 inline QWidget& control(QWidget& window, int id) {
     QWidget* widget = window.findChild<QWidget*>(QString::number(id));
     if (widget == nullptr) {
@@ -227,12 +254,13 @@ class Person {
         }
         Step step = std::move(m_steps.front());
         m_steps.pop_front();
-        m_clock.restart();
+        m_clock.restart();  // a step that opens a dialog waits for the next one inside it
         if (step.window == kMessageBox) {
             step.answer(*box);
         } else {
             step.act(*active);
         }
+        m_clock.restart();  // and the patience starts again once it is done
     }
 
     QObject m_context;  // its ticks end with the person

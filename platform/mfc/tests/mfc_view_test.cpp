@@ -302,10 +302,7 @@ TEST_F(DrawnViewTest, TabStopsOnceAtEachControlAndLeavesAListArrowsMoveInIt) {
     Walk dialog;
     drawn::Person person;
     person.at(kWalk, [](QWidget& w) {
-        // The window takes the keyboard focus once it is active.
-        for (int k = 0; k < 250 && QApplication::focusWidget() == nullptr; ++k) {
-            QTest::qWait(20);
-        }
+        ASSERT_NE(drawn::focusIn(w), nullptr);  // once the window is active
         ASSERT_EQ(focusedId(), 1008);  // the first control
         // Twice round: the read-only field is passed over, the up-down's buddy is not,
         // and the list is one stop however many cells it has.
