@@ -91,12 +91,7 @@ if [ "${1:-}" = --inside ]; then
   for _ in 1 2 3; do
     answer_box
   done
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "the model list did not close"; }
-  wait "$pid" || fail "the first run ended with status $?"
+  ended "$pid" "Return of the model list"
   cp "$root/config/models.dat" "$root/saved-models.dat"  # as Return saved it
 
   # --- The second run: what was saved comes back.
@@ -126,12 +121,7 @@ if [ "${1:-}" = --inside ]; then
   gone "ZRN Point Configuration"
   focus "$list"
   keys Escape
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "Escape did not close the model list"; }
-  wait "$pid" || fail "the second run ended with status $?"
+  ended "$pid" "Escape of the model list"
   exit 0
 fi
 

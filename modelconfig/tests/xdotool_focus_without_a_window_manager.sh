@@ -24,26 +24,26 @@ if [ "${1:-}" = --inside ]; then
   modelconfig=$1 grab=$2 root=$3 shots=$4
   . "$(dirname "$0")/xdotool_person.sh"
 
-  # The window, once the keys just pressed opened it; a key that went nowhere opens
-  # nothing.
+  # The window, once the keys just pressed opened it and it has the keyboard; a key
+  # that went nowhere opens nothing.
   opened() {  # TITLE WHAT
     local id
-    id=$(timeout 5 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) || true
+    id=$(timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) || true
     [ -n "$id" ] || fail "$2: no window \"$1\" appeared (the keys went nowhere)"
-    sleep 0.3
+    keyboard "$id" "$2: window \"$1\""
     echo "$id"
   }
   box_opened() {  # WHAT
     local id
-    for _ in $(seq 50); do
+    for _ in $(seq 300); do
       id=$(message_box | head -n 1)
-      [ -z "$id" ] || { sleep 0.3; echo "$id"; return 0; }
+      [ -z "$id" ] || { keyboard "$id" "$1: the message box"; echo "$id"; return 0; }
       sleep 0.1
     done
     fail "$1: no message box appeared"
   }
   box_gone() {  # WINDOW WHAT
-    for _ in $(seq 50); do
+    for _ in $(seq 300); do
       xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
       sleep 0.1
     done
@@ -59,6 +59,7 @@ if [ "${1:-}" = --inside ]; then
   shot "$add" 02-add-model
   keys Escape
   gone "Add Model"
+  keyboard "$list" "the model list after Add Model closed"
   keys alt+a  # no click, no focus given by the test
   opened "Add Model" "Alt+A after Add Model closed" >/dev/null
   typed Gear
@@ -73,12 +74,14 @@ if [ "${1:-}" = --inside ]; then
   add=$(opened "Add Model" "after the refusal")
   keys Escape  # Add Model has them again
   gone "Add Model"
+  keyboard "$list" "the model list after Add Model closed again"
 
   keys Down Down Down Down  # the list has them: Bracket, the fourth row
   keys alt+m
   opened "Modify Model" "Alt+M" >/dev/null
   keys Escape
   gone "Modify Model"
+  keyboard "$list" "the model list after Modify Model closed"
   keys alt+o
   points=$(opened "ZRN Point Configuration" "Alt+O after Modify Model closed")
   shot "$points" 04-point-list
@@ -88,7 +91,7 @@ if [ "${1:-}" = --inside ]; then
   eval "$(xdotool getwindowgeometry --shell "$points")"
   xdotool windowmove --sync "$points" 0 0  # all of it on the screen
   xdotool windowsize --sync "$points" $((WIDTH + 240)) $((HEIGHT + 120))
-  sleep 1
+  # The program takes the new size before the click that follows it.
   shot "$points" 05-point-list-enlarged
   # Cancel's place (297, 188, 50 by 14 units) across the grown width and down the
   # grown height; its height stays.
@@ -96,11 +99,13 @@ if [ "${1:-}" = --inside ]; then
   xdotool mousemove --window "$points" $(((297 * 2 + 50) * WIDTH / 820)) \
     $((188 * HEIGHT / 206 + 7 * base_y / 8)) click 1
   gone "ZRN Point Configuration"
+  keyboard "$list" "the model list after the point list closed"
 
   keys alt+d
   box=$(box_opened "Alt+D after the point list closed")
   keys Escape  # No
   box_gone "$box" "Escape on the message box"
+  keyboard "$list" "the model list after the message box closed"
   keys Escape  # Cancel of the model list
   ended "$pid" "Escape after the message box closed"
   exit 0

@@ -25,17 +25,18 @@ if [ "${1:-}" = --inside ]; then
     local k
     for ((k = 0; k < $1; ++k)); do
       xdotool key Tab
-      sleep 0.15
     done
-    sleep 0.3
   }
   # A click on a row of a list dialog's list: the list lies in its group box below the
   # box's title (7 units from the top, a line and a quarter high), under the 20 px
-  # header; rows are 16 px.
+  # header; rows are 16 px. Each click 60 px aside from the last, in the row's first
+  # column: two clicks on one spot in quick succession are a double click, which opens
+  # the row.
+  row_x=120
   click_row() {  # WINDOW ROW
     local y=$((7 * base_y / 8 + base_y + 2 * base_y / 8 + 1 + 20 + $2 * 16 + 8))
-    xdotool mousemove --window "$1" 150 "$y" click 1
-    sleep 0.3
+    row_x=$((300 - row_x))
+    xdotool mousemove --window "$1" "$row_x" "$y" click 1
   }
   # The model list's list with the focus and Bracket (the fourth row) selected.
   at_bracket() {
@@ -84,7 +85,7 @@ if [ "${1:-}" = --inside ]; then
   at_bracket
   tabs 7
   keys space  # Apply: every model's file
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     [ -f "$root/config/Bracket_1.mod" ] && break
     sleep 0.1
   done

@@ -2,17 +2,29 @@
 # window tests; sourced inside xvfb-run. Needs fail(), $grab (the screenshot tool) and
 # $shots (the folder of the screenshots).
 
-# A window by its whole title, once it shows.
+# The bounds of the waits below: each is many times what its step takes on a loaded
+# machine, and reaching it fails the run.
+#
+# The window that has the keyboard, once the program gave it (a dialog takes it when it
+# opens, the window beneath it when it closes).
+keyboard() {  # WINDOW WHAT
+  for _ in $(seq 300); do
+    [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "$2: the keyboard never came to it (it is at $(xdotool getwindowfocus -f 2>/dev/null))"
+}
+# A window by its whole title, once it shows and has the keyboard.
 window() {
   local id
-  id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) ||
+  id=$(timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) ||
     fail "no window \"$1\" appeared"
   [ -n "$id" ] || fail "no window \"$1\" appeared"
-  sleep 0.5  # its first paint
+  keyboard "$id" "window \"$1\""
   echo "$id"
 }
 gone() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
     sleep 0.1
   done
@@ -31,18 +43,17 @@ units() {  # WINDOW WIDTH HEIGHT (dialog units)
 click() {  # WINDOW LEFT TOP WIDTH HEIGHT
   local x=$((($2 * 2 + $4) * base_x / 8)) y=$((($3 * 2 + $5) * base_y / 16))
   xdotool mousemove --window "$1" "$x" "$y" click 1
-  sleep 0.3
 }
 focus() {
   xdotool windowfocus --sync "$1"
 }
+# Keys and text go to the window that has the keyboard, and the program takes them in
+# the order they come.
 keys() {
   xdotool key --delay 60 "$@"
-  sleep 0.3
 }
 typed() {
   xdotool type --delay 60 "$1"
-  sleep 0.3
 }
 shot() {  # WINDOW NAME
   timeout 20 "$grab" "$1" "$shots/$2.png" || fail "no screenshot $2"
@@ -58,30 +69,30 @@ message_box() {
 }
 answer_box() {  # [KEY]
   local box= id
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     for id in $(xdotool search --onlyvisible --classname '^modelconfig$' 2>/dev/null); do
       [ "$(xdotool getwindowname "$id")" = modelconfig ] && box=$id
     done
     [ -z "$box" ] || break
-    sleep 0.2
-  done
-  [ -n "$box" ] || fail "no message box appeared"
-  sleep 0.3
-  focus "$box"
-  keys "${1:-Return}"
-  for _ in $(seq 50); do
-    xdotool getwindowname "$box" >/dev/null 2>&1 || break  # gone
     sleep 0.1
   done
+  [ -n "$box" ] || fail "no message box appeared"
+  focus "$box"
+  keys "${1:-Return}"
+  for _ in $(seq 300); do
+    xdotool getwindowname "$box" >/dev/null 2>&1 || return 0  # gone
+    sleep 0.1
+  done
+  fail "the message box stayed open after ${1:-Return}"
 }
-# No message box shows (a moment after the last input).
+# No message box shows now. One that the last input opens later stops the steps after
+# it, and the failure lists it among the open windows.
 no_box() {  # WHAT
-  sleep 0.5
   [ -z "$(message_box)" ] || fail "a message box appeared: $1"
 }
 # The program has ended, with status 0.
 ended() {  # PID WHAT
-  for _ in $(seq 150); do
+  for _ in $(seq 600); do
     kill -0 "$1" 2>/dev/null || break
     sleep 0.1
   done

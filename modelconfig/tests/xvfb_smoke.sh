@@ -20,10 +20,19 @@ if [ "${1:-}" = --inside ]; then
     cat "$root/run.txt"
     exit 1
   fi
-  sleep 1  # the first paint
+  # Drawn and active once the program gave it the keyboard.
+  for _ in $(seq 300); do
+    [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$window" ] && break
+    sleep 0.1
+  done
+  if [ "$(xdotool getwindowfocus -f 2>/dev/null)" != "$window" ]; then
+    echo "the model list never got the keyboard"
+    kill "$pid" 2>/dev/null || true
+    exit 1
+  fi
   timeout 20 "$grab" "$window" "$png"
   timeout 20 xdotool windowfocus --sync "$window" key Escape
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
