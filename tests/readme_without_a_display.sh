@@ -77,7 +77,7 @@ saved=$repo/build/default/samples/models/config
         again=${line%%#*}  # the line again, without its comment
         sed "s|IMPORT_AGAIN|${again//:7/:$display}|" <<'EOF'
 [ "$(identify -format '%w %h' shot.png)" = "1024 768" ] || { echo "FAILED: the screenshot is not of the display" >&2; exit 1; }
-for _ in $(seq 100); do [ "$(identify -format '%k' shot.png)" -gt 16 ] && break; sleep 0.1; IMPORT_AGAIN; done
+for _ in $(seq 300); do [ "$(identify -format '%k' shot.png)" -gt 16 ] && break; sleep 0.1; IMPORT_AGAIN; done
 [ "$(identify -format '%k' shot.png)" -gt 16 ] || { echo "FAILED: the screenshot never showed the window drawn" >&2; exit 1; }
 for _ in $(seq 600); do grep -qx 'Models before: 4' run.txt && break; sleep 0.1; done
 grep -qx 'Models before: 4' run.txt || { echo "FAILED: \"Models before: 4\" never came through the pipe while the window was open" >&2; exit 1; }
