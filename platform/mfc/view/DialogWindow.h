@@ -7,6 +7,9 @@
 // each input is followed by a sync of every drawn dialog. An edit's caret and selection
 // are the person's: the framework's follow them, and the widget takes the framework's
 // only when the program changed them (a new text puts the caret at its end).
+//
+// Each kind of control has one class (DialogWindow.cpp) that makes its widget, shows its
+// state and passes on its input; the widget itself is the only record of what it shows.
 #pragma once
 
 #include <QDialog>
@@ -14,14 +17,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "WindowState.h"
 
-class QLineEdit;
 class QWidget;
 
 namespace mfc_view {
+
+class DrawnControl;
 
 class DialogWindow : public QDialog {
   public:
@@ -52,6 +57,23 @@ class DialogWindow : public QDialog {
     int baseX() const { return m_baseX; }
     int baseY() const { return m_baseY; }
 
+    // Runs a person's input on the dialog and shows what its handlers changed.
+    void input(const std::function<void()>& deliver);
+    // True while the widgets are being set to the framework's state: their signals then
+    // are no input.
+    bool syncing() const { return m_syncing; }
+    // The up-down with arrow keys whose buddy the edit is; null for none.
+    const mfc_detail::WindowState* spinnerOf(const mfc_detail::WindowState& edit) const;
+    // Whether Tab stops at the control: WS_TABSTOP, and for a read-only edit only as the
+    // buddy of an up-down with arrow keys.
+    bool tabStop(const mfc_detail::WindowState& control) const;
+    // Widens the dialog until the list, which stretches with it, is `needed` pixels wide;
+    // `home` is the list's place at the template's size.
+    void widenFor(QWidget& list, const QRect& home, int needed);
+    // The control's place at the dialog's size: the template's layout stretched across,
+    // and down for lists and group boxes, the other controls keeping their height.
+    QRect placeAtSize(const QRect& home, mfc_detail::Kind kind) const;
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -62,51 +84,23 @@ class DialogWindow : public QDialog {
     void reject() override;  // Escape and the close button reach the dialog as IDCANCEL
 
   private:
-    struct Control {
-        Control(mfc_detail::WindowState* s, QWidget* w, QRect h)
-            : state(s), widget(w), home(h) {}
-        mfc_detail::WindowState* state;
-        QWidget* widget;
-        QRect home;  // its place at the template's size
-        // What a list control shows: its table is changed only through these.
-        std::vector<std::string> headings;
-        std::vector<int> widths;
-        std::vector<std::vector<std::string>> rows;
-        std::vector<UINT> rowStates;
-    };
-
     void build(mfc_detail::WindowState& state);
-    void syncControl(Control& c);
-    void syncEdit(Control& c);
-    void syncBox(Control& c);
-    void syncList(Control& c);
-    // Widens the dialog, and so the list, until every column shows.
-    void showAllColumns(Control& c);
-    // The control's place at the dialog's size: the template's layout stretched across,
-    // and down for lists and group boxes, the other controls keeping their height.
-    QRect placeAtSize(const Control& c) const;
     void layOut();
-    // Whether Tab stops at the control: WS_TABSTOP, and for a read-only edit only as the
-    // buddy of an up-down with arrow keys.
-    bool tabStop(const mfc_detail::WindowState& control) const;
     // The list's place: the inside of the group box that frames it, else its own
     // rectangle scaled to the font.
     QRect listPlace(const mfc_detail::WindowState& list) const;
-    // The framework's selection of the edit becomes the widget's.
-    void followSelection(Control& c);
     void syncFocus();
-    Control* find(const QObject* widget);
-    Control* find(int id);
-    // Runs a person's input on the dialog and shows what its handlers changed.
-    void input(const std::function<void()>& deliver);
-    bool listEvent(Control& c, QEvent* event);
 
     Owner& m_owner;
     CDialog& m_dialog;
     int m_baseX = 6;
     int m_baseY = 13;
     QSize m_homeSize;  // the template's size in pixels
-    std::vector<std::unique_ptr<Control>> m_controls;  // kept in place while input runs
+    std::vector<std::unique_ptr<DrawnControl>> m_controls;  // kept in place while input runs
+    std::unordered_map<const mfc_detail::WindowState*, DrawnControl*> m_byState;
+    std::unordered_map<const QObject*, DrawnControl*> m_byWidget;  // and a list's viewport
+    // Each edit that an up-down with arrow keys spins, with that up-down; renewed by sync.
+    std::unordered_map<const mfc_detail::WindowState*, const mfc_detail::WindowState*> m_spinners;
     mfc_detail::WindowState* m_shownFocus = nullptr;
     bool m_syncing = false;
 };
