@@ -138,12 +138,16 @@ std::string heldText(const SampleFolder& sample, const std::string& model, const
            " is the file of " + owner + ".";
 }
 
-// Delete Bracket, add a new Bracket, edit its phase, Return, then Cancel the model list:
-// the deleted model comes back with its file as it was, and the next start finds it.
-TEST(a_way_out, CancelAfterANewModelTookADeletedOnesNameBringsTheDeletedOneBack) {
+// Delete Bracket, add a new Bracket, edit its phase, Return: the list closes with its
+// edits held. The model list's Cancel then brings the deleted model back with its file
+// as it was; its Return saves the new model, the deleted one's file copied aside.
+class a_way_out_deleted : public ::testing::TestWithParam<bool> {};
+
+TEST_P(a_way_out_deleted, ANewModelWithADeletedOnesNameIsHeldUntilTheModelListSaves) {
     drawn::useOffscreenDisplay();
     SampleFolder sample;
     const std::map<std::string, std::string> shipped = sample.files();
+    const bool modelListReturns = GetParam();
 
     drawn::Person person;
     person.at(IDD_MODEL_LIST, [](QWidget& w) {
@@ -155,15 +159,39 @@ TEST(a_way_out, CancelAfterANewModelTookADeletedOnesNameBringsTheDeletedOneBack)
     renamePhaseAndReturn(person, "Bracket", "New");
     person.atMessageBox(heldText(sample, "Bracket", "the deleted model 'Bracket'"),
                         pressReturnInBox);
-    person.at(IDD_MODEL_LIST, [](QWidget& w) { press(w, Qt::Key_Escape); });
+    if (modelListReturns) {
+        person.at(IDD_MODEL_LIST, [](QWidget& w) { press(w, Qt::Key_Return); });
+        for (const char* empty : {"DefaultScan", "Calibration", "ShinyBlack", "Bracket"}) {
+            person.atMessageBox(std::string("Model '") + empty + "' has no points.",
+                                pressReturnInBox);
+        }
+    } else {
+        person.at(IDD_MODEL_LIST, [](QWidget& w) { press(w, Qt::Key_Escape); });
+    }
     person.start();
     const ConfigRun run = run_configuration(sample.root);
     EXPECT_EQ(person.left(), 0u);
-    EXPECT_EQ(run.after, SAMPLE_MODELS_LISTED);
+    EXPECT_EQ(run.errors, std::vector<std::string>{});
 
-    EXPECT_EQ(sample.files(), shipped);
-    EXPECT_EQ(loadedAgain(sample.root), SAMPLE_MODELS_LISTED);
+    if (!modelListReturns) {
+        EXPECT_EQ(run.after, SAMPLE_MODELS_LISTED);
+        EXPECT_EQ(sample.files(), shipped);
+        EXPECT_EQ(loadedAgain(sample.root), SAMPLE_MODELS_LISTED);
+        return;
+    }
+    const std::map<std::string, std::string> files = sample.files();
+    ASSERT_EQ(files.count("Bracket.mod.bak"), 1u);
+    EXPECT_EQ(files.at("Bracket.mod.bak"), shipped.at("Bracket.mod"));
+    EXPECT_NE(files.at("Bracket.mod").find("0\tNew"), std::string::npos) << files.at("Bracket.mod");
+    std::vector<ModelSummary> expected(SAMPLE_MODELS_LISTED.begin(), SAMPLE_MODELS_LISTED.end() - 1);
+    expected.push_back(ModelSummary{50, "Bracket", 1, 0});
+    EXPECT_EQ(run.after, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(thenTheModelList, a_way_out_deleted, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                             return row.param ? "Returns" : "Cancels";
+                         });
 
 // Rename Bracket to Gear, add a new model of Bracket's name (in any letter case), edit
 // its phase or point list, Return: the list closes with its edits held, and the model
@@ -227,6 +255,8 @@ TEST_P(a_way_out_renamed, ANewModelWithARenamedOnesOldNameIsHeldUntilTheModelLis
         return;
     }
     const std::map<std::string, std::string> files = sample.files();
+    ASSERT_EQ(files.count("Bracket.mod.bak"), 1u);  // the file the new model took
+    EXPECT_EQ(files.at("Bracket.mod.bak"), shipped.at("Bracket.mod"));
     ASSERT_EQ(files.count("Gear.mod"), 1u);
     EXPECT_EQ(files.at("Gear.mod"), shipped.at("Bracket.mod"));  // Bracket's phase and points
     ASSERT_EQ(files.count("Bracket.mod"), 1u);                   // the new model's

@@ -1,5 +1,8 @@
 #include "ConfigSave.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "ConfigState.h"
 #include "DialogSupport.h"
 #include "ErrorReporter.h"
@@ -7,6 +10,7 @@
 #include "ModelPaths.h"
 #include "ModelTable.h"
 #include "NameRule.h"
+#include "StagedWrite.h"
 #include "TableLock.h"
 #include "db_rdwr.h"
 #include "mfc.h"
@@ -77,6 +81,24 @@ std::string model_file_path(const std::string& name) {
     return model_folder_path(CONFIG_FOLDER, (name + ".mod").c_str());
 }
 
+// The file of a model deleted or renamed since the last save, whose name a model of the
+// table now bears: that model's file takes its place, so in the same change its bytes go
+// to the backup name, where the set-aside would have put the file.
+ErrorCode prepare_copy_aside(const std::string& name, FolderCommit& commit) {
+    const std::string path = model_file_path(name);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return no_error();  // never saved
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "can't read %s", path.c_str());
+    }
+    const std::string backup =
+        model_folder_path(CONFIG_FOLDER, (file_name_of(path) + ".bak").c_str());
+    return add_file_write(commit, backup, std::move(bytes), OldMode::MakeWritable);
+}
+
 // The save of a phase or point list: the model in the slot into its file, unless that
 // file is another model's; then `owner` names that model and nothing is written.
 SaveFailures save_model(int slot, std::string& owner) {
@@ -140,9 +162,10 @@ SaveFailures save_all_models(std::vector<std::string>& without_points) {
         gone.push_back(rename.saved);
     }
     for (const std::string& name : gone) {
-        // A model of that name since added or kept writes its file there.
-        if (!named_in_table(name) &&
-            prepare_set_aside(CONFIG_FOLDER, name.c_str(), commit) != 0) {
+        // A model of that name since added or kept writes its file there: the old file
+        // is copied aside instead.
+        if ((named_in_table(name) ? prepare_copy_aside(name, commit)
+                                  : prepare_set_aside(CONFIG_FOLDER, name.c_str(), commit)) != 0) {
             failures.set_aside.push_back(model_file_path(name));
         }
     }

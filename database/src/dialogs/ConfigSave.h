@@ -23,8 +23,9 @@ struct SaveFailures {
 };
 
 // Writes models.dat and the file of every model, and sets aside, with the folder's
-// backup step, the file of each model deleted or renamed since the last save that no
-// model of the table now names (ASCII letter case ignored): one change of the folder
+// backup step, the file of each model deleted or renamed since the last save (ASCII
+// letter case ignored; a file whose name a model of the table now bears is copied to
+// its backup name, since that model's file takes its place): one change of the folder
 // (FolderCommit.h), all of it or, when any part cannot be written, nothing. The names of
 // the models without points go to `without_points`.
 SaveFailures save_all_models(std::vector<std::string>& without_points);

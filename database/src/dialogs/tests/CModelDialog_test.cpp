@@ -383,8 +383,11 @@ TEST_F(ModelListTest, ApplyAfterDeleteSetsTheFileAside) {
     EXPECT_TRUE(texts().empty());
 }
 
-TEST_F(ModelListTest, DeleteThenAddOfTheSameNameKeepsTheFile) {
+// The new model takes the deleted one's file; the deleted model's contents are copied to
+// the backup name, where a delete's save puts them.
+TEST_F(ModelListTest, DeleteThenAddOfTheSameNameCopiesTheDeletedFileAside) {
     loadConfig();
+    const std::string bracket = readConfig("Bracket.mod");
     clickRow(ID_LIST, 3);
     click(ID_DELETE);
     answerMessageBox(IDYES);
@@ -395,7 +398,7 @@ TEST_F(ModelListTest, DeleteThenAddOfTheSameNameKeepsTheFile) {
     click(ID_APPLY);
     click(ID_CANCEL);
     run();
-    EXPECT_FALSE(std::filesystem::exists(path(CONFIG_FOLDER, "Bracket.mod.bak")));
+    EXPECT_EQ(readConfig("Bracket.mod.bak"), bracket);
     EXPECT_NE(readConfig("Bracket.mod").find("Phase0"), std::string::npos);
 }
 
