@@ -273,7 +273,7 @@ LRESULT CPointDialog::OnDeleteRow(WPARAM, LPARAM) {
 void CPointDialog::OnApply() {
     // What Apply saved, or holds for the model list's save, is what a later Cancel puts
     // back; a save that failed changed nothing.
-    if (save_current_model() != ListSave::Failed) {
+    if (save_current_model(false) != ListSave::Failed) {
         const TableLock lock;
         const ModelRecord& model = current_model_record();
         std::memcpy(g_points_backup, model.points, sizeof g_points_backup);
@@ -283,9 +283,9 @@ void CPointDialog::OnApply() {
 }
 
 void CPointDialog::OnOK() {
-    if (save_current_model() != ListSave::Failed) {
-        EndDialog(IDOK);
-    }
+    // Saved or held: the list closes with its edits.
+    save_current_model(true);
+    EndDialog(IDOK);
 }
 
 void CPointDialog::OnCancel() {

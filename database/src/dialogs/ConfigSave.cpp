@@ -182,7 +182,7 @@ SaveFailures save_all_models(std::vector<std::string>& without_points) {
     return failures;
 }
 
-ListSave save_current_model() {
+ListSave save_current_model(bool returning) {
     std::string owner;
     SaveFailures failures;
     std::string name;
@@ -201,7 +201,10 @@ ListSave save_current_model() {
         AfxMessageBox(text.c_str(), MB_ICONINFORMATION | MB_OK);
         return ListSave::Held;
     }
-    return tell_save_failures(failures) ? ListSave::Saved : ListSave::Failed;
+    if (tell_save_failures(failures, returning)) {
+        return ListSave::Saved;
+    }
+    return returning ? ListSave::Held : ListSave::Failed;
 }
 
 SaveFailures set_aside_files_cancel_drops() {
@@ -264,7 +267,7 @@ void forget_deleted_models() {
     g_written_by_lists.clear();
 }
 
-bool tell_save_failures(const SaveFailures& failures) {
+bool tell_save_failures(const SaveFailures& failures, bool held) {
     if (!failures.any()) {
         return true;
     }
@@ -288,7 +291,9 @@ bool tell_save_failures(const SaveFailures& failures) {
         add_line(text, "The folder config could not take the save.");
     }
     add_reasons(text, failures);
-    add_line(text, "Nothing was saved; your changes are kept.");
+    add_line(text, held ? "Nothing was saved; your changes are kept and wait for the model "
+                          "list's Return or Apply."
+                        : "Nothing was saved; your changes are kept.");
     AfxMessageBox(text.c_str(), MB_ICONSTOP | MB_OK);
     return false;
 }

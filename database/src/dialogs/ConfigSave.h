@@ -43,8 +43,10 @@ enum class ListSave {
 // rename is not saved (see note_renamed_model); when it was written its contents become
 // what the model list's Cancel puts back. Never writes the file of another model: a
 // model that took the name of a deleted or renamed one is held. Tells the person of a
-// hold or a failure in a message box.
-ListSave save_current_model();
+// hold or a failure in a message box. A Return (`returning`) whose save failed holds
+// the edits as well, so that the list can be left with them: the box says why and
+// where they wait, and the answer is Held.
+ListSave save_current_model(bool returning);
 
 // A model deleted in the model list, whose file the next save of every model sets aside.
 void note_deleted_model(const char (&name)[NAME_SIZE]);
@@ -63,8 +65,9 @@ void forget_deleted_models();
 SaveFailures set_aside_files_cancel_drops();
 
 // True when nothing failed; else shows one message box that names every file the save
-// could not write or set aside and why, says that the edits are kept, and returns false.
-bool tell_save_failures(const SaveFailures& failures);
+// could not write or set aside and why, says that the edits are kept (`held`: and wait
+// for the model list's save), and returns false.
+bool tell_save_failures(const SaveFailures& failures, bool held = false);
 // Cancel's message box, when it could not put back a file (`not_dropped`): each file,
 // where it stays, and why. Nothing when there is none.
 void tell_cancel_failures(const SaveFailures& failures);

@@ -148,7 +148,7 @@ void CPhaseDialog::OnPointMap() {
 void CPhaseDialog::OnApply() {
     // What Apply saved, or holds for the model list's save, is what a later Cancel puts
     // back; a save that failed changed nothing.
-    if (save_current_model() != ListSave::Failed) {
+    if (save_current_model(false) != ListSave::Failed) {
         const TableLock lock;
         const ModelRecord& model = current_model_record();
         g_phase_backup = model.phase;
@@ -157,9 +157,9 @@ void CPhaseDialog::OnApply() {
 }
 
 void CPhaseDialog::OnOK() {
-    if (save_current_model() != ListSave::Failed) {
-        EndDialog(IDOK);
-    }
+    // Saved or held: the list closes with its edits.
+    save_current_model(true);
+    EndDialog(IDOK);
 }
 
 void CPhaseDialog::OnCancel() {

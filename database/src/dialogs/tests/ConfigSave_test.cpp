@@ -18,10 +18,14 @@ using dbtest::Texts;
 
 class SaveFailureTest : public dbtest::DialogTest {
   protected:
-    // The box of a save that could not write Bracket's read-only file: the reason with it.
-    std::string bracketNotSaved() {
+    // The box of a save that could not write Bracket's read-only file: the reason with it,
+    // and where the edits wait (`held`: for the model list's save).
+    std::string bracketNotSaved(bool held = false) {
         return "These models could not be saved:\n'Bracket'\ncan't open " +
-               path(CONFIG_FOLDER, "Bracket.mod") + "\nNothing was saved; your changes are kept.";
+               path(CONFIG_FOLDER, "Bracket.mod") +
+               (held ? "\nNothing was saved; your changes are kept and wait for the model "
+                       "list's Return or Apply."
+                     : "\nNothing was saved; your changes are kept.");
     }
     void setReadOnly(const std::string& file, bool readOnly) {
         SetFileAttributesA(path(CONFIG_FOLDER, file).c_str(),
@@ -68,7 +72,11 @@ const ListCase LISTS[] = {
 
 }  // namespace
 
-TEST_F(SaveFailureTest, AFileThatCannotBeWrittenIsNamedAndReturnStaysOpen) {
+// A file that cannot be written: the box names it and says why, nothing is written, and
+// the edits are kept. Apply stays; the model list's Return stays; a phase or point
+// list's Return closes, its edits held for the model list's Return, which saves them
+// once the file can be written.
+TEST_F(SaveFailureTest, AFileThatCannotBeWrittenIsNamedAndTheEditsAreKept) {
     for (const ListCase& list : LISTS) {
         for (int button : {ID_APPLY, ID_OK}) {
             const std::string what =
@@ -82,10 +90,14 @@ TEST_F(SaveFailureTest, AFileThatCannotBeWrittenIsNamedAndReturnStaysOpen) {
             const std::string before = readConfig("Bracket.mod");
             list.openAndEdit();
             click(button);
-            answerMessageBox(IDOK, bracketNotSaved());
+            const bool held = button == ID_OK && list.templateId != IDD_MODEL_LIST;
+            answerMessageBox(IDOK, bracketNotSaved(held));
             check([&](DialogView& view) {
-                // Still open; the file as it was; the error channel told why.
-                EXPECT_EQ(view.templateId(), list.templateId) << what;
+                // Open (the model list's, after a list's Return); the file as it was; the
+                // error channel told why.
+                EXPECT_EQ(view.templateId(), held ? static_cast<UINT>(IDD_MODEL_LIST)
+                                                  : list.templateId)
+                    << what;
                 EXPECT_EQ(readConfig("Bracket.mod"), before) << what;
                 const Texts now = texts();
                 EXPECT_EQ(Texts(now.begin() + static_cast<std::ptrdiff_t>(reported), now.end()),
@@ -104,16 +116,16 @@ TEST_F(SaveFailureTest, AFileThatCannotBeWrittenIsNamedAndReturnStaysOpen) {
                     EXPECT_NE(readConfig("Bracket.mod").find("Edited"), std::string::npos);
                 }
             };
-            if (list.templateId != IDD_MODEL_LIST) {
+            if (list.templateId != IDD_MODEL_LIST && !held) {
                 check([&](DialogView&) { saved(); });
                 click(ID_CANCEL);  // the model list
             }
             run();
-            if (list.templateId == IDD_MODEL_LIST) {
+            if (list.templateId == IDD_MODEL_LIST || held) {
                 saved();
             }
             EXPECT_EQ(messageBoxes().at(0).type, MB_ICONSTOP | MB_OK) << what;
-            EXPECT_EQ(messageTexts().at(0), bracketNotSaved()) << what;
+            EXPECT_EQ(messageTexts().at(0), bracketNotSaved(held)) << what;
         }
     }
 }
