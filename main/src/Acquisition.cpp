@@ -21,10 +21,10 @@ ErrorCode serve_data_request(std::int32_t expected) {
     if (!await_algorithm(instruction, true)) {
         return fail(__LINE__, "error waiting on return event");
     }
-    if (instruction == AL_SHUTDOWN && shutdown_kept()) {
+    if (instruction == AL_SHUTDOWN && algorithm.kept_code() == AL_SHUTDOWN) {
         return fail(__LINE__, "algorithm data request out of sequence");
     }
-    if (const ErrorCode error = task_channel.al.signal(PROCESS_SOURCE, "can't set hMNtoAL")) {
+    if (const ErrorCode error = algorithm.signal(PROCESS_SOURCE, "can't set hMNtoAL")) {
         return error;
     }
     if (instruction != expected) {
@@ -122,8 +122,8 @@ ContinuousRun::Next ContinuousRun::start(ErrorCode& result) {
             result = error;
             return Next::Return;
         }
-        if (const ErrorCode error = c.al.notify([](ALShare& al) { al.result = START_FAILED; },
-                                                PROCESS_SOURCE, "can't set hMNtoAL")) {
+        if (const ErrorCode error = algorithm.notify([](ALShare& al) { al.result = START_FAILED; },
+                                                     PROCESS_SOURCE, "can't set hMNtoAL")) {
             result = error;
             return Next::Return;
         }
@@ -182,7 +182,7 @@ ContinuousRun::Next ContinuousRun::frames(ErrorCode& result) {
     const HANDLE events[] = {c.frame_notification, c.ms.reply};
     for (;;) {
         bool frame = false;
-        if (!master_instruction_kept()) {
+        if (!master.kept()) {
             const DWORD signalled = WaitForMultipleObjects(2, events, FALSE, INFINITE);
             if (signalled != WAIT_OBJECT_0 && signalled != WAIT_OBJECT_0 + 1) {
                 result = fail(__LINE__, "error waiting on hSRtoMN");
@@ -190,7 +190,7 @@ ContinuousRun::Next ContinuousRun::frames(ErrorCode& result) {
             }
             frame = signalled == WAIT_OBJECT_0;
         }
-        MasterInstruction master;
+        MSShare stop;
         bool instructed = !frame;
         if (frame) {
             if (SetEvent(c.mn_sensor_to_al) == FALSE) {
@@ -208,25 +208,25 @@ ContinuousRun::Next ContinuousRun::frames(ErrorCode& result) {
                 result = MAIN_ERROR;
                 return Next::StopLocator;
             }
-            instructed = next_master_instruction(master, PROCESS_SOURCE, 0) == MasterWait::Instruction;
+            instructed = next_master_instruction(stop, 0) == MasterWait::Instruction;
         } else {
-            instructed = take_master_instruction(master, PROCESS_SOURCE);
+            instructed = take_master_instruction(stop);
         }
         if (instructed) {
             // The status comes with the instruction: the answer overwrites it.
-            if (master.instruction == MS_END || master.instruction == MS_STOP) {
+            if (stop.instruction == MS_END || stop.instruction == MS_STOP) {
                 if (const ErrorCode error = answer_master(0, PROCESS_SOURCE)) {
                     result = error;
                     return Next::Return;
                 }
-                if (master.instruction == MS_STOP) {
+                if (stop.instruction == MS_STOP) {
                     Sleep(0);
                 }
-                master_status_ = master.status;
+                master_status_ = stop.result;
                 master_stop_pending_ = false;
                 return Next::StopLocator;
             }
-            if (const ErrorCode error = answer_master_stop(master.instruction)) {
+            if (const ErrorCode error = answer_master_stop(stop.instruction)) {
                 result = error;
                 return Next::Return;
             }
@@ -267,14 +267,14 @@ ErrorCode ContinuousRun::stop(Next from, ErrorCode result) {
     // A run that the algorithm task was not ready for takes the master's stop as well,
     // and still fails.
     if (master_stop_pending_) {
-        MasterInstruction master;
-        if (next_master_instruction(master, PROCESS_SOURCE) != MasterWait::Instruction) {
+        MSShare stop;
+        if (next_master_instruction(stop) != MasterWait::Instruction) {
             return fail(__LINE__, "error waiting on return event");
         }
-        if (const ErrorCode error = answer_master_stop(master.instruction)) {
+        if (const ErrorCode error = answer_master_stop(stop.instruction)) {
             return error;
         }
-        return refused_ ? result : master.status;
+        return refused_ ? result : stop.result;
     }
     for (std::int32_t k = 0; k < sensors_; ++k) {
         const Reply reply =

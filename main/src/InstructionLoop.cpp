@@ -63,25 +63,24 @@ ErrorCode refuse_algorithm(int line, const char* format, std::int32_t code) {
 // An instruction of the algorithm task that came while a run was going: the machine
 // state is served as in the loop; a data request outside its frame is out of sequence;
 // any other is refused. Failures are reported and the run goes on.
-void serve_during_run(const AlgorithmRequest& request) {
-    TaskChannel& c = task_channel;
+void serve_during_run(const ALShare& request) {
     switch (request.instruction) {
         case AL_MACHINE_STATE:
-            if (request.state != ON_LINE && request.state != OFF_LINE) {
+            if (request.machine_state != ON_LINE && request.machine_state != OFF_LINE) {
                 refuse_algorithm(__LINE__, "unknown instruction (%04x) sent from Master Comm task",
-                                 request.state);
-            } else if (machine_state == request.state) {
-                c.al.signal(MAIN_SOURCE, "can't set hMNtoAL");
+                                 request.machine_state);
+            } else if (machine_state == request.machine_state) {
+                algorithm.signal(MAIN_SOURCE, "can't set hMNtoAL");
             } else {
                 ErrorCode answer = 0;
-                if (change_machine_state(request.state, answer)) {
+                if (change_machine_state(request.machine_state, answer)) {
                     answer_algorithm(answer, MAIN_SOURCE, "can't set hMNtoAL");
                 }
             }
             return;
         case AL_REQUEST_LOCATOR_DATA:
         case AL_REQUEST_SCAN:
-            if (c.al.signal(PROCESS_SOURCE, "can't set hMNtoAL") == 0) {
+            if (algorithm.signal(PROCESS_SOURCE, "can't set hMNtoAL") == 0) {
                 report_error(MAIN_ERROR, PROCESS_SOURCE, __LINE__,
                              "algorithm data request out of sequence");
             }
@@ -105,7 +104,7 @@ class InstructionLoop {
     Outcome start_model(std::int32_t model, bool& started);
     Outcome model_finished(std::int32_t model);
     Outcome set_machine_state(std::int32_t state);
-    Outcome acquire(std::int32_t origin, const AlgorithmRequest& request);
+    Outcome acquire(std::int32_t origin, const ALShare& request);
     Outcome shut_down();
 
     bool model_open_ = false;
@@ -121,15 +120,11 @@ ErrorCode InstructionLoop::run() {
         while (outcome.kind == Outcome::Wait) {
             // What a run found where it expected an answer is served first: the master's
             // instruction, then the algorithm's shutdown.
-            if (master_instruction_kept()) {
+            if (master.kept()) {
                 outcome = serve_master();
                 continue;
             }
-            if (shutdown_kept()) {
-                outcome = shut_down();
-                continue;
-            }
-            if (algorithm_instruction_kept()) {
+            if (algorithm.kept()) {
                 outcome = serve_algorithm();
                 continue;
             }
@@ -151,9 +146,9 @@ ErrorCode InstructionLoop::run() {
 }
 
 Outcome InstructionLoop::serve_master() {
-    MasterInstruction request;
-    if (!take_master_instruction(request, MAIN_SOURCE)) {
-        return WAIT;  // the late signal of an instruction already served
+    MSShare request;
+    if (!take_master_instruction(request)) {
+        return WAIT;  // a set owed, or one that shows the main task's own words
     }
     if (request.instruction != MS_RUN_PHASE) {
         return answered(
@@ -165,8 +160,8 @@ Outcome InstructionLoop::serve_master() {
     if (machine_state != ON_LINE) {
         return answered(answer_master(report(__LINE__, "machine state is not ON-LINE"), MAIN_SOURCE));
     }
-    const std::int32_t model = request.model;
-    const std::int32_t phase = request.phase;
+    const std::int32_t model = request.model_number;
+    const std::int32_t phase = request.phase_number;
     if (!model_open_) {
         bool started = false;
         const Outcome outcome = start_model(model, started);
@@ -223,13 +218,15 @@ Outcome InstructionLoop::start_model(std::int32_t model, bool& started) {
     }
     // The failures of the exchanges are reported here, after the answer.
     const Failures unreported{MAIN_SOURCE, nullptr, nullptr};
-    const Reply query = c.db.ask(
+    const Reply query = c.db.ask_until(
+        INFINITE,
         [model](DBShare& db) {
             db.command = DB_GET_MODELS;
             db.model_number = model;
             db.phase_number = NONE_OR_ALL;
             db.point_number = NONE_OR_ALL;
         },
+        [model](const DBShare& db) { return database_answers(db, db.models[0].number == model); },
         unreported);
     if (query.status == Reply::Status::SetFailed) {
         return refuse(__LINE__, "unable to query database", "can't set return event");
@@ -286,17 +283,18 @@ Outcome InstructionLoop::model_finished(std::int32_t model) {
 Outcome InstructionLoop::serve_algorithm() {
     // The instruction and all its arguments are read under one lock, before any answer
     // lets the algorithm task write its block again.
-    AlgorithmRequest request;
+    ALShare request;
     if (!take_algorithm_instruction(request)) {
-        return WAIT;  // an extra signal, or the late one of an instruction already served
+        return WAIT;  // a set owed, or one that shows the main task's own words
     }
     switch (request.instruction) {
         case AL_MACHINE_STATE:
-            if (request.state == ON_LINE || request.state == OFF_LINE) {
-                return set_machine_state(request.state);
+            if (request.machine_state == ON_LINE || request.machine_state == OFF_LINE) {
+                return set_machine_state(request.machine_state);
             }
-            return answered(refuse_algorithm(
-                __LINE__, "unknown instruction (%04x) sent from Master Comm task", request.state));
+            return answered(refuse_algorithm(__LINE__,
+                                             "unknown instruction (%04x) sent from Master Comm task",
+                                             request.machine_state));
         case AL_ACQUIRE_SINGLE:
             return acquire(ORIGIN_ACQUIRE_SINGLE, request);
         case AL_ACQUIRE_CONTINUOUS:
@@ -311,9 +309,8 @@ Outcome InstructionLoop::serve_algorithm() {
 }
 
 Outcome InstructionLoop::set_machine_state(std::int32_t state) {
-    TaskChannel& c = task_channel;
     if (machine_state == state) {
-        return answered(c.al.signal(MAIN_SOURCE, "can't set hMNtoAL"));
+        return answered(algorithm.signal(MAIN_SOURCE, "can't set hMNtoAL"));
     }
     ErrorCode answer = 0;
     if (!change_machine_state(state, answer)) {
@@ -322,13 +319,13 @@ Outcome InstructionLoop::set_machine_state(std::int32_t state) {
     return answered(answer_algorithm(answer, MAIN_SOURCE, "can't set hMNtoAL"));
 }
 
-Outcome InstructionLoop::acquire(std::int32_t origin, const AlgorithmRequest& request) {
-    TaskChannel& c = task_channel;
-    if (c.al.signal(MAIN_SOURCE, "can't set hMNtoAL") != 0) {
+Outcome InstructionLoop::acquire(std::int32_t origin, const ALShare& request) {
+    if (algorithm.signal(MAIN_SOURCE, "can't set hMNtoAL") != 0) {
         return end(MAIN_ERROR);
     }
     PointRun run;
-    if (run_point(origin, request.model, request.point, request.parameter, run) == 0) {
+    if (run_point(origin, request.model_number, request.point_number, request.parameter, run) ==
+        0) {
         // The algorithm task's signal that it has finished with the point.
         std::int32_t instruction = 0;
         if (!await_algorithm(instruction)) {
@@ -341,7 +338,7 @@ Outcome InstructionLoop::acquire(std::int32_t origin, const AlgorithmRequest& re
 Outcome InstructionLoop::shut_down() {
     TaskChannel& c = task_channel;
     stop_tasks();
-    c.al.signal(MAIN_SOURCE, "can't set hMNtoAL");
+    algorithm.signal(MAIN_SOURCE, "can't set hMNtoAL");
     for (HANDLE* handle : {&c.al.request, &c.al.reply, &c.ms.reply}) {
         close_handle(*handle);
     }

@@ -42,14 +42,19 @@ ErrorCode start_database() {
         return [code](DBShare& db) { db.command = code; };
     };
     if (const Reply alive =
-            c.db.ask_signal_within(ALIVE_TIMEOUT_MS, command(DB_ALIVE),
+            c.db.ask_within(ALIVE_TIMEOUT_MS, command(DB_ALIVE),
                             {MAIN_SOURCE, "can't set hMNtoDB", "database thread not responding"});
         !alive) {
         return alive.error;
     }
-    // The status is written on failure only: the wake is the answer.
-    const Reply initialised = c.db.ask_signal(
-        command(DB_INITIALIZE), {MAIN_SOURCE, "can't set hMNtoDB", "error waiting on hDBtoMN"});
+    // The status is written on failure only: it is 0 before the request, so that a
+    // status left by an earlier failure never reads as a failed start.
+    const Reply initialised = c.db.ask(
+        [](DBShare& db) {
+            db.command = DB_INITIALIZE;
+            db.status = 0;
+        },
+        {MAIN_SOURCE, "can't set hMNtoDB", "error waiting on hDBtoMN"});
     if (!initialised) {
         return initialised.error;
     }
@@ -77,13 +82,13 @@ ErrorCode start_locator() {
         return MAIN_ERROR;
     }
     if (const Reply alive =
-            c.lr.ask_signal_within(ALIVE_TIMEOUT_MS, instruction<LRShare>(PING),
+            c.lr.ask_within(ALIVE_TIMEOUT_MS, instruction<LRShare>(PING),
                             {MAIN_SOURCE, "can't set MNtoLR", "locator thread not responding"});
         !alive) {
         return alive.error;
     }
     if (const Reply initialised =
-            c.lr.ask_signal(instruction<LRShare>(LR_INITIALIZE),
+            c.lr.ask(instruction<LRShare>(LR_INITIALIZE),
                      {MAIN_SOURCE, "can't set MNtoLR", "error waiting on LRtoMN"});
         !initialised) {
         return initialised.error;
@@ -117,7 +122,7 @@ ErrorCode check_algorithm() {
     if (const Reply alive =
             ask_algorithm(instruction<ALShare>(PING),
                           {MAIN_SOURCE, "can't set event", "master thread not responding"},
-                          Answers::Signal, ALIVE_TIMEOUT_MS);
+                          ALIVE_TIMEOUT_MS);
         !alive) {
         return alive.error;
     }
@@ -193,9 +198,9 @@ ErrorCode start_tasks(bool& fatal) {
     if (const ErrorCode error = check_algorithm()) {
         return error;
     }
-    // A notice: the result word, reset with the instruction, is read at once without
+    // A notice: the result word, 0 with the instruction, is read at once without
     // waiting for an answer.
-    if (const ErrorCode error = c.al.notify(
+    if (const ErrorCode error = algorithm.notify(
             [](ALShare& al) {
                 al.instruction = INITIALIZATION_COMPLETE;
                 al.result = 0;
@@ -213,12 +218,12 @@ ErrorCode start_tasks(bool& fatal) {
 
 void stop_tasks() {
     TaskChannel& c = task_channel;
-    const Reply master =
+    const Reply terminated =
         ask_master(MS_TERMINATE, {MAIN_SOURCE, "can't set event", "error waiting on return event"});
-    if (!master) {
+    if (!terminated) {
         return;
     }
-    if (master.answer != 0) {
+    if (terminated.answer != 0) {
         fail(__LINE__, "could not successfully kill the Master comm task");
     }
     const Reply locator = c.lr.ask(instruction<LRShare>(LR_TERMINATE),

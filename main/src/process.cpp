@@ -81,6 +81,10 @@ ErrorCode run_cycle_points(std::int32_t model, const PhaseInfo& phase, std::int3
 
 }  // namespace
 
+bool database_answers(const DBShare& db, bool asked) {
+    return db.status != 0 || db.entry_count < 1 || asked;
+}
+
 ErrorCode send_main_done(std::int32_t& result) {
     // An answer the master has not read yet goes with it (a refused point's 3005).
     const Reply reply =
@@ -103,13 +107,15 @@ ErrorCode run_phase(std::int32_t model, std::int32_t phase, std::int32_t control
     if (phase == NONE_OR_ALL) {
         return refuse_to_master(__LINE__, "did not receive valid phase information");
     }
-    const Reply query = c.db.ask(
+    const Reply query = c.db.ask_until(
+        INFINITE,
         [=](DBShare& db) {
             db.command = DB_GET_PHASES;
             db.model_number = model;
             db.phase_number = phase;
             db.point_number = NONE_OR_ALL;
         },
+        [phase](const DBShare& db) { return database_answers(db, db.phase.number == phase); },
         {PROCESS_SOURCE, "can't set return event", "error waiting on return event"});
     if (!query) {
         return query.error;
@@ -191,15 +197,15 @@ ErrorCode run_phase(std::int32_t model, std::int32_t phase, std::int32_t control
 
 ErrorCode run_FMS_mode(std::int32_t model) {
     for (;;) {
-        MasterInstruction request;
-        if (next_master_instruction(request, PROCESS_SOURCE) != MasterWait::Instruction) {
+        MSShare request;
+        if (next_master_instruction(request) != MasterWait::Instruction) {
             return fail(__LINE__, "error waiting on return event");
         }
         if (request.instruction == MS_END) {
             take_master_status();
-            return request.status;
+            return request.result;
         }
-        if (request.instruction != MS_RUN_POINT || request.status != 0) {
+        if (request.instruction != MS_RUN_POINT || request.result != 0) {
             if (const ErrorCode error = answer_master(0, PROCESS_SOURCE)) {
                 return error;
             }
@@ -207,7 +213,7 @@ ErrorCode run_FMS_mode(std::int32_t model) {
         }
         Sleep(0);
         PointRun run;
-        run_point(ORIGIN_PHASE, model, request.point, request.parameter, run);
+        run_point(ORIGIN_PHASE, model, request.point_number, request.parameter, run);
         std::int32_t done = 0;
         if (const ErrorCode error = send_main_done(done)) {
             return error;
@@ -235,7 +241,8 @@ ErrorCode run_point(std::int32_t origin, std::int32_t model, std::int32_t point,
     if (model == NONE_OR_ALL || point == NONE_OR_ALL) {
         return refuse_to_master(__LINE__, "did not receive valid point information");
     }
-    const Reply query = c.db.ask(
+    const Reply query = c.db.ask_until(
+        INFINITE,
         [=](DBShare& db) {
             db.command = DB_GET_POINTS;
             db.point_query_mode = ACTIVE_SENSOR_MODE;
@@ -243,6 +250,7 @@ ErrorCode run_point(std::int32_t origin, std::int32_t model, std::int32_t point,
             db.phase_number = NONE_OR_ALL;
             db.point_number = point;
         },
+        [point](const DBShare& db) { return database_answers(db, db.points[0].number == point); },
         {PROCESS_SOURCE, "can't set return event", "error waiting on return event"});
     if (!query) {
         return query.error;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "DBShare.h"
 #include "ErrorCode.h"
 #include "ModelRecords.h"
 
@@ -37,6 +38,10 @@ struct PointRun {
 // logged and gives 0; a continuous one's result is returned.
 ErrorCode run_point(std::int32_t origin, std::int32_t model, std::int32_t point,
                     std::int32_t parameter, PointRun& run);
+
+// Whether a database answer is the one to the query: a refusal, no entry, or the entry
+// asked for (`asked`); another entry is an earlier answer, and the wait goes on.
+bool database_answers(const DBShare& db, bool asked);
 
 // Sends MAIN_DONE to the master-communication task and gives its result in `result`
 // (a non-zero one is logged with code 1). 3005 when the set or the wait failed.

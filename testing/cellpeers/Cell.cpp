@@ -249,21 +249,18 @@ MSShare expect_after_notices(MasterPeer& ms, std::int32_t code) {
     }
 }
 
-MSShare ask_main(MasterPeer& ms, const std::function<void(MSShare&)>& request,
-                 std::int32_t MSShare::*word) {
+MSShare ask_main(MasterPeer& ms, const std::function<void(MSShare&)>& request) {
     std::int32_t instruction = 0;
-    // The reset of `word` must not go over an answer the main task has not taken yet.
     ms.awaitTaken();
-    ms.post([&request, word, &instruction](MSShare& block) {
+    ms.post([&request, &instruction](MSShare& block) {
         request(block);
-        block.*word = UNANSWERED;
         instruction = block.instruction;
     });
     for (;;) {
         const MSShare block = ms.receive();
         if (block.instruction == SINGLE_ACQUISITION) {
             take_notice(ms);
-        } else if (block.instruction == instruction && block.*word != UNANSWERED) {
+        } else if (block.instruction == instruction) {
             return block;
         }
     }

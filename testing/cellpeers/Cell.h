@@ -89,15 +89,10 @@ void take_notice(MasterPeer& ms);
 // SINGLE_ACQUISITION notice it reads on the way.
 MSShare expect_after_notices(MasterPeer& ms, std::int32_t code);
 
-// The master asks the main task as a real task does (the cell's reply rule): `request`
-// is written with `word`, the word its answer comes in (the result word, or the
-// argument word when the result word carries the master's status), reset to
-// UNANSWERED (once the main task took the master's last set, so that no answer it has
-// not read yet is reset), and the reply is the first wake that finds `word` written. A wake that
-// finds it as the request left it is a signal of an earlier exchange and is skipped;
-// SINGLE_ACQUISITION notices read on the way are taken (take_notice).
-MSShare ask_main(MasterPeer& ms, const std::function<void(MSShare&)>& request,
-                 std::int32_t MSShare::*word);
+// The master asks the main task as a real task does: `request` is written once the main
+// task took the master's last set, and the reply is the first wake that shows the
+// instruction still; SINGLE_ACQUISITION notices read on the way are taken (take_notice).
+MSShare ask_main(MasterPeer& ms, const std::function<void(MSShare&)>& request);
 
 // The algorithm task sets the machine state and gives the main task's answer.
 std::int32_t set_machine_state(AlgorithmPeer& al, std::int32_t state);

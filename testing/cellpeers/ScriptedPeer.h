@@ -179,28 +179,44 @@ class ScriptedPeer {
         return !arrived_.wait_for(lock, window, [this] { return !received_.empty(); });
     }
 
-    // Writes into the block under its lock and sets the reply event: an answer, or an
-    // instruction of the peer's own. An observed peer first lets the main task take the
-    // signals it set before (for a while): an auto-reset event would merge two sets
-    // into one. With `sets` above 1 the peer signals more than it was asked: each
-    // further set comes once the one before has released the main task's wait, so it
-    // is left set for whatever the main task waits for next.
-    void post(const std::function<void(Block&)>& change, int sets = 1) {
-        if (!real_) {
+    // Writes into the block under its lock and sets the reply event once: an answer, or
+    // an instruction of the peer's own. A peer first lets the main task take the set it
+    // sent before (an auto-reset event would merge two sets into one, which the protocol
+    // cannot tell from one): an observed peer for a while, a real task until that set
+    // released the main task's wait.
+    void post(const std::function<void(Block&)>& change) {
+        if (real_) {
+            poll_until([this] { return !win32ctl::counts(reply_name_).signalled; });
+        } else {
             settle(reply_name_);
         }
         write(change);
-        for (int k = 0; k < sets; ++k) {
-            if (k > 0) {
-                settle(reply_name_);
-            }
-            if (peer_.signal(name_.c_str(), nullptr) != 0) {
-                throw ScriptFailure(name_ + ": cannot set its reply event");
-            }
+        if (peer_.signal(name_.c_str(), nullptr) != 0) {
+            throw ScriptFailure(name_ + ": cannot set its reply event");
         }
     }
-    void answer(std::int32_t result, int sets = 1) {
-        post([result](Block& block) { block.result = result; }, sets);
+    void answer(std::int32_t result) {
+        post([result](Block& block) { block.result = result; });
+    }
+    // The forms of an answer the protocol allows: the result word written, the event alone
+    // (the word as the request left it), the word as read written back (the request's
+    // own -4 echoed at the stop of a stream).
+    enum class Form { Written, EventAlone, Echoed };
+    // Answers the request whose result word read `seen` in `form`, meaning `meant`; gives
+    // the answer the main task reads.
+    std::int32_t answerAs(Form form, std::int32_t meant, std::int32_t seen) {
+        switch (form) {
+            case Form::Written:
+                answer(meant);
+                return meant;
+            case Form::EventAlone:
+                signal();
+                return seen;
+            case Form::Echoed:
+                answer(seen);
+                return seen;
+        }
+        return meant;
     }
     void send(std::int32_t instruction) {
         post([instruction](Block& block) { block.instruction = instruction; });

@@ -147,41 +147,54 @@ TEST(single_frame_acquisition, FailuresOfOneSourceAreLoggedAndTheFrameGoesOn) {
     }
 }
 
-TEST(single_frame_acquisition, LocatorThatAnsweredTwiceDoesNotAnswerTheNextFrame) {
-    Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {model_with({POINT_NUMBER, SNGL_3D, 0, 1})};
-    cell.al.start([](AlgorithmPeer& al) {
-        start_up(al);
-        for (int frame = 0; frame < 2; ++frame) {
-            ask_for_point(al, AL_ACQUIRE_SINGLE, MODEL_NUMBER, POINT_NUMBER, PARAMETER);
-            take_single_frame(al, true);
-        }
-        shut_down(al);
-    });
-    cell.ms.start([](MasterPeer& ms) { serve_until_terminated(ms); });
-    cell.lr.start([](LocatorPeer& lr) {
-        start_up(lr);
-        lr.expect(LR_SINGLE_FRAME);
-        lr.answer(0);
-        lr.signal();  // once more than asked: the reply event is left set
-        lr.expect(LR_SINGLE_FRAME);
-        lr.answer(3007);  // the second frame is refused
-        for (;;) {
-            const LRShare block = lr.receive();
-            lr.answer(0);
-            if (block.instruction == LR_TERMINATE) {
-                return;
+// The locator's answer is its result word as it left it: a second frame answered by the
+// event alone after a refused first one is refused too. (Before, a locator that set its
+// event twice for one answer was tested here; a task sets it once.)
+TEST(single_frame_acquisition, LocatorAnswerIsTheWordAsItLeftIt) {
+    struct Case {
+        const char* second;
+        bool writes;
+        int refusals;
+    };
+    const Case cases[] = {{"written 0", true, 1}, {"by the event alone", false, 2}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.second);
+        Cell cell(MAIN_LIBRARY_PATH);
+        cell.db.models = {model_with({POINT_NUMBER, SNGL_3D, 0, 1})};
+        cell.al.start([](AlgorithmPeer& al) {
+            start_up(al);
+            for (int frame = 0; frame < 2; ++frame) {
+                ask_for_point(al, AL_ACQUIRE_SINGLE, MODEL_NUMBER, POINT_NUMBER, PARAMETER);
+                take_single_frame(al, true);
             }
-        }
-    });
-    cell.startMain();
-    ASSERT_TRUE(cell.waitMain());
-    cell.joinPeers();
-    EXPECT_EQ(cell.peerFailures(), "");
-    // The extra answer is dropped and said once.
-    ASSERT_EQ(cell.errors().size(), 2u);
-    EXPECT_EQ(cell.loggedCount("(extra answer dropped)"), 1);
-    EXPECT_TRUE(cell.logged("(did not successfully receive locator data)"));
+            shut_down(al);
+        });
+        cell.ms.start([](MasterPeer& ms) { serve_until_terminated(ms); });
+        cell.lr.start([&k](LocatorPeer& lr) {
+            start_up(lr);
+            lr.expect(LR_SINGLE_FRAME);
+            lr.answer(3007);  // the first frame is refused
+            lr.expect(LR_SINGLE_FRAME);
+            if (k.writes) {
+                lr.answer(0);
+            } else {
+                lr.signal();
+            }
+            for (;;) {
+                const LRShare block = lr.receive();
+                lr.answer(0);
+                if (block.instruction == LR_TERMINATE) {
+                    return;
+                }
+            }
+        });
+        cell.startMain();
+        ASSERT_TRUE(cell.waitMain());
+        cell.joinPeers();
+        EXPECT_EQ(cell.peerFailures(), "");
+        EXPECT_EQ(cell.loggedCount("(did not successfully receive locator data)"), k.refusals);
+        EXPECT_EQ(cell.errors().size(), static_cast<std::size_t>(k.refusals));
+    }
 }
 
 TEST(single_frame_acquisition, MoreThanOneMatchingSensorIsRefused) {

@@ -464,8 +464,10 @@ TEST(instruction_loop, MachineStateRefusedByTheMasterKeepsTheOldState) {
 }
 
 TEST(instruction_loop, InstructionSentWithTheAnswerBeforeTheMainTaskWaitsIsServed) {
-    // The master answers MAIN_DONE and asks for the next run at once: each time the two
-    // signals may both come before the main task waits, and are then one wake.
+    // The master answers MAIN_DONE and asks for the next run once the main task took the
+    // answer's set: the main task may read the block after the instruction was written,
+    // and its own set then comes later. (Before, the master sent both at once: two sets
+    // in one wake, which the protocol cannot tell from one; see main/src/README.md.)
     constexpr int RUNS = 100;
     Cell cell(MAIN_LIBRARY_PATH);
     cell.db.models = {model_with_phases(6, 1)};
@@ -499,6 +501,7 @@ TEST(instruction_loop, InstructionSentWithTheAnswerBeforeTheMainTaskWaitsIsServe
                 ms.expectUntil(MAIN_DONE);
                 ms.answer(0);
                 if (k + 1 < RUNS) {
+                    ms.awaitTaken();
                     run_phase(ms, 6, 0, 0);
                 }
             }

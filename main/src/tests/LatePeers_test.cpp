@@ -1,6 +1,6 @@
 // The main task with peers that act as independent tasks do: they read their block
-// after they wake, answer twice, send an instruction at any moment of a run, read
-// notices late and ask for streams back to back.
+// after they wake, send an instruction at any moment of a run, read notices late and
+// ask for streams back to back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,16 +84,6 @@ void answer_and_run_phase(MasterPeer& ms, std::int32_t model) {
     });
 }
 
-// The master asks for phase 0 of the model and, in an FMS phase, once it was accepted,
-// for its point 1.
-void run_phase_point(MasterPeer& ms, std::int32_t mode) {
-    run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
-    if (mode == FMS) {
-        EXPECT_EQ(ms.receive().argument, FMS_PHASE_ACCEPTED);
-        send_run_point(ms, 1);
-    }
-}
-
 // A cell where the algorithm task brings the machine ON-LINE, then the master runs
 // `master` and the algorithm `algorithm` (each after the start-up and the machine
 // state, each ending with its shut-down); the locator answers everything with 0.
@@ -141,41 +131,11 @@ Codes take_phase(AlgorithmPeer& al, std::size_t points) {
 
 }  // namespace
 
-// An answer signalled once more after the next request went out is never that
-// request's answer: the algorithm's refusal of PHASE_START reaches the master, and the
-// database's point query gets its own point.
-TEST(LatePeers, AnswerSignalledAgainAfterTheNextRequestNeverAnswersIt) {
-    // The algorithm answers MODEL_START again once it has read PHASE_START, then
-    // refuses PHASE_START.
-    {
-        SCOPED_TRACE("algorithm");
-        Cell cell(MAIN_LIBRARY_PATH);
-        cell.db.models = {model_of(MODEL_NUMBER, CYCLE, {{1, SNGL_2D, 0, 1}})};
-        cell.al.wakeAndRead();
-        std::vector<MSShare> seen;
-        run_cell(
-            cell,
-            [&seen](MasterPeer& ms) {
-                run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
-                serve_master(ms, &seen);
-            },
-            [](AlgorithmPeer& al) {
-                al.expect(MODEL_START);
-                al.answer(0);
-                al.expect(PHASE_START);
-                al.signal();  // MODEL_START's answer once more
-                std::this_thread::sleep_for(10ms);
-                al.answer(3007);
-                al.expect(MODEL_FINISHED);
-                al.answer(0);
-            });
-        ASSERT_GE(seen.size(), 1u);
-        EXPECT_EQ(seen[0].result, 3005);  // the refusal, not MAIN_DONE
-        EXPECT_TRUE(cell.logged("(did not successfully send PHASE_START to algorithm)"));
-        EXPECT_EQ(cell.loggedCount("(extra answer dropped)"), 1);
-        const Codes codes = cell.journal.codes("AL");
-        EXPECT_EQ(std::count(codes.begin(), codes.end(), RECEIVE_DATA), 0);
-    }
+// A database answer that names another entry (the last point's answer signalled once
+// more when the next query comes, or right after it) is no answer of the query: the
+// wait goes on and the query gets its own point. (The algorithm's answer set twice was
+// tested here too; a task sets one answer's event once.)
+TEST(LatePeers, DatabaseAnswerThatNamesAnotherEntryIsNoAnswer) {
     // The database signals each point's answer once more when the next query comes.
     for (const FakeDatabase::Extra extra :
          {FakeDatabase::Extra::AfterNext, FakeDatabase::Extra::Before}) {
@@ -193,8 +153,7 @@ TEST(LatePeers, AnswerSignalledAgainAfterTheNextRequestNeverAnswersIt) {
             },
             [&numbers](AlgorithmPeer& al) { numbers = take_phase(al, 3); });
         EXPECT_EQ(numbers, (Codes{1, 2, 3}));
-        EXPECT_GE(cell.loggedCount("(extra answer dropped)"), 2);
-        EXPECT_LE(cell.loggedCount("(extra answer dropped)"), 3);
+        EXPECT_EQ(cell.errors(), std::vector<std::string>{});
     }
 }
 
@@ -348,7 +307,7 @@ TEST(LatePeers, MasterThatReadsNoticesLateIsServedWhetherOrNotItAcknowledgesThem
             }
             EXPECT_FALSE(cell.logged("unknown instruction"));
             EXPECT_FALSE(cell.logged("error waiting"));
-            EXPECT_LE(cell.loggedCount(EXTRA_ANSWER), acknowledge ? 1 : 0);
+            EXPECT_FALSE(cell.logged("extra answer dropped"));
             EXPECT_EQ(cell.driver->acquisitions().size(), 3u);
         }
     }
@@ -356,8 +315,10 @@ TEST(LatePeers, MasterThatReadsNoticesLateIsServedWhetherOrNotItAcknowledgesThem
 
 namespace {
 
-// The moments of an FMS point at which the algorithm sends AL_MACHINE_STATE.
-enum class Moment { InPlaceOfTheRequest, WithTheAnswer, BeforeTheScanRequest, BeforeFinished };
+// The moments of an FMS point at which the algorithm sends AL_MACHINE_STATE: over
+// RECEIVE_DATA before it read it, right after its answer, before its scan request,
+// before its "finished".
+enum class Moment { OverTheUnreadRequest, AfterTheAnswer, BeforeTheScanRequest, BeforeFinished };
 
 // The algorithm sends AL_MACHINE_STATE `state` and gives the answer: the first wake
 // after it, whatever the instruction word shows then (the main task's next request may
@@ -376,7 +337,7 @@ ALShare ask_machine_state(AlgorithmPeer& al, std::int32_t state) {
 // An instruction the algorithm sends at any moment of a run is served, never dropped:
 // AL_MACHINE_STATE reaches the master and is answered, and the point runs to its end.
 TEST(LatePeers, MachineStateSentDuringARunReachesTheMaster) {
-    const Moment moments[] = {Moment::InPlaceOfTheRequest, Moment::WithTheAnswer,
+    const Moment moments[] = {Moment::OverTheUnreadRequest, Moment::AfterTheAnswer,
                               Moment::BeforeTheScanRequest, Moment::BeforeFinished};
     for (const Moment moment : moments) {
         SCOPED_TRACE(static_cast<int>(moment));
@@ -412,22 +373,25 @@ TEST(LatePeers, MachineStateSentDuringARunReachesTheMaster) {
                     }
                 }
             },
-            [moment](AlgorithmPeer& al) {
+            [moment, &cell](AlgorithmPeer& al) {
                 start_phase(al);
-                al.expect(RECEIVE_DATA);
-                if (moment == Moment::InPlaceOfTheRequest) {
-                    // Written over the request before it was answered: the answer comes,
-                    // then the request again.
-                    const ALShare answer = ask_machine_state(al, OFF_LINE);
-                    EXPECT_EQ(answer.result, 0);
-                    if (answer.instruction != RECEIVE_DATA) {
-                        al.expectUntil(RECEIVE_DATA);
-                    }
+                if (moment == Moment::OverTheUnreadRequest) {
+                    // Written over RECEIVE_DATA before the algorithm woke for it: its wait
+                    // for the answer takes the request's set, as a real task's does. The
+                    // main task cannot tell this from an answer that came with the
+                    // instruction: it serves the instruction and takes the request as
+                    // answered by the word (0), so the point runs.
+                    poll_until([&al] { return al.read().instruction == RECEIVE_DATA; });
+                    ask_machine_state(al, OFF_LINE);
+                    EXPECT_EQ(al.receive().result, 0);  // the main task's answer
+                    poll_until([&cell] { return cell.journal.codes("SR").back() == SR_SINGLE_SCAN; });
+                } else if (moment == Moment::AfterTheAnswer) {
+                    al.expect(RECEIVE_DATA);
                     al.answer(0);
-                } else if (moment == Moment::WithTheAnswer) {
-                    al.answer(0);
+                    al.awaitTaken();
                     EXPECT_EQ(ask_machine_state(al, OFF_LINE).result, 0);
                 } else {
+                    al.expect(RECEIVE_DATA);
                     al.answer(0);
                     al.awaitTaken();
                 }
@@ -493,47 +457,11 @@ TEST(LatePeers, DataRequestThatCameWithTheAnswerIsServed) {
     }
 }
 
-// An answer to RECEIVE_DATA signalled twice is no data request: the frame waits on for
-// the algorithm's own request.
-TEST(LatePeers, AnswerSignalledTwiceIsNoDataRequest) {
-    for (const bool locator : {false, true}) {
-        SCOPED_TRACE(locator);
-        Cell cell(MAIN_LIBRARY_PATH);
-        cell.db.models = {model_of(MODEL_NUMBER, CYCLE, {{1, locator ? SNGL_3D : SNGL_2D, 0, 1}})};
-        cell.al.wakeAndRead();
-        run_cell(
-            cell,
-            [](MasterPeer& ms) { serve_master(ms); },
-            [locator](AlgorithmPeer& al) {
-                al.post([](ALShare& block) {
-                    block.instruction = AL_ACQUIRE_SINGLE;
-                    block.model_number = MODEL_NUMBER;
-                    block.point_number = 1;
-                    block.parameter = PARAMETER;
-                });
-                receive_data(al);
-                al.answer(0, 2);  // the second set once the first was taken
-                al.awaitTaken();
-                std::this_thread::sleep_for(20ms);  // the frame waits for its request
-                if (locator) {
-                    al.send(AL_REQUEST_LOCATOR_DATA);
-                    al.receive();
-                    al.awaitTaken();
-                }
-                al.send(AL_REQUEST_SCAN);
-                al.receive();
-                al.awaitTaken();
-                al.signal();
-            });
-        EXPECT_FALSE(cell.logged("out of sequence"));
-        EXPECT_EQ(cell.loggedCount("(extra answer dropped)"), 1);
-    }
-}
-
-// The master answers MAIN_DONE and sends its next instruction with one set, as when both
-// sets come before the main task wakes; the instruction is refused and the master sends
-// it again, word for word. The second is a new instruction and is answered too, never
-// taken for a late signal of the first.
+// The master answers MAIN_DONE, then sends its next instruction; it is refused and the
+// master sends it again, word for word. The second is a new instruction and is answered
+// too, never taken for a late signal of the first. (Before, the answer and the
+// instruction came in one write with one set: two sets in one wake, which the protocol
+// cannot tell from one; see main/src/README.md.)
 TEST(LatePeers, InstructionSentAgainWordForWordAfterItsRefusalIsServed) {
     constexpr std::int32_t MISSING = 9;
     Cell cell(MAIN_LIBRARY_PATH);
@@ -547,26 +475,17 @@ TEST(LatePeers, InstructionSentAgainWordForWordAfterItsRefusalIsServed) {
         [&](MasterPeer& ms) {
             run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
             expect_after_notices(ms, MAIN_DONE);
-            answer_and_run_phase(ms, MISSING);
+            ms.answer(0);
             for (int k = 0; k < 2; ++k) {
-                if (k > 0) {
-                    ms.awaitTaken();
-                    run_phase(ms, MISSING, 0, PARAMETER);
-                }
-                // A master that read MAIN_DONE late is woken once more by its set: the
-                // block then shows its own words (its answer 0), not the refusal.
-                MSShare block;
-                bool answered = ms.tryReceive(block, PEER_WAIT);
-                while (answered && k == 0 && block.result == 0) {
-                    answered = ms.tryReceive(block, PEER_WAIT);
-                }
-                if (!answered) {
-                    break;
+                ms.awaitTaken();
+                run_phase(ms, MISSING, 0, PARAMETER);
+                // A master that read MAIN_DONE in the notice's wake is woken once more by
+                // MAIN_DONE's own set: the block then shows its own words (the answer 0).
+                MSShare block = ms.expectUntil(MS_RUN_PHASE);
+                while (k == 0 && block.result == 0) {
+                    block = ms.expectUntil(MS_RUN_PHASE);
                 }
                 refusals.push_back(block.result);
-                // The refusal may have been read before its set came; the main task sends
-                // nothing more until the next instruction, so a set now is that one.
-                ms.quiet(500ms);
             }
             masterDone = true;
             serve_master(ms);
@@ -577,43 +496,6 @@ TEST(LatePeers, InstructionSentAgainWordForWordAfterItsRefusalIsServed) {
         });
     EXPECT_EQ(refusals, (Codes{3005, 3005}));
     EXPECT_FALSE(cell.logged("error waiting"));
-}
-
-// The master acknowledges MAIN_DONE twice, the second set once the first was taken:
-// the second is no instruction. It is dropped and said once; the master gets nothing
-// more until its termination.
-TEST(LatePeers, AcknowledgementSignalledTwiceIsNoInstruction) {
-    for (const std::int32_t mode : {CYCLE, FMS}) {
-        SCOPED_TRACE(mode);
-        Cell cell(MAIN_LIBRARY_PATH);
-        cell.db.models = {model_of(MODEL_NUMBER, mode, {{1, SNGL_2D, 0, 1}})};
-        cell.ms.wakeAndRead();
-        cell.al.wakeAndRead();
-        std::vector<MSShare> seen;
-        std::atomic<bool> twice{false};
-        run_cell(
-            cell,
-            [&](MasterPeer& ms) {
-                run_phase_point(ms, mode);
-                expect_after_notices(ms, MAIN_DONE);
-                ms.answer(0, 2);
-                ms.awaitTaken();
-                std::this_thread::sleep_for(50ms);  // the main task waits for the master
-                twice = true;
-                if (mode == FMS) {
-                    end_fms_phase(ms);
-                }
-                serve_master(ms, &seen, MAIN_DONE);
-            },
-            [&twice](AlgorithmPeer& al) {
-                take_phase(al, 1);
-                poll_until([&twice] { return twice.load(); });
-            });
-        ASSERT_FALSE(seen.empty());
-        EXPECT_EQ(seen.front().instruction, MS_TERMINATE);
-        EXPECT_FALSE(cell.logged("unknown instruction"));
-        EXPECT_EQ(cell.loggedCount("(extra answer dropped)"), 1);
-    }
 }
 
 // The algorithm signals that it finished with its point and asks for the next one at
@@ -726,7 +608,7 @@ TEST(LatePeers, LateSignalOfAnInstructionReadWithTheAnswerIsNoExtraAnswer) {
                 } else {
                     poll_until([&ms] {
                         const MSShare block = ms.read();
-                        return block.instruction == MAIN_DONE && block.result == UNANSWERED;
+                        return block.instruction == MAIN_DONE;
                     });
                 }
                 ms.signal();  // MS_RUN_PHASE's own set
@@ -758,123 +640,3 @@ TEST(LatePeers, LateSignalOfAnInstructionReadWithTheAnswerIsNoExtraAnswer) {
     }
 }
 
-// The master stops a stream the phase runs, reads the answer 0 and sends MS_STOP again
-// at once, word for word. The second is a new instruction, never dropped as an extra
-// answer: MAIN_DONE is answered on its own, then the second stop is served (in an FMS
-// phase by the phase loop with 0; after a cycle phase by the instruction loop, which
-// knows no MS_STOP, with 3005).
-TEST(LatePeers, StopSentAgainWordForWordAfterItsAnswerIsServed) {
-    for (const std::int32_t mode : {FMS, CYCLE}) {
-        SCOPED_TRACE(mode == FMS ? "FMS" : "cycle");
-        Cell cell(MAIN_LIBRARY_PATH);
-        cell.db.models = {model_of(MODEL_NUMBER, mode, {{1, CONT_2D, 0, 1}})};
-        cell.sensor.frames = 2;  // then the stream waits for the master's stop
-        std::atomic<bool> again{false};
-        std::int32_t secondAnswer = -1;
-        const auto stop = [](MSShare& block) {
-            block.instruction = MS_STOP;
-            block.result = 0;  // the status
-        };
-        run_cell(
-            cell,
-            [&](MasterPeer& ms) {
-                run_phase_point(ms, mode);
-                EXPECT_EQ(ms.receive().argument, CONT_2D);  // the stream runs
-                ms.post(stop);
-                EXPECT_EQ(ms.receive().result, 0);  // the first stop's answer
-                ms.post(stop);
-                again = true;
-                ms.expect(MAIN_DONE);
-                ms.answer(0);
-                secondAnswer = ms.receive().result;
-                if (mode == FMS) {
-                    end_fms_phase(ms);
-                }
-                serve_master(ms);
-            },
-            [&again](AlgorithmPeer& al) {
-                start_phase(al);
-                al.expect(RECEIVE_DATA);
-                al.answer(0);
-                EXPECT_EQ(al.receive().result, NO_MORE_DATA);  // the master stopped it
-                // The second stop comes before the main task writes MSShare again.
-                poll_until([&again] { return again.load(); });
-                al.answer(0);
-                al.signal();  // finished with the point
-                al.expectUntil(PHASE_FINISHED);
-                al.answer(0);
-                al.expect(MODEL_FINISHED);
-                al.answer(0);
-            });
-        EXPECT_EQ(secondAnswer, mode == FMS ? 0 : MAIN_ERROR);
-        EXPECT_FALSE(cell.logged(EXTRA_ANSWER)) << cell.errors().front();
-        EXPECT_EQ(cell.loggedCount("unknown instruction (0161) sent from Master Comm task"),
-                  mode == FMS ? 0 : 1);
-    }
-}
-
-// The algorithm answers PHASE_START and asks for OFF-LINE in the same write; the set of
-// its instruction comes `late`, once the main task served it and sent RECEIVE_DATA
-// (which carries the answer the algorithm has not read yet). That set is no answer of
-// RECEIVE_DATA: the algorithm's refusal 3007 is, and reaches the master as 3005; no
-// notice goes out and no frame is taken for the refused point.
-TEST(LatePeers, LateSetOfAnInstructionServedFromAnotherWakeIsNoAnswerOfTheNextRequest) {
-    for (const std::chrono::milliseconds late : {3ms, 10ms}) {
-        SCOPED_TRACE(late.count());
-        Cell cell(MAIN_LIBRARY_PATH);
-        cell.db.models = {model_of(MODEL_NUMBER, CYCLE, {{1, SNGL_2D, 0, 1}})};
-        cell.ms.wakeAndRead();
-        cell.al.wakeAndRead();
-        MSShare state{};
-        MSShare refusal{};
-        Codes read;  // what the master read after the refusal
-        run_cell(
-            cell,
-            [&](MasterPeer& ms) {
-                run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
-                state = ms.expect(SET_MACHINE_STATE);
-                ms.answer(0);
-                refusal = ms.receive();  // an answer: nothing goes back
-                for (;;) {
-                    const MSShare block = ms.receive();
-                    read.push_back(block.instruction);
-                    if (block.instruction == MS_TERMINATE) {
-                        ms.answer(0);
-                        return;
-                    }
-                }
-            },
-            [late](AlgorithmPeer& al) {
-                al.expectUntil(MODEL_START);
-                al.answer(0);
-                al.expectUntil(PHASE_START);
-                al.post([](ALShare& block) {
-                    block.result = 0;  // PHASE_START's answer
-                    block.instruction = AL_MACHINE_STATE;
-                    block.machine_state = OFF_LINE;
-                });
-                std::this_thread::sleep_for(late);
-                al.signal();  // the instruction's own set
-                // The answer, perhaps one wake with the RECEIVE_DATA that follows it.
-                const ALShare answered = al.receive();
-                EXPECT_EQ(answered.result, 0);
-                if (answered.instruction != RECEIVE_DATA) {
-                    al.expectUntil(RECEIVE_DATA);
-                }
-                al.answer(3007);
-                al.expectUntil(PHASE_FINISHED);
-                al.answer(0);
-                al.expectUntil(MODEL_FINISHED);
-                al.answer(0);
-            });
-        EXPECT_EQ(state.argument, OFF_LINE);
-        EXPECT_EQ(refusal.result, MAIN_ERROR);  // RECEIVE_DATA refused
-        EXPECT_EQ(read, Codes{MS_TERMINATE});   // no notice, no MAIN_DONE after a failed point
-        EXPECT_TRUE(cell.logged("(did not successfully send RECEIVE_DATA to algorithm)"));
-        EXPECT_TRUE(cell.driver->acquisitions().empty());
-        // The refusal's own set may come after the wake of the set owed read it: it is
-        // said once at most, never taken for another answer.
-        EXPECT_LE(cell.loggedCount(EXTRA_ANSWER), 1);
-        EXPECT_FALSE(cell.logged("error waiting"));
-    }
-}

@@ -139,8 +139,7 @@ void lead_models(MasterPeer& ms) {
             block.model_number = 0;
             block.phase_number = 0;
             block.parameter = PARAMETER;
-        },
-        &MSShare::result);
+        });
     if (accepted.argument != FMS_PHASE_ACCEPTED) {
         throw ScriptFailure("MS: the FMS phase was not accepted");
     }
@@ -240,14 +239,8 @@ TEST_P(EndToEnd, RunsACycleAndAnFmsPhaseOfModelFilesAndShutsDown) {
     EXPECT_NE(text.find("MESSAGE : Model #1, Phase #0 being run in Cycle Mode\r\n"),
               std::string::npos)
         << text;
-    // An acknowledgement the master sends anyway is dropped, and said at most once.
-    const std::size_t said = text.find(EXTRA_ANSWER);
-    if (peers.acknowledge && said != std::string::npos) {
-        EXPECT_EQ(text.find(EXTRA_ANSWER, said + 1), std::string::npos) << text;
-        EXPECT_EQ(text.find("ERROR"), text.rfind("ERROR")) << text;
-    } else {
-        EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
-    }
+    // An acknowledgement the master sends anyway is dropped unsaid.
+    EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
     if (peers.tasks) {
         return;  // a late reader's journal shows what it read, not every word
     }

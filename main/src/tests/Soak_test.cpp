@@ -4,8 +4,11 @@
 // time their own work takes). Per seed 300 runs, drawn from the seed: master-led FMS
 // phases (single points, and 2D or 3D streams the master stops at a random moment),
 // single points and 2D or 3D streams the algorithm asks for (each stream ended by the
-// algorithm after a random number of frames), with answers the algorithm and the
-// database signal twice. The master reads notices and acknowledges none. Each seed is
+// algorithm after a random number of frames); on odd seeds the database signals each
+// point's answer once more with the next query. Every answer of the algorithm, the
+// master and the locator takes a form drawn from the seed (written, the event alone, the
+// word written back), and the soak works out from the word the peer left what the main
+// task makes of it. The master reads notices and acknowledges none. Each seed is
 // printed; KORV_SOAK_SEED runs one more seed of one's choosing. A run that does not end
 // within STALL is a stall: every peer's journal is printed, and the soak ends.
 #include <gtest/gtest.h>
@@ -49,7 +52,6 @@ struct Run {
     std::vector<std::int32_t> led_points;      // the points the master names
     int stream_frames = 1;                     // after which the algorithm ends its stream
     std::chrono::microseconds stop_after{0};   // the master's stop of its stream
-    bool answer_twice = false;                 // the algorithm signals its answer twice
     std::chrono::milliseconds late{0};         // the algorithm's work after a stream's first frame
 };
 
@@ -58,7 +60,6 @@ std::vector<Run> plan(unsigned seed) {
     std::vector<Run> runs(RUNS);
     for (Run& run : runs) {
         run.kind = static_cast<Kind>(random() % 3);
-        run.answer_twice = random() % 5 == 0;
         run.stream_frames = 1 + static_cast<int>(random() % 3);
         run.stop_after = std::chrono::microseconds(random() % 2000);
         const std::int32_t points[] = {SINGLE, SINGLE_3D, STREAM};
@@ -123,6 +124,34 @@ void read_stream(AlgorithmPeer& al, HANDLE frames, int wanted, bool endsItself,
     }
 }
 
+// The forms a peer gives its answers in, drawn from a seed, and what the main task
+// made of them: the answers that were no 0 because the peer left the word so (the
+// NO_MORE_DATA of a stop left or echoed, a PHASE_FINISHED answered by the event alone
+// after a -4).
+template <class Block>
+class Answers {
+  public:
+    using Form = typename ScriptedPeer<Block>::Form;
+    explicit Answers(unsigned seed) : random_(seed) {}
+
+    // Answers 0 to the request read as `seen` in a form drawn at random; where the word
+    // is no 0 and a refusal would end the loop or answer the master unasked (`accept`),
+    // only the written form. Gives the answer the main task reads.
+    std::int32_t give(ScriptedPeer<Block>& peer, const Block& seen, bool accept = false) {
+        Form form = static_cast<Form>(random_() % 3);
+        if (accept && seen.result != 0) {
+            form = Form::Written;
+        }
+        return peer.answerAs(form, 0, seen.result);
+    }
+
+    int refused_stops = 0;           // "algorithm not ready for data"
+    int refused_phase_ends = 0;      // "did not successfully send PHASE_FINISHED"
+
+  private:
+    std::mt19937 random_;
+};
+
 void expect_point(const ALShare& data, std::int32_t point) {
     if (data.point.number != point) {
         throw ScriptFailure("AL: RECEIVE_DATA brought point " +
@@ -135,21 +164,25 @@ void expect_point(const ALShare& data, std::int32_t point) {
 // signals the algorithm waits until the main task has taken the first (awaitTaken): the
 // time its own work takes. Without it two sets can be one wake, which the protocol
 // tells apart only where it says so (Peer.h).
-void take_point(AlgorithmPeer& al, HANDLE frames, const Run& run, std::int32_t point,
-                bool masterLeads) {
+void take_point(AlgorithmPeer& al, Answers<ALShare>& answers, const ALShare& data, HANDLE frames,
+                const Run& run, std::int32_t point, bool masterLeads) {
+    if (answers.give(al, data, !masterLeads) != 0) {
+        throw ScriptFailure("AL: RECEIVE_DATA was refused");
+    }
     if (is_stream(point)) {
-        al.answer(0);  // frames come at once: nothing is waited for
         read_stream(al, frames, run.stream_frames, !masterLeads, run.late);
         if (masterLeads) {
-            // The master stopped the frames: NO_MORE_DATA comes as a request.
+            // The master stopped the frames: NO_MORE_DATA comes as a request. Left or
+            // echoed, the algorithm is not ready for data.
             const ALShare block = al.receive();
             if (block.result != NO_MORE_DATA) {
                 throw ScriptFailure("AL: the master's stop brought no NO_MORE_DATA");
             }
-            al.answer(0);
+            if (answers.give(al, block) != 0) {
+                ++answers.refused_stops;
+            }
         }
     } else {
-        al.answer(0, run.answer_twice ? 2 : 1);
         al.awaitTaken();
         if (point == SINGLE_3D) {
             al.send(AL_REQUEST_LOCATOR_DATA);
@@ -165,20 +198,21 @@ void take_point(AlgorithmPeer& al, HANDLE frames, const Run& run, std::int32_t p
 }
 
 // The algorithm's side of one run.
-void algorithm_run(AlgorithmPeer& al, HANDLE frames, const Run& run) {
+void algorithm_run(AlgorithmPeer& al, Answers<ALShare>& answers, HANDLE frames, const Run& run) {
     if (run.kind == Kind::LedPhase) {
-        al.expectUntil(MODEL_START);
-        al.answer(0);
-        al.expectUntil(PHASE_START);
-        al.answer(0);
-        for (const std::int32_t point : run.led_points) {
-            expect_point(al.expectUntil(RECEIVE_DATA), point);
-            take_point(al, frames, run, point, true);
+        answers.give(al, al.expectUntil(MODEL_START), true);
+        if (answers.give(al, al.expectUntil(PHASE_START)) != 0) {
+            throw ScriptFailure("AL: PHASE_START was refused");
         }
-        al.expectUntil(PHASE_FINISHED);
-        al.answer(0);
-        al.expectUntil(MODEL_FINISHED);
-        al.answer(0);
+        for (const std::int32_t point : run.led_points) {
+            const ALShare data = al.expectUntil(RECEIVE_DATA);
+            expect_point(data, point);
+            take_point(al, answers, data, frames, run, point, true);
+        }
+        if (answers.give(al, al.expectUntil(PHASE_FINISHED)) != 0) {
+            ++answers.refused_phase_ends;
+        }
+        answers.give(al, al.expectUntil(MODEL_FINISHED), true);
         return;
     }
     al.post([&run](ALShare& block) {
@@ -188,18 +222,19 @@ void algorithm_run(AlgorithmPeer& al, HANDLE frames, const Run& run) {
         block.point_number = run.point;
         block.parameter = 0;
     });
-    expect_point(receive_data(al), run.point);
+    const ALShare data = receive_data(al);
+    expect_point(data, run.point);
     // AL_ACQUIRE_SINGLE takes a stream's point as a single 2D frame.
     const std::int32_t taken = run.kind == Kind::AskedStream ? run.point
                                : run.point == STREAM       ? SINGLE
                                : run.point == STREAM_3D    ? SINGLE_3D
                                                            : run.point;
-    take_point(al, frames, run, taken, false);
+    take_point(al, answers, data, frames, run, taken, false);
 }
 
 // The master's side of an FMS phase: its points one by one, then MS_END. Like the
 // algorithm, it lets the main task take its signals before it sends the next.
-void lead_phase(MasterPeer& ms, const Run& run) {
+void lead_phase(MasterPeer& ms, Answers<MSShare>& answers, const Run& run) {
     const MSShare accepted = ask_main(
         ms,
         [](MSShare& block) {
@@ -207,8 +242,7 @@ void lead_phase(MasterPeer& ms, const Run& run) {
             block.model_number = LED;
             block.phase_number = 0;
             block.parameter = 0;
-        },
-        &MSShare::result);
+        });
     if (accepted.result != 0 || accepted.argument != FMS_PHASE_ACCEPTED) {
         throw ScriptFailure("MS: the FMS phase was not accepted");
     }
@@ -222,7 +256,7 @@ void lead_phase(MasterPeer& ms, const Run& run) {
         ms.awaitTaken();
         if (is_stream(point)) {
             // The answer says the stream runs; it comes in the argument word.
-            ask_main(ms, runPoint, &MSShare::argument);
+            ask_main(ms, runPoint);
             std::this_thread::sleep_for(run.stop_after);
             ms.post([](MSShare& block) {
                 block.instruction = MS_STOP;
@@ -230,17 +264,18 @@ void lead_phase(MasterPeer& ms, const Run& run) {
             });
             // The stop's answer and MAIN_DONE come back to back. A read that already
             // finds MAIN_DONE takes MAIN_DONE's own set too, if it is there.
-            if (ms.receive().instruction == MAIN_DONE) {
+            MSShare done = ms.receive();
+            if (done.instruction == MAIN_DONE) {
                 MSShare pending;
                 ms.tryReceive(pending, 0ms);
             } else {
-                expect_after_notices(ms, MAIN_DONE);
+                done = expect_after_notices(ms, MAIN_DONE);
             }
+            answers.give(ms, done, true);
         } else {
             ms.post(runPoint);
-            expect_after_notices(ms, MAIN_DONE);
+            answers.give(ms, expect_after_notices(ms, MAIN_DONE), true);
         }
-        ms.answer(0);
     }
     end_fms_phase(ms);
 }
@@ -299,6 +334,9 @@ void soak(unsigned seed, const std::vector<Run>& runs) {
     std::atomic<int> done{0};  // runs that have ended
     std::atomic<bool> online{false};
     std::atomic<bool> stalled{false};  // no run ended within STALL: the peers give up
+    Answers<ALShare> algorithm(seed * 3 + 1);
+    Answers<MSShare> master(seed * 3 + 2);
+    Answers<LRShare> locator(seed * 3 + 3);
     cell.al.start([&](AlgorithmPeer& al) {
         const HANDLE frames = OpenEvent(EVENT_ALL_ACCESS, FALSE, MN_SENSOR_TO_AL);
         start_up(al);
@@ -306,7 +344,7 @@ void soak(unsigned seed, const std::vector<Run>& runs) {
         online = true;
         for (const Run& run : runs) {
             try {
-                algorithm_run(al, frames, run);
+                algorithm_run(al, algorithm, frames, run);
             } catch (const ScriptFailure& failure) {
                 throw ScriptFailure(std::string(failure.what()) + " in run " +
                                     std::to_string(done.load()));
@@ -318,8 +356,7 @@ void soak(unsigned seed, const std::vector<Run>& runs) {
     });
     cell.ms.start([&](MasterPeer& ms) {
         start_up(ms);
-        ms.expect(SET_MACHINE_STATE);
-        ms.answer(0);
+        master.give(ms, ms.expect(SET_MACHINE_STATE), true);
         poll_until([&online] { return online.load(); });
         for (std::size_t k = 0; k < runs.size(); ++k) {
             if (runs[k].kind != Kind::LedPhase) {
@@ -329,23 +366,22 @@ void soak(unsigned seed, const std::vector<Run>& runs) {
             if (done.load() != static_cast<int>(k)) {
                 throw ScriptFailure("MS: the run before did not end");
             }
-            lead_phase(ms, runs[k]);
+            lead_phase(ms, master, runs[k]);
         }
         // The runs after the last phase may take longer than a peer's wait.
         poll_until([&] { return done.load() == count || stalled; }, 240s);
         if (done.load() != count) {
             throw ScriptFailure("MS: the runs did not end");
         }
-        expect_after_notices(ms, MS_TERMINATE);
-        ms.answer(0);
+        master.give(ms, expect_after_notices(ms, MS_TERMINATE), true);
     });
     // The locator may have nothing to do for longer than a peer's wait.
-    cell.lr.start([&stalled](LocatorPeer& lr) {
+    cell.lr.start([&stalled, &locator](LocatorPeer& lr) {
         start_up(lr);
         while (!stalled) {
             LRShare block;
             if (lr.tryReceive(block, 100ms)) {
-                lr.answer(0);
+                locator.give(lr, block, true);
                 if (block.instruction == LR_TERMINATE) {
                     return;
                 }
@@ -378,10 +414,20 @@ void soak(unsigned seed, const std::vector<Run>& runs) {
     EXPECT_EQ(cell.peerFailures(), "") << "seed " << seed << ", " << where;
     ASSERT_TRUE(returned) << "seed " << seed << ", " << where;
     EXPECT_EQ(ended, count) << "seed " << seed << ", " << where;
-    for (const char* fault :
-         {"error waiting", "out of sequence", "unknown instruction", "not ready for data"}) {
+    for (const char* fault : {"error waiting", "out of sequence", "unknown instruction"}) {
         EXPECT_FALSE(cell.logged(fault)) << "seed " << seed << ": " << fault;
     }
+    // What the words the peers left made of their answers, and nothing else.
+    EXPECT_EQ(cell.loggedCount("(algorithm not ready for data)"), algorithm.refused_stops)
+        << "seed " << seed;
+    EXPECT_EQ(cell.loggedCount("(did not successfully send PHASE_FINISHED to algorithm)"),
+              algorithm.refused_phase_ends)
+        << "seed " << seed;
+    EXPECT_EQ(cell.errors().size(),
+              static_cast<std::size_t>(algorithm.refused_stops + algorithm.refused_phase_ends))
+        << "seed " << seed;
+    std::printf("seed %u: %d stops and %d phase ends refused by the word left\n", seed,
+                algorithm.refused_stops, algorithm.refused_phase_ends);
 }
 
 Run late_reader() {

@@ -14,6 +14,14 @@
 
 namespace {
 
+// The peer's codes of the exchange tests are below 0x200; the requester's above.
+bool ours(std::int32_t code) {
+    return code == 0 || code >= 0x200;
+}
+bool carries_status(std::int32_t code) {
+    return code == 0x161;
+}
+
 // A block of the usual shape: the lock, an answer word, an instruction word.
 struct TestBlock {
     CRITICAL_SECTION lock;
@@ -57,51 +65,6 @@ struct Channel {
 
 const Failures FAILURES{"peer", "can't set MNtoTS", "error waiting on TStoMN"};
 
-// How a peer answers one request: with `result`, `delay` after it woke, and once more
-// (its reply event set twice) when `twice`.
-struct Answer {
-    std::int32_t result;
-    std::chrono::milliseconds delay;
-    bool twice;
-};
-
-// A peer as a real task is: a thread that blocks on its request event and reads the
-// block only after it wakes. It answers the requests with `answers` in turn and keeps
-// the instructions it read.
-class PlainPeer {
-  public:
-    PlainPeer(Channel& c, std::vector<Answer> answers)
-        : thread_([this, &c, answers = std::move(answers)] {
-              for (const Answer& a : answers) {
-                  if (WaitForSingleObject(c.peer.request, 5000) != WAIT_OBJECT_0) {
-                      return;
-                  }
-                  std::this_thread::sleep_for(a.delay);
-                  {
-                      Locked<TestBlock> block(c.block);
-                      seen_.push_back(block->instruction);
-                      block->result = a.result;
-                  }
-                  SetEvent(c.peer.reply);
-                  if (a.twice) {
-                      SetEvent(c.peer.reply);
-                  }
-              }
-          }) {}
-    ~PlainPeer() { join(); }
-    void join() {
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-    }
-    // The instructions read; valid once joined.
-    const std::vector<std::int32_t>& seen() const { return seen_; }
-
-  private:
-    std::vector<std::int32_t> seen_;
-    std::thread thread_;
-};
-
 }  // namespace
 
 TEST(Peer, AskWritesUnderTheLockAndReturnsTheAnswer) {
@@ -126,74 +89,70 @@ TEST(Peer, AskWritesUnderTheLockAndReturnsTheAnswer) {
     EXPECT_TRUE(reports.empty());
 }
 
-TEST(Peer, AnswerLeftByAnEarlierExchangeIsNeverReadAsTheAnswer) {
-    Channel c;
-    c.block->result = 3006;  // an earlier exchange's answer
-    std::thread task([&c] {
-        ASSERT_EQ(WaitForSingleObject(c.peer.request, 5000), WAIT_OBJECT_0);
-        SetEvent(c.peer.reply);  // success: the task writes nothing
-    });
-    const Reply reply =
-        c.peer.ask_signal([](TestBlock& block) { block.instruction = 0x200; }, FAILURES);
-    task.join();
-    EXPECT_TRUE(reply);
-    EXPECT_EQ(reply.answer, 0);
-}
-
-// A peer that signals again after its answer, before or after the next request has
-// gone out: the wake that finds the word as the request left it is no answer; the
-// extra signal is reported once and the request gets its own answer.
-TEST(Peer, ExtraSignalAfterTheNextRequestIsNoAnswerAndIsReportedOnce) {
+// The answer is the word as the peer left it after the reply event: written, left as
+// the request left it (the event alone), or the request's own value written back.
+TEST(Peer, AnswerIsTheWordAsThePeerLeftIt) {
     struct Case {
-        const char* name;
-        int extraSets;  // sets of the reply event after the next request was read
-        std::int32_t leftInTheWord;  // what the request itself leaves there
+        const char* form;
+        bool writes;
+        std::int32_t written;
+        std::int32_t expected;
     };
     const Case cases[] = {
-        {"one extra signal", 1, UNANSWERED},
-        {"three extra signals", 3, UNANSWERED},
-        {"a request that writes its own word", 1, -4},
+        {"written", true, 7, 7},
+        {"event alone after an earlier refusal", false, 0, 3006},
+        {"the request's own value echoed", true, -4, -4},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
+        SCOPED_TRACE(k.form);
         Channel c;
+        c.block->result = 3006;  // an earlier exchange's answer
         std::thread task([&c, &k] {
             ASSERT_EQ(WaitForSingleObject(c.peer.request, 5000), WAIT_OBJECT_0);
-            std::int32_t seen = 0;
-            {
-                Locked<TestBlock> block(c.block);
-                seen = block->instruction;
-                EXPECT_EQ(block->result, k.leftInTheWord);
-            }
-            // The late signals of an earlier answer, while this one is being worked on.
-            for (int s = 0; s < k.extraSets; ++s) {
-                const int taken = win32ctl::counts("TStoMN").satisfied;
-                SetEvent(c.peer.reply);
-                for (int t = 0; t < 5000 && win32ctl::counts("TStoMN").satisfied == taken; ++t) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            {
-                Locked<TestBlock> block(c.block);
-                block->result = seen + 1;
+            if (k.writes) {
+                Locked<TestBlock>(c.block)->result = k.written;
             }
             SetEvent(c.peer.reply);
         });
         const Reply reply = c.peer.ask(
             [&k](TestBlock& block) {
-                block.instruction = 0x41;
-                if (k.leftInTheWord != UNANSWERED) {
-                    block.result = k.leftInTheWord;
+                block.instruction = 0x200;
+                if (k.written == -4) {
+                    block.result = -4;  // a request that writes the word itself
                 }
             },
             FAILURES);
         task.join();
         EXPECT_TRUE(reply);
-        EXPECT_EQ(reply.answer, 0x42);
-        ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0].message, EXTRA_ANSWER);
+        EXPECT_EQ(reply.answer, k.expected);
+        EXPECT_TRUE(reports.empty());
     }
+}
+
+// An answer whose content names another request (an earlier answer signalled again) is
+// not this request's: the wait goes on until the content matches.
+TEST(Peer, AnswerWhoseContentNamesAnotherIsNoAnswer) {
+    Channel c;
+    std::thread task([&c] {
+        ASSERT_EQ(WaitForSingleObject(c.peer.request, 5000), WAIT_OBJECT_0);
+        SetEvent(c.peer.reply);  // the last answer once more: the argument is still 0
+        const int taken = 1;
+        while (win32ctl::counts("TStoMN").satisfied < taken) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        {
+            Locked<TestBlock> block(c.block);
+            block->argument = block->instruction;
+            block->result = 5;
+        }
+        SetEvent(c.peer.reply);
+    });
+    const Reply reply = c.peer.ask_until(
+        INFINITE, [](TestBlock& block) { block.instruction = 0x222; },
+        [](const TestBlock& block) { return block.argument == 0x222; }, FAILURES);
+    task.join();
+    EXPECT_TRUE(reply);
+    EXPECT_EQ(reply.answer, 5);
 }
 
 // A bounded wait whose wakes bring no answer still ends within its limit.
@@ -206,7 +165,8 @@ TEST(Peer, WakesWithoutAnAnswerCountAgainstABoundedWait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
-    const Reply reply = c.peer.ask_within(200, [](TestBlock&) {}, FAILURES);
+    const Reply reply = c.peer.ask_until(
+        200, [](TestBlock&) {}, [](const TestBlock&) { return false; }, FAILURES);
     stop = true;
     task.join();
     EXPECT_EQ(reply.status, Reply::Status::WaitFailed);
@@ -343,102 +303,6 @@ TEST(Peer, NoticeWhoseSetFailsUnreportedIsLeftToTheCaller) {
     EXPECT_EQ(WaitForSingleObject(c.peer.request, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
 
-TEST(Peer, ReplyLeftSetByAnExtraAnswerNeverAnswersTheNextRequest) {
-    using Ask = Reply (*)(const Peer<TestBlock>&, std::int32_t);
-    struct Case {
-        const char* name;
-        Ask ask;
-    };
-    const Case cases[] = {
-        {"ask",
-         [](const Peer<TestBlock>& peer, std::int32_t code) {
-             return peer.ask([code](TestBlock& block) { block.instruction = code; }, FAILURES);
-         }},
-        {"ask_shared",
-         [](const Peer<TestBlock>& peer, std::int32_t code) {
-             return peer.ask_shared(
-                 5000,
-                 [code](TestBlock& block) -> const char* {
-                     block.instruction = code;
-                     return nullptr;
-                 },
-                 [](const TestBlock& block) { return std::optional<std::int32_t>(block.result); },
-                 FAILURES);
-         }},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        Channel c;
-        // The first request is answered twice; the second is refused, a little later.
-        PlainPeer peer(c, {{0, std::chrono::milliseconds(0), true},
-                           {3007, std::chrono::milliseconds(20), false}});
-        const Reply first = k.ask(c.peer, 0xA20);
-        EXPECT_TRUE(first);
-        EXPECT_EQ(first.answer, 0);
-        // Both sets of the first answer are in before the next request.
-        while (win32ctl::counts("TStoMN").sets < 2) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        const Reply second = k.ask(c.peer, 0xA21);
-        peer.join();
-        EXPECT_TRUE(second);
-        EXPECT_EQ(second.answer, 3007);
-        EXPECT_EQ(peer.seen(), (std::vector<std::int32_t>{0xA20, 0xA21}));
-        // The extra answer is dropped and said once, when it was not one wake with the
-        // first (two sets before the wait are one).
-        ASSERT_LE(reports.size(), 1u);
-        for (const Report& r : reports) {
-            EXPECT_EQ(r.message, EXTRA_ANSWER);
-        }
-    }
-}
-
-// A reply left set before a request is seen like a wake that changed nothing: an extra
-// answer is said and the request goes out; a late signal the requester is owed goes
-// unsaid; an instruction of the peer's in the request's place ends the request unsent.
-TEST(Peer, ReplyLeftSetBeforeARequestIsSeenAsAWakeThatChangedNothing) {
-    struct Case {
-        const char* name;
-        Woke left;
-        Reply::Status status;
-        std::size_t reports;
-        int requestSets;
-    };
-    const Case cases[] = {
-        {"extra answer", Woke::Nothing, Reply::Status::Answered, 1, 1},
-        {"late signal", Woke::Late, Reply::Status::Answered, 0, 1},
-        {"instruction", Woke::Replaced, Reply::Status::Replaced, 0, 0},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        Channel c;
-        SetEvent(c.peer.reply);
-        std::vector<bool> seen;
-        std::optional<PlainPeer> peer;
-        if (k.requestSets > 0) {
-            peer.emplace(c, std::vector<Answer>{{7, std::chrono::milliseconds(0), false}});
-        }
-        const Reply reply = c.peer.exchange_seeing(
-            Answers::Word, 2000, [](TestBlock& block) { block.instruction = 0xA20; },
-            [&k, &seen](const TestBlock&, bool changed) {
-                seen.push_back(changed);
-                return changed ? Woke::Answered : k.left;
-            },
-            FAILURES);
-        if (peer) {
-            peer->join();
-        }
-        EXPECT_EQ(reply.status, k.status);
-        EXPECT_EQ(reports.size(), k.reports);
-        EXPECT_EQ(win32ctl::counts("MNtoTS").sets, k.requestSets);
-        ASSERT_FALSE(seen.empty());
-        EXPECT_FALSE(seen.front());  // the left set, with the word as the request left it
-        if (k.requestSets > 0) {
-            EXPECT_EQ(reply.answer, 7);
-        }
-    }
-}
-
 TEST(Peer, AskSharedWaitsUntilTheAnswerIsItsOwn) {
     Channel c;
     c.block->result = 3009;  // left by an earlier exchange
@@ -544,4 +408,173 @@ TEST(await_any, ServesARequesterThatBlocksOnItsReply) {
     EXPECT_TRUE(reply);
     EXPECT_EQ(reply.answer, 42);
     EXPECT_TRUE(reports.empty());
+}
+
+// Sets the reply event once the requester took every set before (a peer's own work).
+void set_when_taken(Channel& c) {
+    while (win32ctl::counts("TStoMN").signalled) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    SetEvent(c.peer.reply);
+}
+
+// The peer answers and writes its next instruction in one write, and sets the
+// instruction's own event later: the answer is the word, the instruction is kept, and
+// its late set is no further instruction (nor the answer of what follows).
+TEST(Exchange, InstructionFoundWithTheAnswerIsKeptAndItsLateSetDropped) {
+    for (const std::int32_t instruction : {0x110, 0x161}) {
+        SCOPED_TRACE(instruction);
+        Channel c;
+        Exchange<TestBlock> exchange(c.peer, &ours, &carries_status);
+        std::thread task([&c, instruction] {
+            ASSERT_EQ(WaitForSingleObject(c.peer.request, 5000), WAIT_OBJECT_0);
+            {
+                Locked<TestBlock> block(c.block);
+                block->result = 5;
+                block->instruction = instruction;
+            }
+            SetEvent(c.peer.reply);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            SetEvent(c.peer.reply);  // the instruction's own set
+        });
+        const Reply reply = exchange.ask([](TestBlock& block) { block.instruction = 0x450; },
+                                         FAILURES);
+        EXPECT_TRUE(reply);
+        // A status in the word is no answer.
+        EXPECT_EQ(reply.answer, instruction == 0x161 ? 0 : 5);
+        ASSERT_TRUE(exchange.kept());
+        EXPECT_EQ(exchange.take().instruction, instruction);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));  // the late set is in
+        EXPECT_EQ(exchange.answer([](TestBlock& block) { block.result = 0; }, "peer", nullptr),
+                  0);
+        task.join();
+        EXPECT_EQ(exchange.next(Wait::Instruction, 0), Got::TimedOut);
+        EXPECT_FALSE(exchange.kept());
+    }
+}
+
+// While an instruction is awaited, a wake that shows the requester's own words is
+// dropped, and the peer's instruction shown again, word for word, is its next one.
+TEST(Exchange, InstructionWaitDropsOwnWordsAndServesARepeat) {
+    Channel c;
+    Exchange<TestBlock> exchange(c.peer, &ours, &carries_status);
+    exchange.notify([](TestBlock& block) { block.instruction = 0x430; }, "peer", nullptr);
+    SetEvent(c.peer.reply);  // a late reader's set after the notice
+    EXPECT_EQ(exchange.next(Wait::Instruction, 0), Got::TimedOut);
+    for (int k = 0; k < 2; ++k) {
+        {
+            Locked<TestBlock> block(c.block);
+            block->instruction = 0x161;
+            block->result = 0;
+        }
+        SetEvent(c.peer.reply);
+        ASSERT_EQ(exchange.next(Wait::Instruction, 0), Got::Instruction) << k;
+        EXPECT_EQ(exchange.take().instruction, 0x161);
+        exchange.answer([](TestBlock& block) { block.result = 0; }, "peer", nullptr);
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
+// An instruction the block shows when a request is about to go over it is answered
+// first, whether its set came (and is taken) or not yet (and is owed).
+TEST(Exchange, InstructionTheBlockShowsIsAnsweredBeforeARequestGoesOverIt) {
+    for (const bool setCame : {true, false}) {
+        SCOPED_TRACE(setCame);
+        Channel c;
+        Exchange<TestBlock> exchange(c.peer, &ours, &carries_status);
+        static std::vector<std::int32_t> served;
+        static Exchange<TestBlock>* serving;
+        static bool late;
+        served.clear();
+        serving = &exchange;
+        late = !setCame;
+        exchange.serve = [](const TestBlock&) {
+            served.push_back(serving->take().instruction);
+            serving->answer([](TestBlock& block) { block.result = 0; }, "peer", nullptr);
+            if (late) {
+                SetEvent(serving->peer.reply);  // the instruction's own set, after its answer
+            }
+            return true;
+        };
+        {
+            Locked<TestBlock> block(c.block);
+            block->instruction = 0x161;
+        }
+        if (setCame) {
+            SetEvent(c.peer.reply);
+        }
+        std::thread task([&c] {
+            while (Locked<TestBlock>(c.block)->instruction != 0x450) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            set_when_taken(c);  // the request answered by the event alone
+        });
+        const Reply reply = exchange.ask([](TestBlock& block) { block.instruction = 0x450; },
+                                         FAILURES, 5000);
+        task.join();
+        EXPECT_TRUE(reply);
+        EXPECT_EQ(reply.answer, 0);
+        EXPECT_EQ(served, (std::vector<std::int32_t>{0x161}));
+    }
+}
+
+// A limit of the protocol: an instruction written with an answer and set once (both sets
+// in one wake) owes a set that never comes, and the next wake that shows the block as
+// the requester left it (here the next request's answer by the event alone) is dropped
+// in its place.
+TEST(Exchange, TwoSetsInOneWakeLeaveTheOwedSetToTheNextUnchangedWake) {
+    Channel c;
+    Exchange<TestBlock> exchange(c.peer, &ours, &carries_status);
+    std::thread task([&c] {
+        ASSERT_EQ(WaitForSingleObject(c.peer.request, 5000), WAIT_OBJECT_0);
+        {
+            Locked<TestBlock> block(c.block);
+            block->result = 0;
+            block->instruction = 0x110;
+        }
+        SetEvent(c.peer.reply);  // one set for the answer and the instruction
+        while (Locked<TestBlock>(c.block)->instruction != 0x222) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        set_when_taken(c);  // the next request answered by the event alone
+    });
+    EXPECT_TRUE(exchange.ask([](TestBlock& block) { block.instruction = 0x450; }, FAILURES));
+    ASSERT_TRUE(exchange.kept());
+    exchange.take();
+    exchange.answer([](TestBlock& block) { block.result = 0; }, "peer", nullptr);
+    const Reply next =
+        exchange.ask([](TestBlock& block) { block.instruction = 0x222; }, FAILURES, 300);
+    task.join();
+    EXPECT_EQ(next.status, Reply::Status::WaitFailed);
+}
+
+// A limit of the protocol: an instruction written word for word as the last one seen and
+// not yet set when a request goes over the block cannot be seen; its set is taken as the
+// request's answer by the event alone.
+TEST(Exchange, RepeatNotYetSetWhenARequestGoesOverItIsTakenForItsAnswer) {
+    Channel c;
+    Exchange<TestBlock> exchange(c.peer, &ours, &carries_status);
+    const auto stop = [&c] {
+        Locked<TestBlock> block(c.block);
+        block->instruction = 0x161;
+        block->result = 0;
+    };
+    stop();
+    SetEvent(c.peer.reply);
+    ASSERT_EQ(exchange.next(Wait::Instruction, 0), Got::Instruction);
+    exchange.take();
+    exchange.answer([](TestBlock& block) { block.result = 0; }, "peer", nullptr);
+    stop();  // the same stop again, its set still to come
+    std::thread task([&c] {
+        while (Locked<TestBlock>(c.block)->instruction != 0x450) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        SetEvent(c.peer.reply);  // the stop's set
+    });
+    const Reply reply =
+        exchange.ask([](TestBlock& block) { block.instruction = 0x450; }, FAILURES, 5000);
+    task.join();
+    EXPECT_TRUE(reply);
+    EXPECT_EQ(reply.answer, 0);
+    EXPECT_FALSE(exchange.kept());
 }

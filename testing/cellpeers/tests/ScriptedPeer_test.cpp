@@ -6,6 +6,7 @@
 
 #include "CellHost.h"
 #include "CellObjects.h"
+#include "win32_control.h"
 
 using namespace cellpeers;
 using namespace std::chrono_literals;
@@ -89,26 +90,24 @@ TEST(ScriptedPeer, TwoSetsBeforeARealPeerWaitsAreOneWake) {
     }
 }
 
-TEST(ScriptedPeer, AnAnswerSetMoreThanOnceIsLeftSetForTheNextWait) {
-    for (int sets : {1, 2, 3}) {
-        SCOPED_TRACE(sets);
-        AlgorithmChannel channel;
-        channel.al.wakeAndRead();
-        channel.al.start([sets](AlgorithmPeer& al) {
-            al.receive();
-            al.answer(7, sets);
-        });
-        channel.send(MODEL_START);
-        // The first answer may be slow on a loaded machine; each further set follows
-        // the wake of the one before, and a second without one ends the count.
-        int replies = channel.replied(PEER_WAIT) ? 1 : 0;
-        while (replies > 0 && channel.replied(1000ms)) {
-            ++replies;
-        }
-        channel.al.join();
-        EXPECT_EQ(replies, sets);
-        EXPECT_EQ(Locked<ALShare>(channel.objects.al)->result, 7);
-    }
+// A real task's answer waits until the main task took its last set: two of its sets
+// never become one wake.
+TEST(ScriptedPeer, ARealPeerSetsOnlyOnceItsLastSetWasTaken) {
+    AlgorithmChannel channel;
+    channel.al.wakeAndRead();
+    channel.al.start([](AlgorithmPeer& al) {
+        al.receive();
+        al.answer(7);
+        al.send(AL_REQUEST_SCAN);
+    });
+    channel.send(MODEL_START);
+    ASSERT_TRUE(poll_until([] { return win32ctl::counts(AL_TO_MN).sets == 1; }));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(win32ctl::counts(AL_TO_MN).sets, 1);  // the second waits for the first
+    EXPECT_TRUE(channel.replied(PEER_WAIT));
+    EXPECT_TRUE(channel.replied(PEER_WAIT));
+    channel.al.join();
+    EXPECT_EQ(win32ctl::counts(AL_TO_MN).sets, 2);
 }
 
 TEST(ScriptedPeer, RandomDelaysStayInTheirRangeAndRepeatWithTheirSeed) {
