@@ -234,7 +234,18 @@ void algorithm_run(AlgorithmPeer& al, Answers<ALShare>& answers, HANDLE frames, 
 
 // The master's side of an FMS phase: its points one by one, then MS_END. Like the
 // algorithm, it lets the main task take its signals before it sends the next.
+// A master that read a word in the wake of an earlier set (MAIN_DONE read in the wake of
+// the notice before it) takes that word's own set before it writes its next instruction;
+// the main task sends it nothing meanwhile.
+void take_left_sets(MasterPeer& ms) {
+    MSShare left;
+    while (ms.tryReceive(left, 0ms)) {
+    }
+}
+
 void lead_phase(MasterPeer& ms, Answers<MSShare>& answers, const Run& run) {
+    ms.awaitTaken();
+    take_left_sets(ms);
     const MSShare accepted = ask_main(
         ms,
         [](MSShare& block) {
@@ -254,6 +265,7 @@ void lead_phase(MasterPeer& ms, Answers<MSShare>& answers, const Run& run) {
             block.result = 0;  // the status
         };
         ms.awaitTaken();
+        take_left_sets(ms);
         if (is_stream(point)) {
             // The answer says the stream runs; it comes in the argument word.
             ask_main(ms, runPoint);
@@ -277,6 +289,8 @@ void lead_phase(MasterPeer& ms, Answers<MSShare>& answers, const Run& run) {
             answers.give(ms, expect_after_notices(ms, MAIN_DONE), true);
         }
     }
+    ms.awaitTaken();
+    take_left_sets(ms);
     end_fms_phase(ms);
 }
 
