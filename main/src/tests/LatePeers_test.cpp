@@ -293,7 +293,14 @@ TEST(LatePeers, MasterThatReadsNoticesLateIsServedWhetherOrNotItAcknowledgesThem
                     al.answer(0);
                 });
             ASSERT_GE(read.size(), 2u);
-            EXPECT_EQ(Codes(read.end() - 2, read.end()), (Codes{MAIN_DONE, MS_TERMINATE}));
+            if (acknowledge) {
+                // A set of a notice that comes once MAIN_DONE is written is MAIN_DONE's
+                // answer by the event alone: the master may then find MS_TERMINATE in
+                // MAIN_DONE's place (a limit of the protocol, main/src/README.md).
+                EXPECT_EQ(read.back(), MS_TERMINATE);
+            } else {
+                EXPECT_EQ(Codes(read.end() - 2, read.end()), (Codes{MAIN_DONE, MS_TERMINATE}));
+            }
             EXPECT_LE(read.size(), 8u);  // each notice read once or twice, MAIN_DONE, MS_TERMINATE
             // The notices read are the phase's, in its order, some perhaps written over,
             // one perhaps read twice (again by the set of the word that replaced it).
