@@ -130,8 +130,7 @@ std::string folder_path(const char* folder) {
 
 // The commit folder, opened within the model folder: never a link. -1 when it cannot be.
 int open_commit_folder(const Place& model) {
-    return ::openat(model.dir, COMMIT_FOLDER_NAME,
-                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return ::openat(model.dir, COMMIT_FOLDER_NAME, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // The names in a folder but "." and "..", read through a descriptor of its own.
@@ -154,8 +153,7 @@ std::vector<std::string> names_in(const Place& place) {
 
 // A name that no other change takes: the process, the change of the process, the file.
 std::string staged_name(unsigned long change, std::size_t index) {
-    return std::to_string(::getpid()) + "-" + std::to_string(change) + "-" +
-           std::to_string(index);
+    return std::to_string(::getpid()) + "-" + std::to_string(change) + "-" + std::to_string(index);
 }
 
 std::atomic<unsigned long> g_changes{0};
@@ -242,8 +240,7 @@ bool is_saved_file(const std::string& name) {
 }
 
 bool is_backup_of(const std::string& backup, const std::string& file) {
-    return backup.size() == file.size() + 4 &&
-           equal_ignoring_case(backup, file + ".bak");
+    return backup.size() == file.size() + 4 && equal_ignoring_case(backup, file + ".bak");
 }
 
 bool is_staged_name(const std::string& name) {
@@ -275,8 +272,8 @@ bool is_plain_name(const std::string& name) {
 // A file a save may write: a saved file or a saved file's backup.
 bool is_written_file(const std::string& name) {
     return is_plain_name(name) &&
-           (is_saved_file(name) || (ends_with(name, ".bak") &&
-                                    is_saved_file(name.substr(0, name.size() - 4))));
+           (is_saved_file(name) ||
+            (ends_with(name, ".bak") && is_saved_file(name.substr(0, name.size() - 4))));
 }
 
 // The steps of a committed journal; false when it is not whole, its checksum does not
@@ -353,7 +350,9 @@ class JournalParser {
                 return false;
             }
             const char c = text_[at_++];
-            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                     : -1;
             if (digit < 0) {
                 return false;
             }
@@ -421,14 +420,14 @@ bool holds_new_file(const Place& place, const std::string& name, const JournalSt
 }
 
 ErrorCode report_damage(const std::string& path, const char* what) {
-    return report_error(FILE_IO_ERROR, __FILE__, __LINE__,
+    return report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__,
                         "%s %s: the save it holds may be half made, so the folder is not read "
                         "and nothing of it is changed until a person has seen to it",
                         path.c_str(), what);
 }
 
 ErrorCode report_step_failure(const std::string& path, int error, const char* outcome) {
-    return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "can't write %s (%s): %s",
+    return report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__, "can't write %s (%s): %s",
                         path.c_str(), std::strerror(error), outcome);
 }
 
@@ -588,7 +587,7 @@ ErrorCode recover(const Place& model) {
 }  // namespace
 
 void FolderCommit::write(const std::string& file_name, std::string content, mode_t mode,
-                        bool exact_mode) {
+                         bool exact_mode) {
     writes_.push_back({file_name, std::move(content), mode, exact_mode});
 }
 
@@ -614,13 +613,13 @@ ErrorCode FolderCommit::commit() {
         // A folder in the place of a file of the change: no step could replace it.
         for (const Write& write : writes_) {
             if (is_folder(model, write.file_name)) {
-                return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "can't open %s",
+                return report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__, "can't open %s",
                                     model.of(write.file_name).c_str());
             }
         }
         for (const SetAside& set_aside : set_asides_) {
             if (is_folder(model, set_aside.backup_name)) {
-                return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "can't open %s",
+                return report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__, "can't open %s",
                                     model.of(set_aside.backup_name).c_str());
             }
         }
@@ -629,16 +628,20 @@ ErrorCode FolderCommit::commit() {
         std::vector<JournalStep> steps;
         for (std::size_t k = 0; k < writes_.size(); ++k) {
             const std::string& content = writes_[k].content;
-            steps.push_back({true, staged_name(change, k), writes_[k].file_name, {},
-                             content.size(), crc32_of(content)});
+            steps.push_back({true,
+                             staged_name(change, k),
+                             writes_[k].file_name,
+                             {},
+                             content.size(),
+                             crc32_of(content)});
         }
         for (const SetAside& set_aside : set_asides_) {
             steps.push_back({false, {}, set_aside.file_name, set_aside.backup_name});
         }
 
         std::string failed;
-        bool made = go(CommitStep::MakeFolder, dir) &&
-                    ::mkdirat(model.dir, COMMIT_FOLDER_NAME, 0777) == 0;
+        bool made =
+            go(CommitStep::MakeFolder, dir) && ::mkdirat(model.dir, COMMIT_FOLDER_NAME, 0777) == 0;
         const bool made_folder = made;
         // The commit folder's name on disk before the commit, so that a committed journal
         // survives a power cut even when no later step is made.
@@ -686,7 +689,7 @@ ErrorCode FolderCommit::commit() {
             // Made all the same: the journal holds it, and recovery completes it.
             report_step_failure(failed, errno, "the save is completed from its journal");
             if (recover(model) != 0) {
-                report_error(FILE_IO_ERROR, __FILE__, __LINE__,
+                report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__,
                              "the save is kept in %s and completed at the next start",
                              commit.of(JOURNAL_NAME).c_str());
             }
@@ -729,7 +732,7 @@ ErrorCode sync_model_folder(const FolderClaim& claim, const char* folder) {
     } catch (const Stopped&) {
         return FILE_IO_ERROR;
     }
-    return report_error(FILE_IO_ERROR, __FILE__, __LINE__,
+    return report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__,
                         "can't sync %s (%s): what was renamed there may not survive a power cut",
                         model.path.c_str(), std::strerror(errno));
 }

@@ -46,12 +46,12 @@ void let_go(FolderHold* hold) {
 
 // The one take-or-report: this process's hold of the folder, the lock taken when no hold
 // of this process has its directory yet. Null when it cannot be had, reported with `code`
-// into `result`.
-FolderHold* take(const char* folder, ErrorCode code, ErrorCode& result) {
+// and `source` into `result`.
+FolderHold* take(const char* folder, const char* source, ErrorCode code, ErrorCode& result) {
     const std::string shown = folder_file_path(folder, "");
     FolderHandle opened;
     if (!open_folder(path_of(folder), opened)) {
-        result = report_error(code, __FILE__, __LINE__,
+        result = report_error(code, source, __LINE__,
                               "can't open the model folder %s (%s): it is neither read nor written",
                               shown.c_str(), std::strerror(errno));
         return nullptr;
@@ -67,11 +67,11 @@ FolderHold* take(const char* folder, ErrorCode code, ErrorCode& result) {
     if (taken != LockTaken::Yes) {
         close_folder(opened);
         result = taken == LockTaken::InUse
-                     ? report_error(code, __FILE__, __LINE__,
+                     ? report_error(code, source, __LINE__,
                                     "the model folder %s is in use by another task or program; "
                                     "close it there first (nothing was read or written here)",
                                     shown.c_str())
-                     : report_error(code, __FILE__, __LINE__,
+                     : report_error(code, source, __LINE__,
                                     "can't lock the model folder %s (%s): it is neither read nor "
                                     "written",
                                     shown.c_str(), std::strerror(error));
@@ -106,7 +106,7 @@ ErrorCode own_folder(const char* folder) {
         return no_error();  // nothing to hold: the reader reports the missing folder
     }
     ErrorCode result = 0;
-    FolderHold* hold = take(folder, DATABASE_ERROR, result);
+    FolderHold* hold = take(folder, "database.cpp", DATABASE_ERROR, result);
     if (hold == nullptr) {
         g_refused.insert(path);
         return result;
@@ -128,7 +128,7 @@ FolderClaim::FolderClaim(const char* folder) {
     const std::string path = path_of(folder);
     const std::lock_guard<std::mutex> lock(g_mutex);
     if (g_refused.count(path) != 0) {
-        result_ = report_error(FILE_IO_ERROR, __FILE__, __LINE__,
+        result_ = report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__,
                                "the model folder %s is in use by another task or program, or "
                                "was when this task was initialised, so its models are not this "
                                "task's; initialise it again first (nothing was written)",
@@ -138,7 +138,7 @@ FolderClaim::FolderClaim(const char* folder) {
     const auto owned = g_owned.find(path);
     if (owned != g_owned.end()) {
         if (!names_folder(path, owned->second->folder)) {
-            result_ = report_error(FILE_IO_ERROR, __FILE__, __LINE__,
+            result_ = report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__,
                                    "the model folder %s is no longer the folder this task took "
                                    "at its initialisation (it was moved away, or another was put "
                                    "in its place), so its models are not this task's; initialise "
@@ -148,7 +148,7 @@ FolderClaim::FolderClaim(const char* folder) {
         }
         hold_ = owned->second;
     } else {
-        hold_ = take(folder, FILE_IO_ERROR, result_);
+        hold_ = take(folder, DB_RDWR_SOURCE, FILE_IO_ERROR, result_);
         if (hold_ == nullptr) {
             return;
         }

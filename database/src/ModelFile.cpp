@@ -30,7 +30,7 @@ constexpr std::int32_t DEFAULT_ID_VALUE_2 = 682;
 // name rule, so that no path is made of it.
 bool model_file_path(const char* operation, const char* folder, const char (&model_name)[NAME_SIZE],
                      std::string& path, ErrorCode& failure) {
-    failure = check_name(__FILE__, __LINE__, operation, NameKind::Model, model_name);
+    failure = check_name(DB_RDWR_SOURCE, __LINE__, operation, NameKind::Model, model_name);
     if (failure != 0) {
         return false;
     }
@@ -56,13 +56,13 @@ class ModelFileReader {
             case VersionCheck::Ok:
                 break;
             case VersionCheck::Missing:
-                return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                     "%s: Can't read version header.", path_);
             case VersionCheck::Malformed:
-                return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                     "%s: Error reading version header.", path_);
             case VersionCheck::Wrong:
-                return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                     "%s: Wrong file version (%.2f)", path_,
                                     static_cast<double>(version));
         }
@@ -77,7 +77,7 @@ class ModelFileReader {
     ErrorCode refuse_field() { return refuse(fields_.fault_text()); }
 
     ErrorCode refuse(const std::string& text) {
-        return report_error(DATABASE_ERROR, __FILE__, __LINE__, "%s, line %d: %s", path_,
+        return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__, "%s, line %d: %s", path_,
                             in_.line_number(), text.c_str());
     }
 
@@ -105,16 +105,16 @@ class ModelFileReader {
     ErrorCode read_header(const char* header, int missing_line, const char* absent,
                           const char* malformed, const char* improper) {
         if (!next_line()) {
-            return report_error(DATABASE_ERROR, __FILE__, missing_line, absent, path_);
+            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, missing_line, absent, path_);
         }
         char word[NAME_SIZE];
         if (!fields_.word(word, sizeof word, "section header")) {
             return missing()
-                       ? report_error(DATABASE_ERROR, __FILE__, missing_line, malformed, path_)
+                       ? report_error(DATABASE_ERROR, DB_RDWR_SOURCE, missing_line, malformed, path_)
                        : refuse_field();
         }
         if (std::strcmp(word, header) != 0) {
-            return report_error(DATABASE_ERROR, __FILE__, missing_line, improper, path_);
+            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, missing_line, improper, path_);
         }
         return 0;
     }
@@ -126,11 +126,11 @@ class ModelFileReader {
             return code;
         }
         if (!next_line()) {
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                 "%s: Can't read the number of phases.", path_);
         }
         if (!fields_.decimal(model_.number_of_phases, "number of phases")) {
-            return missing() ? report_error(MASTER_ERROR, __FILE__, __LINE__,
+            return missing() ? report_error(MASTER_ERROR, DB_RDWR_SOURCE, __LINE__,
                                             "%s: Error reading the number of phases.", path_)
                              : refuse_field();
         }
@@ -138,21 +138,21 @@ class ModelFileReader {
             return refuse_negative("number of phases", model_.number_of_phases);
         }
         if (model_.number_of_phases > MAX_PHASES) {
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                 "%s: %d phases, but a model holds at most %d.", path_,
                                 model_.number_of_phases, MAX_PHASES);
         }
         for (int p = 0; p < model_.number_of_phases; ++p) {
             PhaseInfo& phase = model_.phase;
             if (!next_line()) {
-                return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                     "%s: Can't read logical phase %d info.", path_, p);
             }
             if (!fields_.decimal(phase.number, "phase number") ||
                 !fields_.word(phase.name, sizeof phase.name, "phase name") ||
                 !fields_.decimal(phase.number_of_points, "number of points of the phase")) {
                 return missing()
-                           ? report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                           ? report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                           "%s: Error reading logical phase %d info.", path_, p)
                            : refuse_field();
             }
@@ -163,20 +163,20 @@ class ModelFileReader {
                 return refuse_negative("number of points of the phase", phase.number_of_points);
             }
             if (phase.number_of_points > MAX_PHASE_POINTS) {
-                return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                     "%s: logical phase %d has %d points, but a phase holds at "
                                     "most %d.",
                                     path_, p, phase.number_of_points, MAX_PHASE_POINTS);
             }
             for (int j = 0; j < phase.number_of_points; ++j) {
                 if (!next_line()) {
-                    return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                    return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                         "%s: Can't read logical phase %d logical point %d.", path_,
                                         p, j);
                 }
                 if (!fields_.decimal(phase.point_numbers[j], "point number")) {
                     return missing() ? report_error(
-                                           DATABASE_ERROR, __FILE__, __LINE__,
+                                           DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                            "%s: Error reading logical phase %d logical point %d.",
                                            path_, p, j)
                                      : refuse_field();
@@ -193,11 +193,11 @@ class ModelFileReader {
             return code;
         }
         if (!next_line()) {
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                 "%s: Can't read the number of points.", path_);
         }
         if (!fields_.decimal(model_.number_of_points, "number of points")) {
-            return missing() ? report_error(DATABASE_ERROR, __FILE__, __LINE__,
+            return missing() ? report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                             "%s: Error reading the number of points.", path_)
                              : refuse_field();
         }
@@ -205,7 +205,7 @@ class ModelFileReader {
             return refuse_negative("number of points", model_.number_of_points);
         }
         if (model_.number_of_points > MAX_POINTS) {
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                 "%s: %d points, but a model holds at most %d.", path_,
                                 model_.number_of_points, MAX_POINTS);
         }
@@ -219,7 +219,7 @@ class ModelFileReader {
 
     ErrorCode read_point(int k, PointRecord& point) {
         if (!next_line()) {
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                 "%s: Can't read logical point %d info.", path_, k);
         }
         if (!fields_.decimal(point.number, "point number") ||
@@ -227,7 +227,7 @@ class ModelFileReader {
             !fields_.hex(point.acquisition_mode, "acquisition mode") ||
             !fields_.decimal(point.rate_code, "rate code") ||
             !fields_.decimal(point.column_step, "column step")) {
-            return missing() ? report_error(DATABASE_ERROR, __FILE__, __LINE__,
+            return missing() ? report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                             "%s: Error reading logical point %d info.", path_, k)
                              : refuse_field();
         }
@@ -235,13 +235,13 @@ class ModelFileReader {
             return code;
         }
         if (!next_line()) {
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                 "%s: Can't read logical point %d info.", path_, k);
         }
         if (!fields_.decimal(point.number_of_sensors, "number of sensors") ||
             !fields_.decimal(point.display_sensor, "display sensor") ||
             !fields_.hex(point.display_mode, "display mode")) {
-            return missing() ? report_error(DATABASE_ERROR, __FILE__, __LINE__,
+            return missing() ? report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                             "%s: Error reading logical point %d info.", path_, k)
                              : refuse_field();
         }
@@ -251,7 +251,7 @@ class ModelFileReader {
             return refuse_negative("number of sensors", point.number_of_sensors);
         }
         if (point.number_of_sensors > MAX_SENSORS) {
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                 "%s, %s: %d sensors, but a point holds at most %d.", path_,
                                 point_name, point.number_of_sensors, MAX_SENSORS);
         }
@@ -268,7 +268,7 @@ class ModelFileReader {
 
     ErrorCode read_sensor(const char* point_name, int s, SensorRecord& sensor) {
         if (!next_line()) {
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                 "%s, %s: Can't read logical sensor for sensor %d.", path_,
                                 point_name, s);
         }
@@ -285,14 +285,14 @@ class ModelFileReader {
             id_line = fields_.decimal(sensor.id_value_2, "second id value");
         }
         if (!id_line) {
-            return missing() ? report_error(DATABASE_ERROR, __FILE__, __LINE__,
+            return missing() ? report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                             "%s, %s: Error reading logical sensor for sensor %d.",
                                             path_, point_name, s)
                              : refuse_field();
         }
 
         if (!next_line()) {
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                 "%s, %s: Can't read acquisition parameters for sensor %d.", path_,
                                 point_name, s);
         }
@@ -307,12 +307,12 @@ class ModelFileReader {
         sensor.number_of_acquisition_values = values;
 
         if (!next_line()) {
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                 "%s, %s: Can't read number of filters for sensor %d.", path_,
                                 point_name, s);
         }
         if (!fields_.decimal(sensor.number_of_filters, "number of filters")) {
-            return missing() ? report_error(DATABASE_ERROR, __FILE__, __LINE__,
+            return missing() ? report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                             "%s, %s: Error reading number of filters for sensor "
                                             "%d.",
                                             path_, point_name, s)
@@ -322,13 +322,13 @@ class ModelFileReader {
             return refuse_negative("number of filters", sensor.number_of_filters);
         }
         if (sensor.number_of_filters > MAX_FILTERS) {
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                 "%s, %s: %d filters for sensor %d, but a sensor holds at most %d.",
                                 path_, point_name, sensor.number_of_filters, s, MAX_FILTERS);
         }
         for (int f = 0; f < sensor.number_of_filters; ++f) {
             if (!next_line()) {
-                return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+                return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                     "%s, %s: Can't read filter %d info for sensor %d.", path_,
                                     point_name, f, s);
             }
@@ -344,7 +344,7 @@ class ModelFileReader {
         }
 
         if (!next_line()) {
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                                 "%s, %s: Can't read algorithm type for sensor %d.", path_,
                                 point_name, s);
         }
@@ -438,7 +438,7 @@ void print_sensor(TextFileBuilder& out, const SensorRecord& sensor) {
 ErrorCode check_file_names(const ModelRecord& model, const std::string& path) {
     const std::string operation = "write_model_parameters " + path;
     if (is_used_name(model.phase.name)) {
-        if (ErrorCode code = check_name(__FILE__, __LINE__, operation.c_str(), NameKind::Phase,
+        if (ErrorCode code = check_name(DB_RDWR_SOURCE, __LINE__, operation.c_str(), NameKind::Phase,
                                         model.phase.name)) {
             return code;
         }
@@ -448,14 +448,14 @@ ErrorCode check_file_names(const ModelRecord& model, const std::string& path) {
             continue;
         }
         if (ErrorCode code =
-                check_name(__FILE__, __LINE__, operation.c_str(), NameKind::Point, point.name)) {
+                check_name(DB_RDWR_SOURCE, __LINE__, operation.c_str(), NameKind::Point, point.name)) {
             return code;
         }
         const int sensors = bounded_count(point.number_of_sensors, MAX_SENSORS);
         for (int s = 0; s < sensors; ++s) {
             const char(&id)[NAME_SIZE] = point.sensors[s].id;
             if (const char* fault = sensor_id_fault(id)) {
-                return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                return report_error(PARAMETER_ERROR, DB_RDWR_SOURCE, __LINE__,
                                     "%s: the sensor id \"%s\" of point %d %s; %s",
                                     operation.c_str(),
                                     printable_name(std::string_view(id, field_length(id))).c_str(),
@@ -591,7 +591,7 @@ ErrorCode read_model_files(const char* folder) {
             held_out_folder = folder;
             char name[NAME_SIZE];
             copy_name(name, model.name);
-            report_error(DATABASE_ERROR, __FILE__, __LINE__,
+            report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                          "the model %s (#%d) is left out: its file in %s%s does not read, and is "
                          "kept as it is",
                          printable_name(name).c_str(), model.number, root_folder(), folder);
@@ -616,7 +616,7 @@ ErrorCode prepare_model_parameters(std::int32_t model_number, const char* folder
     const ClassicLocaleScope c_locale;
     const ModelRecord* model = find_model(model_number);
     if (model == nullptr) {
-        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+        return report_error(PARAMETER_ERROR, DB_RDWR_SOURCE, __LINE__,
                             "unknown model sent to write_model_parameters");
     }
     char file_name[NAME_SIZE];
@@ -633,7 +633,7 @@ ErrorCode prepare_model_parameters(std::int32_t model_number, const char* folder
         for (const IndexEntry& held_out : held_out_models) {
             if (equal_ignoring_case(name_of(held_out.name), name_of(file_name))) {
                 // Its file is that of a model whose file did not read.
-                return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
+                return report_error(PARAMETER_ERROR, DB_RDWR_SOURCE, __LINE__,
                                     "write_model_parameters: %s is the file of the model %s, "
                                     "which did not read, and is kept as it is",
                                     path.c_str(), printable_name(name_of(held_out.name)).c_str());

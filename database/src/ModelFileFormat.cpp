@@ -4,6 +4,7 @@
 
 #include "ErrorReporter.h"
 #include "LineFields.h"
+#include "ModelPaths.h"
 #include "TextFile.h"
 
 VersionCheck check_version(TextLineReader& in, float& version) {
@@ -28,13 +29,13 @@ VersionCheck check_version(TextLineReader& in, float& version) {
 ErrorCode file_fault(const TextLineReader& in, const std::string& path, std::size_t max_size,
                      const char* kind) {
     if (in.too_large()) {
-        return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+        return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                             "%s: the file is larger than the largest %s (%zu bytes) and is not "
                             "read",
                             path.c_str(), kind, max_size);
     }
     if (in.control_line() != 0) {
-        return report_error(DATABASE_ERROR, __FILE__, __LINE__,
+        return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                             "%s, line %d: the line holds a control character (\\x%02x)",
                             path.c_str(), in.control_line(), in.control_byte());
     }
@@ -46,7 +47,7 @@ ErrorCode file_fault(const TextLineReader& in, const std::string& path, std::siz
 ErrorCode open_text_file(TextLineReader& in, const std::string& path, std::size_t max_size,
                          const char* kind) {
     if (!in.open(path, max_size) && !in.too_large()) {
-        return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "can't open %s", path.c_str());
+        return report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__, "can't open %s", path.c_str());
     }
     return file_fault(in, path, max_size, kind);
 }

@@ -11,13 +11,13 @@
 
 #include "ClassicLocale.h"
 #include "ErrorReporter.h"
-#include "StagedWrite.h"
 #include "FolderCommit.h"
 #include "LineFields.h"
 #include "ModelFileFormat.h"
 #include "ModelPaths.h"
 #include "ModelTable.h"
 #include "NameRule.h"
+#include "StagedWrite.h"
 #include "TableLock.h"
 #include "TextFile.h"
 #include "win32.h"
@@ -112,7 +112,7 @@ ErrorCode read_index_entries(TextLineReader& in, const std::string& path,
                              std::vector<IndexEntry>& entries) {
     ErrorCode result = 0;
     const auto bad_line = [&](int line, const std::string& why) {
-        result = report_error(DATABASE_ERROR, __FILE__, __LINE__, "%s, line %d: %s",
+        result = report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__, "%s, line %d: %s",
                               path.c_str(), line, why.c_str());
     };
     float version = 0.0f;
@@ -120,8 +120,8 @@ ErrorCode read_index_entries(TextLineReader& in, const std::string& path,
         case VersionCheck::Ok:
             break;
         case VersionCheck::Missing:
-            return report_error(DATABASE_ERROR, __FILE__, __LINE__, "%s: Can't read version header.",
-                                path.c_str());
+            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
+                                "Can't read version header.");
         case VersionCheck::Malformed:
             bad_line(1, "Error reading version header.");
             break;
@@ -134,8 +134,8 @@ ErrorCode read_index_entries(TextLineReader& in, const std::string& path,
         }
     }
     if (in.read_line() == nullptr) {
-        return report_error(DATABASE_ERROR, __FILE__, __LINE__,
-                            "%s: Can't read the number of models.", path.c_str());
+        return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
+                            "Can't read the number of models.");
     }
     LineFields count_fields(in.line());
     std::int32_t count = 0;
@@ -165,8 +165,8 @@ ErrorCode read_index_entries(TextLineReader& in, const std::string& path,
             continue;
         }
         if (const char* fault = name_rule_fault(NameKind::Model, entry.name)) {
-            bad_line(in.line_number(), "the model name \"" +
-                                           printable_name(name_of(entry.name)) + "\" " + fault);
+            bad_line(in.line_number(),
+                     "the model name \"" + printable_name(name_of(entry.name)) + "\" " + fault);
             continue;
         }
         if (static_cast<int>(entries.size()) == MAX_MODELS) {
@@ -175,7 +175,11 @@ ErrorCode read_index_entries(TextLineReader& in, const std::string& path,
         }
         entries.push_back(entry);
     }
-    if (count >= 0 && count != lines) {
+    if (count > lines) {
+        // The first model line that the count gives and the file lacks.
+        result = report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
+                              "Can't read logical model %d info.", lines);
+    } else if (count >= 0 && count != lines) {
         bad_line(2, "the number of models is " + std::to_string(count) + ", but " +
                         std::to_string(lines) + " model lines follow");
     }
@@ -201,7 +205,7 @@ bool find_model_names(const char* folder, std::vector<std::string>& names) {
         const std::string_view name(file_name, length >= 4 ? length - 4 : 0);
         if (const char* fault = name_rule_fault(NameKind::Model, name)) {
             // Its index line would not read back, or its name would lead out of the folder.
-            report_error(DATABASE_ERROR, __FILE__, __LINE__,
+            report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                          "the file %s of the folder %s%s is left out: its model name \"%s\" %s; %s",
                          printable_name(file_name).c_str(), root_folder(), folder,
                          printable_name(name).c_str(), fault, name_rule_text(NameKind::Model));
@@ -216,7 +220,7 @@ bool find_model_names(const char* folder, std::vector<std::string>& names) {
         }
         if (same != nullptr) {
             // One model, one file: on the cell's platform both names are one file.
-            report_error(DATABASE_ERROR, __FILE__, __LINE__,
+            report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                          "the file %s of the folder %s%s is left out: its model name differs "
                          "from that of %s.mod only in letter case",
                          printable_name(file_name).c_str(), root_folder(), folder,
@@ -225,7 +229,7 @@ bool find_model_names(const char* folder, std::vector<std::string>& names) {
         }
         if (static_cast<int>(names.size()) == MAX_FOUND_MODELS) {
             // The table has no slot left for it.
-            report_error(DATABASE_ERROR, __FILE__, __LINE__,
+            report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                          "more than %d models in the folder %s%s: %s is left out", MAX_MODELS,
                          root_folder(), folder, file_name);
             continue;
@@ -331,9 +335,9 @@ std::vector<IndexEntry> rebuilt_entries(const std::vector<IndexEntry>& old,
 // What the folder's index holds before the rebuild.
 struct OldIndex {
     bool exists = false;
-    std::string bytes;  // the file as it is on disk, when it was read
+    std::string bytes;                // the file as it is on disk, when it was read
     std::vector<IndexEntry> entries;  // the lines that read
-    bool faulty = false;  // a line did not read, or the file was refused whole
+    bool faulty = false;              // a line did not read, or the file was refused whole
 };
 
 // The old index. One that is missing, or not open to us, holds nothing to keep; the lines
@@ -354,7 +358,7 @@ OldIndex read_old_index(const std::string& path) {
     old.bytes.assign(std::istreambuf_iterator<char>(raw), std::istreambuf_iterator<char>());
     if (read_index_entries(in, path, old.entries) != 0) {
         old.faulty = true;
-        report_error(DATABASE_ERROR, __FILE__, __LINE__,
+        report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
                      "%s does not read whole: the models of its lines that read keep their "
                      "numbers and codes, the others get new ones; the old index is kept as "
                      "%s.bak",
@@ -388,9 +392,9 @@ ErrorCode read_model_index(const char* folder) {
 
     std::vector<std::string> found;
     if (!find_model_names(folder, found)) {
-        report_error(FILE_IO_ERROR, __FILE__, __LINE__,
+        report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__,
                      "Model files in the folder %s\\%s could not be found.", root_folder(), folder);
-        return report_error(FILE_IO_ERROR, __FILE__, __LINE__,
+        return report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__,
                             "Check to insure the application is properly installed.");
     }
 
@@ -402,7 +406,8 @@ ErrorCode read_model_index(const char* folder) {
         FolderCommit commit(folder);
         if (old.faulty && !old.bytes.empty()) {
             // The backup step keeps the index that did not read; it goes in with the new one.
-            const std::string backup = model_folder_path(folder, (file_name_of(path) + ".bak").c_str());
+            const std::string backup =
+                model_folder_path(folder, (file_name_of(path) + ".bak").c_str());
             if (ErrorCode code = add_file_write(commit, backup, old.bytes, OldMode::MakeWritable)) {
                 return code;  // nothing is loaded
             }
@@ -420,7 +425,7 @@ ErrorCode read_model_index(const char* folder) {
         if (in.too_large()) {
             return file_fault(in, path, max_index_size(), "model index");
         }
-        return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "can't open %s", path.c_str());
+        return report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__, "can't open %s", path.c_str());
     }
     std::vector<IndexEntry> entries;
     const ErrorCode code = read_index_entries(in, path, entries);
@@ -457,8 +462,8 @@ ErrorCode prepare_model_index(const char* folder, FolderCommit& commit) {
     }
     // Every line must read back: a name that the reader refuses is not written.
     for (const IndexEntry& entry : entries) {
-        if (ErrorCode code = check_name(__FILE__, __LINE__, "write_model_index", NameKind::Model,
-                                        name_of(entry.name))) {
+        if (ErrorCode code = check_name(DB_RDWR_SOURCE, __LINE__, "write_model_index",
+                                        NameKind::Model, name_of(entry.name))) {
             return code;
         }
     }

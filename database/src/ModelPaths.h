@@ -10,6 +10,9 @@
 constexpr const char* CONFIG_FOLDER = "config";
 constexpr const char* DATA_FOLDER = "data";
 constexpr const char* MODEL_INDEX_NAME = "models.dat";
+// The source that the error lines of the model files' reading, writing and saving name,
+// whichever unit reports (the task's own reports name "database.cpp").
+constexpr const char* DB_RDWR_SOURCE = "db_rdwr.cpp";
 
 // Takes the root folder from the block's field, cut to the field and terminated.
 void set_root_folder(const char (&root)[ROOT_FOLDER_SIZE]);

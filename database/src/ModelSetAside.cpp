@@ -31,9 +31,10 @@ ErrorCode set_aside(const FolderClaim& claim, const char* folder, const char* fi
     const std::string target = model_folder_path(folder, (std::string(file_name) + ".bak").c_str());
     SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (!rename_in_folder(claim, folder, file_name, file_name_of(target))) {
-        report_error(FILE_IO_ERROR, __FILE__, __LINE__, "Unable to rename file %s", source.c_str());
-        return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "Destination file for rename %s",
-                            target.c_str());
+        report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__, "Unable to rename file %s",
+                     source.c_str());
+        return report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__,
+                            "Destination file for rename %s", target.c_str());
     }
     return no_error();
 }
@@ -42,11 +43,12 @@ ErrorCode set_aside(const FolderClaim& claim, const char* folder, const char* fi
 
 ErrorCode prepare_set_aside(const char* folder, const char* model_name, FolderCommit& commit) {
     const TableLock lock;
-    if (ErrorCode code = check_name(__FILE__, __LINE__, "set_aside_model_file", NameKind::Model,
-                                    std::string_view(model_name))) {
+    if (ErrorCode code = check_name(DB_RDWR_SOURCE, __LINE__, "set_aside_model_file",
+                                    NameKind::Model, std::string_view(model_name))) {
         return code;
     }
-    const std::string source = model_folder_path(folder, (std::string(model_name) + ".mod").c_str());
+    const std::string source =
+        model_folder_path(folder, (std::string(model_name) + ".mod").c_str());
     if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES) {
         return no_error();  // never saved
     }
@@ -56,9 +58,10 @@ ErrorCode prepare_set_aside(const char* folder, const char* model_name, FolderCo
     if (GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_DIRECTORY &&
         GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
         // No rename can put the file there.
-        report_error(FILE_IO_ERROR, __FILE__, __LINE__, "Unable to rename file %s", source.c_str());
-        return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "Destination file for rename %s",
-                            target.c_str());
+        report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__, "Unable to rename file %s",
+                     source.c_str());
+        return report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__,
+                            "Destination file for rename %s", target.c_str());
     }
     commit.set_aside(file_name, file_name_of(target));
     return no_error();

@@ -20,7 +20,7 @@ ErrorCode add_file_write(FolderCommit& commit, const std::string& path, std::str
     }
     const bool read_only = (state.st_mode & S_IWUSR) == 0;
     if (S_ISDIR(state.st_mode) || (read_only && old_mode == OldMode::Keep)) {
-        return report_error(FILE_IO_ERROR, __FILE__, __LINE__, "can't open %s", path.c_str());
+        return report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__, "can't open %s", path.c_str());
     }
     mode_t mode = state.st_mode & 07777;
     if (old_mode == OldMode::MakeWritable) {

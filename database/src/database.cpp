@@ -170,8 +170,7 @@ ErrorCode save_model(DBShare& share) {
 ErrorCode update_model(DBShare& share) {
     // A number that no model can have is refused before anything is stored or written.
     if (const std::string fault = model_number_fault(share.model_number); !fault.empty()) {
-        return report_error(PARAMETER_ERROR, __FILE__, __LINE__, "update_model: %s",
-                            fault.c_str());
+        return report_error(PARAMETER_ERROR, __FILE__, __LINE__, "update_model: %s", fault.c_str());
     }
     if (ModelRecord* model = find_model(share.model_number)) {
         const PointInfo& point = share.points[0];
@@ -202,137 +201,108 @@ ErrorCode add_requested_point(DBShare& share) {
     return add_point(share.model_number, share.points[0]);
 }
 
-// The commands that change the model table or the model files.
-bool changes_table_or_files(std::int32_t command) {
-    switch (command) {
-        case DB_INITIALIZE:
-        case DB_INITIALIZE_VERSION5:
-        case DB_ADD_MODEL:
-        case DB_COPY_MODEL:
-        case DB_ADD_PHASE:
-        case DB_ADD_POINT:
-        case DB_SET_SENSOR_INFO:
-        case DB_ASSIGN_SENSOR:
-        case DB_UPDATE_MODEL:
-        case DB_BACKUP_VERSION5_FILES:
-        case DB_ASSIGN_SENSOR_VERSION5:
-        case DB_SET_ALGORITHM_INFO:
-        case DB_SAVE_MODEL:
-            return true;
-        default:
-            return false;
+ErrorCode copy_requested_model(DBShare& share) {
+    // Judged as the block holds it: a name without its terminator is refused, never cut
+    // to fit.
+    if (const std::string fault = terminator_fault("the new name", share.new_name);
+        !fault.empty()) {
+        return report_error(PARAMETER_ERROR, __FILE__, __LINE__, "copy_model: %s", fault.c_str());
+    }
+    char name[NAME_SIZE];
+    copy_name(name, share.new_name);
+    return copy_model(share.model_number, share.new_number, name);
+}
+
+void show_config() {
+    ModelCounts counts;
+    run_config_dialog(&counts);
+    if (counts.at_opening == 0 && counts.at_closing > 0) {
+        notify_models_changed(true);
     }
 }
 
+// One command: what runs it, whether it changes the table or the model files (refused
+// while a configuration run is open), and whether it answers with the reply event.
+struct Command {
+    std::int32_t code;
+    void (*run)();
+    bool changes;
+    bool answers;
+};
+
+const Command COMMANDS[] = {
+    {DB_ALIVE, [] {}, false, true},
+    {DB_INITIALIZE, [] { run_initialization(initialize_database, "error initializing"); }, true,
+     true},
+    {DB_INITIALIZE_VERSION5,
+     [] {
+         run_initialization(initialize_version5_database,
+                            "error initializing version 5 database files");
+     },
+     true, true},
+    {DB_SHOW_CONFIG, show_config, false, false},
+    {DB_GET_MODELS, [] { run_locked(read_model_list); }, false, true},
+    {DB_GET_PHASES, [] { run_locked(read_phase_list); }, false, true},
+    {DB_GET_POINTS, [] { run_locked(read_Model_Phase_Point_info); }, false, true},
+    {DB_ADD_MODEL, [] { run_locked([](DBShare& share) { return add_model(share.models[0]); }); },
+     true, true},
+    {DB_COPY_MODEL, [] { run_locked(copy_requested_model); }, true, true},
+    {DB_ADD_PHASE,
+     [] { run_locked([](DBShare& share) { return add_phase(share.model_number, share.phase); }); },
+     true, true},
+    {DB_ADD_POINT, [] { run_locked(add_requested_point); }, true, true},
+    {DB_GET_SENSOR_LIST, [] { run_locked(read_sensor_list); }, false, true},
+    {DB_GET_SENSOR_INFO, [] { run_locked(read_Sensor_info); }, false, true},
+    {DB_SET_SENSOR_LIST, [] { run_locked(write_sensor_list); }, false, true},
+    {DB_SET_SENSOR_INFO, [] { run_locked(write_Sensor_info); }, true, true},
+    {DB_ASSIGN_SENSOR, [] { assign_sensor(CONFIG_FOLDER); }, true, true},
+    {DB_UPDATE_MODEL, [] { run_locked(update_model); }, true, true},
+    {DB_FIND_VERSION5_FILES,
+     [] { run_locked([](DBShare&) { return find_model_files(DATA_FOLDER); }); }, false, true},
+    {DB_BACKUP_VERSION5_FILES,
+     [] { run_locked([](DBShare&) { return backup_model_files(DATA_FOLDER); }); }, true, true},
+    {DB_ASSIGN_SENSOR_VERSION5, [] { assign_sensor(DATA_FOLDER); }, true, true},
+    {DB_GET_ALGORITHM_INFO, [] { run_locked(read_Algorithm_info); }, false, true},
+    {DB_SET_ALGORITHM_INFO, [] { run_locked(write_Algorithm_info); }, true, true},
+    {DB_SAVE_MODEL, [] { run_locked(save_model); }, true, true},
+    {DB_TERMINATE,
+     [] {
+         run_locked([](DBShare&) { return terminate_database(); });
+         g_running = 0;
+     },
+     false, true},
+};
+
+void unknown_command() {
+    run_locked(
+        [](DBShare&) { return report_error(DATABASE_ERROR, __FILE__, __LINE__, "unknown"); });
+}
+
 // Runs one command; false when the command sets no reply event.
-bool run_command(std::int32_t command) {
+bool run_command(std::int32_t code) {
+    const Command* command = nullptr;
+    for (const Command& known : COMMANDS) {
+        if (known.code == code) {
+            command = &known;
+        }
+    }
     // Every command but the configuration run, whose dialogs take the lock for each of
-    // their operations, runs under the table lock. While a run that ShowConfig opened
-    // is open, the commands that would change the table or the files are refused.
+    // their actions, runs under the table lock. While a run that ShowConfig opened is
+    // open, the commands that would change the table or the files are refused.
     std::optional<TableLock> table;
-    if (command != DB_SHOW_CONFIG) {
+    if (code != DB_SHOW_CONFIG) {
         table.emplace();
-        if (changes_table_or_files(command) && configuration_open()) {
+        if (command != nullptr && command->changes && configuration_open()) {
             run_locked([](DBShare&) { return report_configuration_open(__FILE__, __LINE__); });
             return true;
         }
     }
-    switch (command) {
-        case DB_ALIVE:
-            return true;
-        case DB_INITIALIZE:
-            run_initialization(initialize_database, "error initializing");
-            return true;
-        case DB_INITIALIZE_VERSION5:
-            run_initialization(initialize_version5_database,
-                               "error initializing version 5 database files");
-            return true;
-        case DB_SHOW_CONFIG: {
-            ModelCounts counts;
-            run_config_dialog(&counts);
-            if (counts.at_opening == 0 && counts.at_closing > 0) {
-                notify_models_changed(true);
-            }
-            return false;
-        }
-        case DB_GET_MODELS:
-            run_locked(read_model_list);
-            return true;
-        case DB_GET_PHASES:
-            run_locked(read_phase_list);
-            return true;
-        case DB_GET_POINTS:
-            run_locked(read_Model_Phase_Point_info);
-            return true;
-        case DB_ADD_MODEL:
-            run_locked([](DBShare& share) { return add_model(share.models[0]); });
-            return true;
-        case DB_COPY_MODEL:
-            run_locked([](DBShare& share) {
-                // Judged as the block holds it: a name without its terminator is refused,
-                // never cut to fit.
-                if (const std::string fault = terminator_fault("the new name", share.new_name);
-                    !fault.empty()) {
-                    return report_error(PARAMETER_ERROR, __FILE__, __LINE__, "copy_model: %s",
-                                        fault.c_str());
-                }
-                char name[NAME_SIZE];
-                copy_name(name, share.new_name);
-                return copy_model(share.model_number, share.new_number, name);
-            });
-            return true;
-        case DB_ADD_PHASE:
-            run_locked([](DBShare& share) { return add_phase(share.model_number, share.phase); });
-            return true;
-        case DB_ADD_POINT:
-            run_locked(add_requested_point);
-            return true;
-        case DB_GET_SENSOR_LIST:
-            run_locked(read_sensor_list);
-            return true;
-        case DB_GET_SENSOR_INFO:
-            run_locked(read_Sensor_info);
-            return true;
-        case DB_SET_SENSOR_LIST:
-            run_locked(write_sensor_list);
-            return true;
-        case DB_SET_SENSOR_INFO:
-            run_locked(write_Sensor_info);
-            return true;
-        case DB_ASSIGN_SENSOR:
-            assign_sensor(CONFIG_FOLDER);
-            return true;
-        case DB_UPDATE_MODEL:
-            run_locked(update_model);
-            return true;
-        case DB_FIND_VERSION5_FILES:
-            run_locked([](DBShare&) { return find_model_files(DATA_FOLDER); });
-            return true;
-        case DB_BACKUP_VERSION5_FILES:
-            run_locked([](DBShare&) { return backup_model_files(DATA_FOLDER); });
-            return true;
-        case DB_ASSIGN_SENSOR_VERSION5:
-            assign_sensor(DATA_FOLDER);
-            return true;
-        case DB_GET_ALGORITHM_INFO:
-            run_locked(read_Algorithm_info);
-            return true;
-        case DB_SET_ALGORITHM_INFO:
-            run_locked(write_Algorithm_info);
-            return true;
-        case DB_SAVE_MODEL:
-            run_locked(save_model);
-            return true;
-        case DB_TERMINATE:
-            run_locked([](DBShare&) { return terminate_database(); });
-            g_running = 0;
-            return true;
-        default:
-            run_locked([](DBShare&) {
-                return report_error(DATABASE_ERROR, __FILE__, __LINE__, "unknown");
-            });
-            return true;
+    if (command == nullptr) {
+        unknown_command();
+        return true;
     }
+    command->run();
+    return command->answers;
 }
 
 ErrorCode report_failure(const char* source, int line, const char* message) {

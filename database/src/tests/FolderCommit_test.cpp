@@ -23,8 +23,8 @@
 namespace {
 
 using dbtest::Disk;
-using dbtest::PowerCut;
 using dbtest::disk_name;
+using dbtest::PowerCut;
 
 class FolderCommitTest : public dbtest::TableTest {
   protected:
@@ -183,8 +183,8 @@ TEST_F(FolderCommitTest, APowerCutAtAnyStepAndAnotherInTheRecoveryLeavesBeforeOr
                 const Disk again_disk =
                     again < 0 || (again / 3) % 2 == 0 ? disk : disks[1 - static_cast<int>(disk)];
                 SCOPED_TRACE("cut before step " + std::to_string(at) + ", " + disk_name(disk) +
-                             "; then before step " + std::to_string(again) +
-                             " of the recovery, " + disk_name(again_disk));
+                             "; then before step " + std::to_string(again) + " of the recovery, " +
+                             disk_name(again_disk));
                 writeOld();
                 PowerCut::arm(folders, at);
                 change().commit();
@@ -377,7 +377,11 @@ TEST_F(FolderCommitTest, ADamagedOrLinkedCommitFolderIsReportedAndKeptAsItIs) {
              cellhost::writeFile(commit_folder, "a file");
          },
          "is not the folder of a save"},
-        {"a journal cut short", [&] { committed(); rewrite([](std::string& t) { t.resize(t.size() - 4); }); },
+        {"a journal cut short",
+         [&] {
+             committed();
+             rewrite([](std::string& t) { t.resize(t.size() - 4); });
+         },
          "does not read whole"},
         {"a journal cut after its first step",
          [&] {
@@ -385,19 +389,35 @@ TEST_F(FolderCommitTest, ADamagedOrLinkedCommitFolderIsReportedAndKeptAsItIs) {
              rewrite([](std::string& t) { t.resize(t.find('\n', t.find('\n') + 1) + 1); });
          },
          "does not read whole"},
-        {"an empty journal", [&] { committed(); rewrite([](std::string& t) { t.clear(); }); },
+        {"an empty journal",
+         [&] {
+             committed();
+             rewrite([](std::string& t) { t.clear(); });
+         },
          "does not read whole"},
         {"a flipped byte in a name",
-         [&] { committed(); rewrite([](std::string& t) { t[t.find("a.mod") + 3] ^= 0x02; }); },
+         [&] {
+             committed();
+             rewrite([](std::string& t) { t[t.find("a.mod") + 3] ^= 0x02; });
+         },
          "does not match its checksum"},
         {"a flipped byte in the index's name",
-         [&] { committed(); rewrite([](std::string& t) { t[t.find("models.dat") + 6] ^= 0x40; }); },
+         [&] {
+             committed();
+             rewrite([](std::string& t) { t[t.find("models.dat") + 6] ^= 0x40; });
+         },
          "does not match its checksum"},
         {"a flipped byte in the checksum",
-         [&] { committed(); rewrite([](std::string& t) { t[t.size() - 2] ^= 0x01; }); },
+         [&] {
+             committed();
+             rewrite([](std::string& t) { t[t.size() - 2] ^= 0x01; });
+         },
          "does not match its checksum"},
         {"a journal of a format never released",
-         [&] { committed(); cellhost::writeFile(journal(), "folder commit 1\nw 1 0 5 a.mod\nend 1\n"); },
+         [&] {
+             committed();
+             cellhost::writeFile(journal(), "folder commit 1\nw 1 0 5 a.mod\nend 1\n");
+         },
          "does not read whole"},
         {"the journal is a link to a whole journal",
          [&] {
@@ -552,31 +572,41 @@ TEST_F(FolderCommitTest, ACraftedJournalIsObeyedOnlyWithinWhatASaveWrites) {
         const char* report;  // "" when the journal is made
     };
     const Case cases[] = {
-        {"a whole journal of a save", {{"1-0-0", "new a"}},
-         {write_line("1-0-0", "a.mod", "new a"), "a " + field("gone.mod") + " " + field("gone.mod.bak")},
+        {"a whole journal of a save",
+         {{"1-0-0", "new a"}},
+         {write_line("1-0-0", "a.mod", "new a"),
+          "a " + field("gone.mod") + " " + field("gone.mod.bak")},
          ""},
-        {"the index set aside as a lock file", {},
+        {"the index set aside as a lock file",
+         {},
          {"a " + field("models.dat") + " " + field("models.lock")},
          "names a file that no save writes"},
-        {"a model file set aside under another model's name", {},
+        {"a model file set aside under another model's name",
+         {},
          {"a " + field("a.mod") + " " + field("gone.mod")},
          "names a file that no save writes"},
-        {"a staged file named journal installed over a model file", {},
+        {"a staged file named journal installed over a model file",
+         {},
          {write_line("journal", "a.mod", "x")},
          "names a file that no save writes"},
-        {"a staged file installed as a file no save writes", {{"1-0-0", "new a"}},
+        {"a staged file installed as a file no save writes",
+         {{"1-0-0", "new a"}},
          {write_line("1-0-0", "notes.txt", "new a")},
          "names a file that no save writes"},
-        {"a staged file installed below a folder", {{"1-0-0", "new a"}},
+        {"a staged file installed below a folder",
+         {{"1-0-0", "new a"}},
          {write_line("1-0-0", "sub/a.mod", "new a")},
          "names a file that no save writes"},
-        {"a staged file cut to half", {{"1-0-0", "ne"}},
+        {"a staged file cut to half",
+         {{"1-0-0", "ne"}},
          {write_line("1-0-0", "a.mod", "new a")},
          "does not hold what its journal gives"},
-        {"a staged file of the right size with another byte", {{"1-0-0", "new b"}},
+        {"a staged file of the right size with another byte",
+         {{"1-0-0", "new b"}},
          {write_line("1-0-0", "a.mod", "new a")},
          "does not hold what its journal gives"},
-        {"a staged file gone, and the file not the one it installed", {},
+        {"a staged file gone, and the file not the one it installed",
+         {},
          {write_line("1-0-0", "a.mod", "new a")},
          "is not the file that the journal installed"},
     };

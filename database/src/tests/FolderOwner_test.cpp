@@ -2,11 +2,11 @@
 // same folder is refused at its start and writes nothing, while the first saves; the
 // folder is free again once its owner ends its task or dies.
 #include <fcntl.h>
-#include <gtest/gtest.h>
-#include <signal.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -48,8 +48,8 @@ class OwnerHost {
         if (pid_ == 0) {
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
-            if (as_user && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 ||
-                            ::setuid(uid) != 0)) {
+            if (as_user &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) {
                 ::_exit(126);
             }
             ::execve(OWNER_HOST, argv, environ);

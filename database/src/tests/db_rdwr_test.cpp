@@ -138,7 +138,7 @@ TEST_F(IndexTest, IndexThatDoesNotReadIsReportedAndReplaced) {
     const std::string dat = path("config", "models.dat");
     EXPECT_EQ(texts(), (std::vector<std::string>{
                            "Database error (" + dat + ", line 1: Error reading version header.)",
-                           "Database error (" + dat + ": Can't read the number of models.)",
+                           "Database error (Can't read the number of models.)",
                            "Database error (" + dat +
                                " does not read whole: the models of its lines that read keep "
                                "their numbers and codes, the others get new ones; the old index "
@@ -171,20 +171,23 @@ TEST_F(IndexTest, ALineThatDoesNotReadCostsOnlyThatLine) {
     struct Case {
         const char* name;
         std::string index;
-        int bad_line;  // the line reported
+        int bad_line;  // the line reported; 0: the first model line missing (5)
     };
     const Case cases[] = {
         {"a line taken out: the count one above the lines",
-         header + count(7) + built_ins + bracket + anvil, 2},
-        {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + header + count(6) + built_ins + bracket +
-                                        anvil + index_line(9, "Hood", 0xa000, 0x1000, 0xefff),
+         header + count(7) + built_ins + bracket + anvil, 0},
+        {"a UTF-8 byte-order mark",
+         "\xEF\xBB\xBF" + header + count(6) + built_ins + bracket + anvil +
+             index_line(9, "Hood", 0xa000, 0x1000, 0xefff),
          1},
-        {"a 300-letter name", header + count(7) + built_ins + bracket + anvil +
-                                  index_line(9, "Hood", 0xa000, 0x1000, 0xefff) +
-                                  index_line(11, std::string(300, 'x'), 0xb000, 0x1000, 0xefff),
+        {"a 300-letter name",
+         header + count(7) + built_ins + bracket + anvil +
+             index_line(9, "Hood", 0xa000, 0x1000, 0xefff) +
+             index_line(11, std::string(300, 'x'), 0xb000, 0x1000, 0xefff),
          9},
-        {"a blank in a name", header + count(6) + built_ins + bracket +
-                                  index_line(5, "Ho od", 0xa000, 0x1000, 0xefff) + anvil,
+        {"a blank in a name",
+         header + count(6) + built_ins + bracket + index_line(5, "Ho od", 0xa000, 0x1000, 0xefff) +
+             anvil,
          7},
     };
     for (const Case& c : cases) {
@@ -225,11 +228,16 @@ TEST_F(IndexTest, ALineThatDoesNotReadCostsOnlyThatLine) {
         const std::vector<std::string> added(now.begin() + static_cast<std::ptrdiff_t>(reported),
                                              now.end());
         ASSERT_EQ(added.size(), 2u);
-        EXPECT_EQ(added[0].rfind("Database error (" + path("config", "models.dat") + ", line " +
-                                     std::to_string(c.bad_line) + ": ",
-                                 0),
-                  0u)
-            << added[0] << "\n" << added[1];
+        if (c.bad_line == 0) {
+            EXPECT_EQ(added[0], "Database error (Can't read logical model 5 info.)");
+        } else {
+            EXPECT_EQ(added[0].rfind("Database error (" + path("config", "models.dat") + ", line " +
+                                         std::to_string(c.bad_line) + ": ",
+                                     0),
+                      0u)
+                << added[0] << "\n"
+                << added[1];
+        }
         EXPECT_EQ(cellhost::readFile(path("config", "models.dat.bak")), c.index);
         // The new index reads whole, and keeps what it gave.
         EXPECT_EQ(read_model_index("config"), 0);
@@ -287,7 +295,7 @@ TEST_F(IndexTest, NoModelFileFailsAndLeavesTheIndexAlone) {
                                "/\\config could not be found.)",
                            "File I/O error (Check to insure the application is properly "
                            "installed.)"}));
-    EXPECT_EQ(dbtest::reports(host)[0].source, "ModelIndexFile.cpp");
+    EXPECT_EQ(dbtest::reports(host)[0].source, "db_rdwr.cpp");
 }
 
 TEST_F(IndexTest, ReadOnlyIndexIsMadeWritableByTheRebuildButNotByTheWrite) {
