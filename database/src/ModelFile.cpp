@@ -10,7 +10,6 @@
 
 #include "ClassicLocale.h"
 #include "ErrorReporter.h"
-#include "StagedWrite.h"
 #include "FolderCommit.h"
 #include "LineFields.h"
 #include "ModelFileFormat.h"
@@ -18,6 +17,7 @@
 #include "ModelPaths.h"
 #include "ModelTable.h"
 #include "NameRule.h"
+#include "StagedWrite.h"
 #include "TableLock.h"
 #include "TextFile.h"
 
@@ -102,45 +102,51 @@ class ModelFileReader {
         return fields_.fault() == FieldFault::TooLong || fields_.fault() == FieldFault::DoesNotFit;
     }
 
-    ErrorCode read_header(const char* header, int missing_line, const char* absent,
-                          const char* malformed, const char* improper) {
+    // The start of a section: its header ("[phase_info]") and its count line (the number
+    // of phases), the count at least zero and at most `limit`. A count line without a
+    // number is answered with `unreadable`.
+    ErrorCode read_section(const char* section, const char* items, std::int32_t& count, int limit,
+                           ErrorCode unreadable) {
+        const std::string header = std::string("[") + section + "]";
         if (!next_line()) {
-            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, missing_line, absent, path_);
+            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__, "%s: Can't %s header.",
+                                path_, section);
         }
         char word[NAME_SIZE];
         if (!fields_.word(word, sizeof word, "section header")) {
-            return missing()
-                       ? report_error(DATABASE_ERROR, DB_RDWR_SOURCE, missing_line, malformed, path_)
-                       : refuse_field();
+            return missing() ? report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
+                                            "%s: Error reading %s header.", path_, section)
+                             : refuse_field();
         }
-        if (std::strcmp(word, header) != 0) {
-            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, missing_line, improper, path_);
+        if (header != word) {
+            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__, "%s: Improper %s header.",
+                                path_, section);
+        }
+        if (!next_line()) {
+            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
+                                "%s: Can't read the number of %s.", path_, items);
+        }
+        const std::string what = std::string("number of ") + items;
+        if (!fields_.decimal(count, what.c_str())) {
+            return missing() ? report_error(unreadable, DB_RDWR_SOURCE, __LINE__,
+                                            "%s: Error reading the number of %s.", path_, items)
+                             : refuse_field();
+        }
+        if (count < 0) {
+            return refuse_negative(what.c_str(), count);
+        }
+        if (count > limit) {
+            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
+                                "%s: %d %s, but a model holds at most %d.", path_, count, items,
+                                limit);
         }
         return 0;
     }
 
     ErrorCode read_phases() {
-        if (ErrorCode code = read_header("[phase_info]", __LINE__, "%s: Can't phase_info header.",
-                                         "%s: Error reading phase_info header.",
-                                         "%s: Improper phase_info header.")) {
+        if (ErrorCode code = read_section("phase_info", "phases", model_.number_of_phases,
+                                          MAX_PHASES, MASTER_ERROR)) {
             return code;
-        }
-        if (!next_line()) {
-            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
-                                "%s: Can't read the number of phases.", path_);
-        }
-        if (!fields_.decimal(model_.number_of_phases, "number of phases")) {
-            return missing() ? report_error(MASTER_ERROR, DB_RDWR_SOURCE, __LINE__,
-                                            "%s: Error reading the number of phases.", path_)
-                             : refuse_field();
-        }
-        if (model_.number_of_phases < 0) {
-            return refuse_negative("number of phases", model_.number_of_phases);
-        }
-        if (model_.number_of_phases > MAX_PHASES) {
-            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
-                                "%s: %d phases, but a model holds at most %d.", path_,
-                                model_.number_of_phases, MAX_PHASES);
         }
         for (int p = 0; p < model_.number_of_phases; ++p) {
             PhaseInfo& phase = model_.phase;
@@ -187,27 +193,9 @@ class ModelFileReader {
     }
 
     ErrorCode read_points() {
-        if (ErrorCode code = read_header("[point_info]", __LINE__, "%s: Can't point_info header.",
-                                         "%s: Error reading point_info header.",
-                                         "%s: Improper point_info header.")) {
+        if (ErrorCode code = read_section("point_info", "points", model_.number_of_points,
+                                          MAX_POINTS, DATABASE_ERROR)) {
             return code;
-        }
-        if (!next_line()) {
-            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
-                                "%s: Can't read the number of points.", path_);
-        }
-        if (!fields_.decimal(model_.number_of_points, "number of points")) {
-            return missing() ? report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
-                                            "%s: Error reading the number of points.", path_)
-                             : refuse_field();
-        }
-        if (model_.number_of_points < 0) {
-            return refuse_negative("number of points", model_.number_of_points);
-        }
-        if (model_.number_of_points > MAX_POINTS) {
-            return report_error(DATABASE_ERROR, DB_RDWR_SOURCE, __LINE__,
-                                "%s: %d points, but a model holds at most %d.", path_,
-                                model_.number_of_points, MAX_POINTS);
         }
         for (int k = 0; k < model_.number_of_points; ++k) {
             if (ErrorCode code = read_point(k, model_.points[k])) {
@@ -438,8 +426,8 @@ void print_sensor(TextFileBuilder& out, const SensorRecord& sensor) {
 ErrorCode check_file_names(const ModelRecord& model, const std::string& path) {
     const std::string operation = "write_model_parameters " + path;
     if (is_used_name(model.phase.name)) {
-        if (ErrorCode code = check_name(DB_RDWR_SOURCE, __LINE__, operation.c_str(), NameKind::Phase,
-                                        model.phase.name)) {
+        if (ErrorCode code = check_name(DB_RDWR_SOURCE, __LINE__, operation.c_str(),
+                                        NameKind::Phase, model.phase.name)) {
             return code;
         }
     }
@@ -447,8 +435,8 @@ ErrorCode check_file_names(const ModelRecord& model, const std::string& path) {
         if (is_free_name(point.name)) {
             continue;
         }
-        if (ErrorCode code =
-                check_name(DB_RDWR_SOURCE, __LINE__, operation.c_str(), NameKind::Point, point.name)) {
+        if (ErrorCode code = check_name(DB_RDWR_SOURCE, __LINE__, operation.c_str(),
+                                        NameKind::Point, point.name)) {
             return code;
         }
         const int sensors = bounded_count(point.number_of_sensors, MAX_SENSORS);

@@ -17,6 +17,10 @@ void mark_free(char (&name)[NAME_SIZE]) {
     std::memcpy(name, INVALID_NAME, sizeof INVALID_NAME);
 }
 
+bool sensor_matches(const SensorRecord& sensor, const SensorInfo& info) {
+    return std::strncmp(sensor.id, info.name, NAME_SIZE) == 0;
+}
+
 void reset_point(PointRecord& point) {
     std::memset(&point, 0, sizeof point);
     mark_free(point.name);

@@ -43,6 +43,10 @@ struct IndexEntry {
 extern std::vector<IndexEntry> held_out_models;
 extern std::string held_out_folder;
 
+// Whether the sensor is the one of the SensorInfo entry: its id and the entry's name equal
+// as exact, case-sensitive strings.
+bool sensor_matches(const SensorRecord& sensor, const SensorInfo& info);
+
 // A point slot free and holding the reset values (numbers and codes -3, counts 0, float
 // values -3.0, names and sensor ids "INVALID"): nothing of a point that held it before.
 void reset_point(PointRecord& point);

@@ -4,37 +4,9 @@
 
 #include "ErrorReporter.h"
 #include "ModelTable.h"
+#include "SensorRequest.h"
 
 namespace {
-
-// The SensorInfo entry that a logical sensor selects; only index 0 exists.
-const SensorInfo* selected_sensor_info(std::int32_t logical_sensor) {
-    return logical_sensor == 0 ? &sensor_info : nullptr;
-}
-
-bool sensor_matches(const SensorRecord& sensor, const SensorInfo* info) {
-    return info != nullptr && std::strncmp(sensor.id, info->name, NAME_SIZE) == 0;
-}
-
-// The first sensor of the point that matches, or null.
-SensorRecord* matching_sensor(PointRecord& point, const SensorInfo* info) {
-    const int sensors = bounded_count(point.number_of_sensors, MAX_SENSORS);
-    for (int s = 0; s < sensors; ++s) {
-        if (sensor_matches(point.sensors[s], info)) {
-            return &point.sensors[s];
-        }
-    }
-    return nullptr;
-}
-
-// The point of a query on one sensor: a used point with the number among the model's
-// first N point slots, N being its number of points.
-PointRecord* query_point(ModelRecord& model, std::int32_t number) {
-    if (model.number_of_points < 1) {
-        return nullptr;
-    }
-    return find_point(model, number, model.number_of_points);
-}
 
 void reset_point_entry(PointInfo& entry) {
     entry.number = NONE_OR_ALL;
@@ -60,7 +32,7 @@ void fill_point_entry(PointInfo& entry, const PointRecord& point, std::int32_t m
     if (mode == ALL_SENSORS_MODE) {
         for (int s = 0; s < sensors; ++s) {
             entry.sensor_flags[s] = NONE_OR_ALL;
-            if (sensor_matches(point.sensors[s], &sensor_info)) {
+            if (sensor_matches(point.sensors[s], sensor_info)) {
                 entry.sensor_flags[s] = 0;
                 copy_name(entry.sensor_names[s], sensor_info.name);
                 ++entry.number_of_matching_sensors;
@@ -70,7 +42,7 @@ void fill_point_entry(PointInfo& entry, const PointRecord& point, std::int32_t m
         if (sensor_info.flag == 1) {
             for (int s = 0; s < sensors; ++s) {
                 const int slot = entry.number_of_matching_sensors;
-                if (slot < MAX_SENSORS && sensor_matches(point.sensors[s], &sensor_info)) {
+                if (slot < MAX_SENSORS && sensor_matches(point.sensors[s], sensor_info)) {
                     entry.sensor_flags[slot] = 0;
                     copy_name(entry.sensor_names[slot], sensor_info.name);
                     ++entry.number_of_matching_sensors;
@@ -227,21 +199,12 @@ ErrorCode read_Sensor_info(DBShare& share) {
         }
     }
 
-    ModelRecord* model = find_model(share.model_number);
-    if (model == nullptr) {
-        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
-                            "invalid model (#%d) sent to read_Sensor_info", share.model_number);
-    }
-    PointRecord* point = query_point(*model, share.point_number);
-    if (point == nullptr) {
-        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
-                            "invalid model (#%d) and point (#%d) combo sent to read_Sensor_info",
-                            share.model_number, share.point_number);
-    }
-    const SensorRecord* sensor =
-        matching_sensor(*point, selected_sensor_info(share.logical_sensor));
+    // A point without the known sensor is no fault: 3003, not reported.
+    ErrorCode failure = 0;
+    const SensorRecord* sensor = requested_sensor(
+        share, SensorRequest{"read_Sensor_info", false, false, __FILE__, __LINE__}, failure);
     if (sensor == nullptr) {
-        return PARAMETER_ERROR;  // no sensor of this point is the known one; not a fault
+        return failure;
     }
 
     out.process_mode_type = sensor->process_mode_type;
@@ -272,26 +235,11 @@ ErrorCode read_Algorithm_info(DBShare& share) {
         value = NONE_OR_ALL_VALUE;
     }
 
-    ModelRecord* model = find_model(share.model_number);
-    if (model == nullptr) {
-        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
-                            "invalid model (#%d) sent to read_Algorithm_info", share.model_number);
-    }
-    PointRecord* point = query_point(*model, share.point_number);
-    if (point == nullptr) {
-        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
-                            "invalid model (#%d) and point (#%d) combo sent to "
-                            "read_Algorithm_info",
-                            share.model_number, share.point_number);
-    }
-    const SensorInfo* info = selected_sensor_info(share.logical_sensor);
-    const SensorRecord* sensor =
-        info != nullptr && info->flag == 1 ? matching_sensor(*point, info) : nullptr;
+    ErrorCode failure = 0;
+    const SensorRecord* sensor = requested_sensor(
+        share, SensorRequest{"read_Algorithm_info", true, true, __FILE__, __LINE__}, failure);
     if (sensor == nullptr) {
-        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
-                            "invalid model (#%d), point (#%d), logical_sensor (#%d) combo sent "
-                            "to read_Algorithm_info",
-                            share.model_number, share.point_number, share.logical_sensor);
+        return failure;
     }
     out.algorithm_type = sensor->algorithm_type;
     const int values = bounded_count(sensor->number_of_algorithm_values, MAX_ALGORITHM_VALUES);

@@ -8,44 +8,37 @@
 #include "ModelTable.h"
 #include "NameRule.h"
 #include "RequestChecks.h"
+#include "SensorRequest.h"
 #include "TableLock.h"
 
 namespace {
 
-bool sensor_matches(const SensorRecord& sensor, const SensorInfo& info) {
-    return std::strncmp(sensor.id, info.name, NAME_SIZE) == 0;
-}
-
-// The model, point and sensor that a write of sensor or algorithm parameters names;
-// reports with the messages of `operation` and returns null on a failure.
-SensorRecord* target_sensor(const DBShare& share, const char* operation, ErrorCode& failure) {
-    ModelRecord* model = find_model(share.model_number);
+// The first steps of an operation that stores a named record into a model: the name by
+// the name rule, then the model found by its number. Null, with `failure` reported, when
+// either fails.
+ModelRecord* named_into_model(const char* operation, NameKind kind, const char* name,
+                              std::int32_t model_number, ErrorCode& failure) {
+    failure = check_name(__FILE__, __LINE__, operation, kind, name == nullptr ? "" : name);
+    if (failure != 0) {
+        return nullptr;
+    }
+    ModelRecord* model = find_model(model_number);
     if (model == nullptr) {
         failure = report_error(PARAMETER_ERROR, __FILE__, __LINE__,
-                               "invalid model (#%d) sent to %s", share.model_number, operation);
-        return nullptr;
+                               "invalid model (#%d) sent to %s.", model_number, operation);
     }
-    PointRecord* point = model->number_of_points < 1
-                             ? nullptr
-                             : find_point(*model, share.point_number, model->number_of_points);
-    if (point == nullptr) {
-        failure = report_error(PARAMETER_ERROR, __FILE__, __LINE__,
-                               "invalid model (#%d) and point (#%d) combo sent to %s",
-                               share.model_number, share.point_number, operation);
-        return nullptr;
-    }
-    if (share.logical_sensor == 0 && sensor_info.flag == 1) {
-        const int sensors = bounded_count(point->number_of_sensors, MAX_SENSORS);
-        for (int s = 0; s < sensors; ++s) {
-            if (sensor_matches(point->sensors[s], sensor_info)) {
-                return &point->sensors[s];
-            }
+    return model;
+}
+
+// The model's first free point slot; null, reported, when all 512 are used.
+PointRecord* first_free_point(ModelRecord& model, std::int32_t model_number, ErrorCode& failure) {
+    for (PointRecord& slot : model.points) {
+        if (is_free_name(slot.name)) {
+            return &slot;
         }
     }
     failure = report_error(PARAMETER_ERROR, __FILE__, __LINE__,
-                           "invalid model (#%d), point (#%d), logical_sensor (#%d) combo sent "
-                           "to %s",
-                           share.model_number, share.point_number, share.logical_sensor, operation);
+                           "all available points are in use for model #%d.", model_number);
     return nullptr;
 }
 
@@ -94,14 +87,11 @@ ErrorCode add_model(ModelInfo entry) {
 
 ErrorCode copy_model(std::int32_t model_number, std::int32_t new_number, const char* new_name) {
     const TableLock lock;  // also called by the dialogs
-    if (ErrorCode code = check_name(__FILE__, __LINE__, "copy_model", NameKind::Model,
-                                    new_name == nullptr ? "" : new_name)) {
-        return code;
-    }
-    const ModelRecord* source = find_model(model_number);
+    ErrorCode failure = 0;
+    const ModelRecord* source =
+        named_into_model("copy_model", NameKind::Model, new_name, model_number, failure);
     if (source == nullptr) {
-        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
-                            "invalid model (#%d) sent to copy_model.", model_number);
+        return failure;
     }
     if (const std::string fault = model_number_fault(new_number); !fault.empty()) {
         return refuse(__LINE__, "copy_model", fault);
@@ -124,13 +114,11 @@ ErrorCode copy_model(std::int32_t model_number, std::int32_t new_number, const c
 
 ErrorCode add_phase(std::int32_t model_number, PhaseInfo entry) {
     const TableLock lock;  // also called by the dialogs
-    if (ErrorCode code = check_name(__FILE__, __LINE__, "add_phase", NameKind::Phase, entry.name)) {
-        return code;
-    }
-    ModelRecord* model = find_model(model_number);
+    ErrorCode failure = 0;
+    ModelRecord* model =
+        named_into_model("add_phase", NameKind::Phase, entry.name, model_number, failure);
     if (model == nullptr) {
-        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
-                            "invalid model (#%d) sent to add_phase.", model_number);
+        return failure;
     }
     if (const std::string fault = phase_entry_fault(*model, entry); !fault.empty()) {
         return refuse(__LINE__, "add_phase", fault);
@@ -154,14 +142,11 @@ ErrorCode add_phase(std::int32_t model_number, PhaseInfo entry) {
 ErrorCode copy_phase(std::int32_t model_number, std::int32_t phase_number, std::int32_t new_number,
                      const char* new_name) {
     const TableLock lock;  // also called by the dialogs
-    if (ErrorCode code = check_name(__FILE__, __LINE__, "copy_phase", NameKind::Phase,
-                                    new_name == nullptr ? "" : new_name)) {
-        return code;
-    }
-    ModelRecord* model = find_model(model_number);
+    ErrorCode failure = 0;
+    ModelRecord* model =
+        named_into_model("copy_phase", NameKind::Phase, new_name, model_number, failure);
     if (model == nullptr) {
-        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
-                            "invalid model (#%d) sent to copy_phase.", model_number);
+        return failure;
     }
     PhaseInfo& phase = model->phase;
     if (is_free_name(phase.name) || phase.number != phase_number) {
@@ -177,27 +162,18 @@ ErrorCode copy_phase(std::int32_t model_number, std::int32_t phase_number, std::
 
 ErrorCode add_point(std::int32_t model_number, PointInfo entry) {
     const TableLock lock;  // also called by the dialogs
-    if (ErrorCode code = check_name(__FILE__, __LINE__, "add_point", NameKind::Point, entry.name)) {
-        return code;
-    }
-    ModelRecord* model = find_model(model_number);
+    ErrorCode failure = 0;
+    ModelRecord* model =
+        named_into_model("add_point", NameKind::Point, entry.name, model_number, failure);
     if (model == nullptr) {
-        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
-                            "invalid model (#%d) sent to add_point.", model_number);
+        return failure;
     }
     if (const std::string fault = point_entry_fault(*model, entry); !fault.empty()) {
         return refuse(__LINE__, "add_point", fault);
     }
-    PointRecord* point = nullptr;
-    for (PointRecord& slot : model->points) {
-        if (is_free_name(slot.name)) {
-            point = &slot;
-            break;
-        }
-    }
+    PointRecord* point = first_free_point(*model, model_number, failure);
     if (point == nullptr) {
-        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
-                            "all available points are in use for model #%d.", model_number);
+        return failure;
     }
     // Each sensor's id must read back from the model file, so that the model can be
     // saved: a sensor whose id would not (no sensor listed to take it from) refuses the
@@ -209,16 +185,15 @@ ErrorCode add_point(std::int32_t model_number, PointInfo entry) {
         const bool listed = entry.sensor_flags[s] == 0;
         copy_name(ids[s], listed ? sensor_info.name : point->sensors[s].id);
         if (const char* fault = sensor_id_fault(ids[s])) {
-            const std::string source =
-                listed ? "the sensor list's id"
-                       : "its flag " + std::to_string(entry.sensor_flags[s]) +
-                             " names no entry of the sensor list, and its id";
+            const std::string source = listed
+                                           ? "the sensor list's id"
+                                           : "its flag " + std::to_string(entry.sensor_flags[s]) +
+                                                 " names no entry of the sensor list, and its id";
             return refuse(__LINE__, "add_point",
                           "the sensor " + std::to_string(s) + " of point " +
                               std::to_string(entry.number) + " gets no id that reads back: " +
-                              source + " \"" +
-                              printable_name({ids[s], field_length(ids[s])}) + "\" " + fault +
-                              "; " + SENSOR_ID_RULE_TEXT);
+                              source + " \"" + printable_name({ids[s], field_length(ids[s])}) +
+                              "\" " + fault + "; " + SENSOR_ID_RULE_TEXT);
         }
     }
     point->number = entry.number;
@@ -239,14 +214,11 @@ ErrorCode add_point(std::int32_t model_number, PointInfo entry) {
 ErrorCode copy_point(std::int32_t model_number, std::int32_t point_number, std::int32_t new_number,
                      const char* new_name) {
     const TableLock lock;  // also called by the dialogs
-    if (ErrorCode code = check_name(__FILE__, __LINE__, "copy_point", NameKind::Point,
-                                    new_name == nullptr ? "" : new_name)) {
-        return code;
-    }
-    ModelRecord* model = find_model(model_number);
+    ErrorCode failure = 0;
+    ModelRecord* model =
+        named_into_model("copy_point", NameKind::Point, new_name, model_number, failure);
     if (model == nullptr) {
-        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
-                            "invalid model (#%d) sent to copy_point.", model_number);
+        return failure;
     }
     const PointRecord* source = find_point(*model, point_number);
     if (source == nullptr) {
@@ -254,16 +226,9 @@ ErrorCode copy_point(std::int32_t model_number, std::int32_t point_number, std::
                             "invalid model (#%d) point (#%d) combo sent to copy_point.",
                             model_number, point_number);
     }
-    PointRecord* point = nullptr;
-    for (PointRecord& slot : model->points) {
-        if (is_free_name(slot.name)) {
-            point = &slot;
-            break;
-        }
-    }
+    PointRecord* point = first_free_point(*model, model_number, failure);
     if (point == nullptr) {
-        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
-                            "all available points are in use for model #%d.", model_number);
+        return failure;
     }
     std::memcpy(point, source, sizeof *point);
     point->number = new_number;
@@ -278,10 +243,9 @@ ErrorCode write_sensor_list(DBShare& share) {
     // block holds it, so one without its terminator is too long, never cut to fit.
     const char(&name)[NAME_SIZE] = share.sensor_info.name;
     if (const char* fault = sensor_id_fault(name)) {
-        return report_error(PARAMETER_ERROR, __FILE__, __LINE__,
-                            "write_sensor_list: the sensor id \"%s\" %s; %s",
-                            printable_name({name, field_length(name)}).c_str(), fault,
-                            SENSOR_ID_RULE_TEXT);
+        return report_error(
+            PARAMETER_ERROR, __FILE__, __LINE__, "write_sensor_list: the sensor id \"%s\" %s; %s",
+            printable_name({name, field_length(name)}).c_str(), fault, SENSOR_ID_RULE_TEXT);
     }
     copy_name(sensor_info.name, name);
     sensor_info.flag = share.sensor_info.flag;
@@ -293,7 +257,8 @@ ErrorCode write_sensor_list(DBShare& share) {
 
 ErrorCode write_Sensor_info(DBShare& share) {
     ErrorCode failure = 0;
-    SensorRecord* sensor = target_sensor(share, "write_Sensor_info", failure);
+    SensorRecord* sensor = requested_sensor(
+        share, SensorRequest{"write_Sensor_info", true, true, __FILE__, __LINE__}, failure);
     if (sensor == nullptr) {
         return failure;
     }
@@ -326,7 +291,8 @@ ErrorCode write_Sensor_info(DBShare& share) {
 
 ErrorCode write_Algorithm_info(DBShare& share) {
     ErrorCode failure = 0;
-    SensorRecord* sensor = target_sensor(share, "write_Algorithm_info", failure);
+    SensorRecord* sensor = requested_sensor(
+        share, SensorRequest{"write_Algorithm_info", true, true, __FILE__, __LINE__}, failure);
     if (sensor == nullptr) {
         return failure;
     }
