@@ -18,7 +18,6 @@
 #include "ModelTable.h"
 #include "NameRule.h"
 #include "StagedWrite.h"
-#include "TableLock.h"
 #include "TextFile.h"
 
 namespace {
@@ -600,7 +599,6 @@ ErrorCode read_model_files(const char* folder) {
 
 ErrorCode prepare_model_parameters(std::int32_t model_number, const char* folder,
                                    FolderCommit& commit, const char* file_model_name) {
-    const TableLock lock;  // also called by the dialogs
     const ClassicLocaleScope c_locale;
     const ModelRecord* model = find_model(model_number);
     if (model == nullptr) {
@@ -637,7 +635,6 @@ ErrorCode prepare_model_parameters(std::int32_t model_number, const char* folder
 }
 
 ErrorCode write_model_parameters(std::int32_t model_number, const char* folder) {
-    const TableLock lock;
     FolderCommit commit(folder);
     if (ErrorCode code = prepare_model_parameters(model_number, folder, commit)) {
         return code;

@@ -18,7 +18,6 @@
 #include "ModelTable.h"
 #include "NameRule.h"
 #include "StagedWrite.h"
-#include "TableLock.h"
 #include "TextFile.h"
 #include "win32.h"
 
@@ -447,7 +446,6 @@ ErrorCode read_model_index(const char* folder) {
 }
 
 ErrorCode prepare_model_index(const char* folder, FolderCommit& commit) {
-    const TableLock lock;  // also called by the dialogs
     const ClassicLocaleScope c_locale;
     // The used slots in slot order, then the models whose files did not read, so that
     // what was saved for them stays.
@@ -472,7 +470,6 @@ ErrorCode prepare_model_index(const char* folder, FolderCommit& commit) {
 }
 
 ErrorCode write_model_index(const char* folder) {
-    const TableLock lock;
     FolderCommit commit(folder);
     if (ErrorCode code = prepare_model_index(folder, commit)) {
         return code;

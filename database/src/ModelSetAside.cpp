@@ -8,7 +8,6 @@
 #include "ModelPaths.h"
 #include "ModelTable.h"
 #include "NameRule.h"
-#include "TableLock.h"
 #include "win32.h"
 
 ErrorCode find_model_files(const char* folder) {
@@ -42,7 +41,6 @@ ErrorCode set_aside(const FolderClaim& claim, const char* folder, const char* fi
 }  // namespace
 
 ErrorCode prepare_set_aside(const char* folder, const char* model_name, FolderCommit& commit) {
-    const TableLock lock;
     if (ErrorCode code = check_name(DB_RDWR_SOURCE, __LINE__, "set_aside_model_file",
                                     NameKind::Model, std::string_view(model_name))) {
         return code;
@@ -68,7 +66,6 @@ ErrorCode prepare_set_aside(const char* folder, const char* model_name, FolderCo
 }
 
 ErrorCode set_aside_model_file(const char* folder, const char* model_name) {
-    const TableLock lock;
     FolderCommit commit(folder);
     if (ErrorCode code = prepare_set_aside(folder, model_name, commit)) {
         return code;

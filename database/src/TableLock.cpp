@@ -39,7 +39,6 @@ ConfigurationRun::~ConfigurationRun() {
 }
 
 bool configuration_open() {
-    const TableLock lock;
     return g_configuration_open;
 }
 

@@ -3,9 +3,12 @@
 #include "ErrorCode.h"
 
 // The one lock of the model table and the model files, library-wide. Each command of the
-// task runs under it, and so does each operation that the configuration dialogs call on
-// the table or the files (the edits, the saves, the table backup), so that neither side
-// sees a change of the other half done. The thread that holds it may take it again.
+// task runs under it, and so does each action of the configuration dialogs on the table
+// or the files (an edit, a save, the table backup), so that neither side sees a change of
+// the other half done. It is taken where the path begins (the command loop, the dialog's
+// handler); the operations it calls (the edits, the model files' units, the dialogs'
+// shared state) take it never again. The thread that holds it may still take it again,
+// for the dialogs' saves that are called both inside and outside an action.
 class TableLock {
   public:
     TableLock();

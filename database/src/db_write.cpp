@@ -9,7 +9,6 @@
 #include "NameRule.h"
 #include "RequestChecks.h"
 #include "SensorRequest.h"
-#include "TableLock.h"
 
 namespace {
 
@@ -57,7 +56,6 @@ void count_one_more(std::int32_t& count, int limit) {
 }  // namespace
 
 ErrorCode add_model(ModelInfo entry) {
-    const TableLock lock;  // also called by the dialogs
     if (ErrorCode code = check_name(__FILE__, __LINE__, "add_model", NameKind::Model, entry.name)) {
         return code;
     }
@@ -86,7 +84,6 @@ ErrorCode add_model(ModelInfo entry) {
 }
 
 ErrorCode copy_model(std::int32_t model_number, std::int32_t new_number, const char* new_name) {
-    const TableLock lock;  // also called by the dialogs
     ErrorCode failure = 0;
     const ModelRecord* source =
         named_into_model("copy_model", NameKind::Model, new_name, model_number, failure);
@@ -113,7 +110,6 @@ ErrorCode copy_model(std::int32_t model_number, std::int32_t new_number, const c
 }
 
 ErrorCode add_phase(std::int32_t model_number, PhaseInfo entry) {
-    const TableLock lock;  // also called by the dialogs
     ErrorCode failure = 0;
     ModelRecord* model =
         named_into_model("add_phase", NameKind::Phase, entry.name, model_number, failure);
@@ -141,7 +137,6 @@ ErrorCode add_phase(std::int32_t model_number, PhaseInfo entry) {
 
 ErrorCode copy_phase(std::int32_t model_number, std::int32_t phase_number, std::int32_t new_number,
                      const char* new_name) {
-    const TableLock lock;  // also called by the dialogs
     ErrorCode failure = 0;
     ModelRecord* model =
         named_into_model("copy_phase", NameKind::Phase, new_name, model_number, failure);
@@ -161,7 +156,6 @@ ErrorCode copy_phase(std::int32_t model_number, std::int32_t phase_number, std::
 }
 
 ErrorCode add_point(std::int32_t model_number, PointInfo entry) {
-    const TableLock lock;  // also called by the dialogs
     ErrorCode failure = 0;
     ModelRecord* model =
         named_into_model("add_point", NameKind::Point, entry.name, model_number, failure);
@@ -213,7 +207,6 @@ ErrorCode add_point(std::int32_t model_number, PointInfo entry) {
 
 ErrorCode copy_point(std::int32_t model_number, std::int32_t point_number, std::int32_t new_number,
                      const char* new_name) {
-    const TableLock lock;  // also called by the dialogs
     ErrorCode failure = 0;
     ModelRecord* model =
         named_into_model("copy_point", NameKind::Point, new_name, model_number, failure);

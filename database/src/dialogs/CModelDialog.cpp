@@ -141,7 +141,12 @@ void CModelDialog::OnCopy() {
         AfxMessageBox(text, MB_ICONSTOP | MB_OK);
         return;
     }
-    if (copy_model(source.number, number, name) != 0) {
+    ErrorCode copied = 0;
+    {
+        const TableLock lock;
+        copied = copy_model(source.number, number, name);
+    }
+    if (copied != 0) {
         AfxMessageBox("unable to copy model", MB_ICONSTOP | MB_OK);
         return;
     }

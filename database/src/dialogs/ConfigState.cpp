@@ -5,7 +5,6 @@
 
 #include "ErrorReporter.h"
 #include "ModelTable.h"
-#include "TableLock.h"
 #include "database.h"
 
 int current_model = 0;
@@ -82,19 +81,16 @@ const char* const ACQUISITION_MODE_ENTRIES[4] = {"SINGLE 2D", "SINGLE 3D", "CONT
 const char* const SCAN_FREQUENCY_ENTRIES[5] = {"30 Hz", "15 Hz", "10 Hz", " 5 Hz", " 1 Hz"};
 
 void take_table_backup() {
-    const TableLock lock;
     std::memcpy(g_table_backup, model_table, sizeof model_table);
     g_model_count_backup = model_count;
 }
 
 void restore_table_backup() {
-    const TableLock lock;
     std::memcpy(model_table, g_table_backup, sizeof model_table);
     model_count = g_model_count_backup;
 }
 
 bool backup_holds_model(const std::string& name) {
-    const TableLock lock;
     for (int slot = 0; slot < bounded_count(g_model_count_backup, MAX_MODELS); ++slot) {
         char kept_name[NAME_SIZE];
         copy_name(kept_name, g_table_backup[slot].name);
@@ -106,7 +102,6 @@ bool backup_holds_model(const std::string& name) {
 }
 
 void keep_saved_contents(const ModelRecord& model, const std::string& saved_name) {
-    const TableLock lock;
     const char* name = saved_name.c_str();
     for (int slot = 0; slot < bounded_count(g_model_count_backup, MAX_MODELS); ++slot) {
         ModelRecord& kept = g_table_backup[slot];
@@ -122,7 +117,6 @@ void keep_saved_contents(const ModelRecord& model, const std::string& saved_name
 }
 
 void remove_model(int slot) {
-    const TableLock lock;
     const int count = bounded_count(model_count, MAX_MODELS);
     if (slot < 0 || slot >= count) {
         return;
@@ -136,7 +130,6 @@ void remove_model(int slot) {
 }
 
 void remove_point(ModelRecord& model, int slot) {
-    const TableLock lock;
     if (slot < 0 || slot >= MAX_POINTS) {
         return;
     }

@@ -86,7 +86,12 @@ void CPhaseDialog::OnAdd() {
         PhaseInfo phase{};
         phase.number = dialog.m_number;
         copy_string(phase.name, dialog.m_name);
-        if (add_phase(current_model_record().number, phase) != 0) {
+        ErrorCode added = 0;
+        {
+            const TableLock lock;
+            added = add_phase(current_model_record().number, phase);
+        }
+        if (added != 0) {
             AfxMessageBox("unable to add phase", MB_ICONSTOP | MB_OK);
             return;
         }
