@@ -402,3 +402,37 @@ TEST_F(FolderOwnerTest, AFifoNamedLikeALockFileHangsNothing) {
     ASSERT_FALSE(saved.empty());
     EXPECT_EQ(saved[0], "saves 1 0");
 }
+
+// A lock that cannot be taken at all is said with the system's reason: here a user who
+// may write the folder but not read it cannot open it to lock it, so its start is
+// refused, nothing read or written.
+TEST_F(FolderOwnerTest, AFolderThatCannotBeLockedIsRefusedWithTheReason) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can start a program as another user here";
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) {
+        GTEST_SKIP() << "no user nobody to run the host as";
+    }
+    namespace fs = std::filesystem;
+    fs::permissions(host.folder(), fs::perms::all);
+    fs::permissions(root + "config", fs::perms::owner_all | fs::perms::group_write |
+                                         fs::perms::group_exec | fs::perms::others_write |
+                                         fs::perms::others_exec);
+    const auto before = files();
+    OwnerHost other(root, 1, nobody->pw_uid, nobody->pw_gid, true);
+    const std::string first = other.line();
+    if (first == "exec failed") {
+        GTEST_SKIP() << "nobody cannot run " << OWNER_HOST;
+    }
+    EXPECT_EQ(first, "init 3006");
+    other.go();
+    const std::vector<std::string> lines = other.rest();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "saves 0 1");
+    EXPECT_TRUE(holds(lines, "can't open the model folder " + root +
+                                 "config/ (Permission denied): it is neither read nor written"))
+        << lines.size();
+    fs::permissions(root + "config", fs::perms::owner_all);
+    EXPECT_EQ(files(), before);
+}
