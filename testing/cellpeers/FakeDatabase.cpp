@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "CellTask.h"
 #include "Handles.h"
@@ -236,6 +237,18 @@ void FakeDatabase::run(std::int32_t command, DBShare& db) {
             break;
     }
     db.status = result;
+}
+
+TestModel one_phase_model(std::int32_t number, std::int32_t controlMode,
+                          std::vector<TestPoint> points) {
+    TestModel model;
+    model.number = number;
+    model.control_mode = controlMode;
+    for (const TestPoint& point : points) {
+        model.phase_points.push_back(point.number);
+    }
+    model.points = std::move(points);
+    return model;
 }
 
 }  // namespace cellpeers

@@ -35,6 +35,10 @@ struct TestModel {
     std::vector<TestPoint> points;
 };
 
+// A model of one phase that runs `points` in their order.
+TestModel one_phase_model(std::int32_t number, std::int32_t controlMode,
+                          std::vector<TestPoint> points);
+
 // The database task as the main task sees it: it serves the general pair DBEvent /
 // DBReturn and the main task's pair MNtoDB / DBtoMN from a table of test models, for
 // the commands the main task sends (alive check, initialisation, the model, phase and

@@ -25,17 +25,6 @@ using Codes = std::vector<std::int32_t>;
 constexpr std::int32_t MODEL_NUMBER = 5;
 constexpr std::int32_t PARAMETER = 31;
 
-TestModel model_of(std::int32_t controlMode, std::vector<TestPoint> points) {
-    TestModel model;
-    model.number = MODEL_NUMBER;
-    model.control_mode = controlMode;
-    model.points = points;
-    for (const TestPoint& point : points) {
-        model.phase_points.push_back(point.number);
-    }
-    return model;
-}
-
 // The algorithm brings the machine ON-LINE, then the master runs `master` and the
 // algorithm `algorithm` (the algorithm ends with its shut-down); the locator runs
 // `locator`, by default answering everything with 0. The master answers its
@@ -113,7 +102,7 @@ void post_stop(MasterPeer& ms) {
 // of the stop handshake with `answer` (given the block it read).
 void stop_handshake(const std::function<void(AlgorithmPeer&, const ALShare&)>& answer) {
     Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {model_of(FMS, {{1, CONT_2D, 0, 1}})};
+    cell.db.models = {one_phase_model(MODEL_NUMBER, FMS, {{1, CONT_2D, 0, 1}})};
     cell.sensor.frames = 2;  // then the stream waits for the master's stop
     std::int32_t seen = 0;
     run_cell(
@@ -161,7 +150,7 @@ void stop_answered_by_the_event_alone() {
 // did every request so answered.
 void every_request_answered_by_the_event_alone() {
     Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {model_of(CYCLE, {{1, SNGL_3D, 0, 1}})};
+    cell.db.models = {one_phase_model(MODEL_NUMBER, CYCLE, {{1, SNGL_3D, 0, 1}})};
     run_cell(
         cell,
         [](MasterPeer& ms) {
@@ -202,7 +191,7 @@ void every_request_answered_by_the_event_alone() {
 // Before: every request left INT32_MIN in the result word, and the peers read it there.
 void no_value_of_ours_in_an_answer_word() {
     Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {model_of(CYCLE, {{1, SNGL_3D, 0, 1}})};
+    cell.db.models = {one_phase_model(MODEL_NUMBER, CYCLE, {{1, SNGL_3D, 0, 1}})};
     // The result word of every request each peer read.
     std::vector<std::int32_t> master;
     std::vector<std::int32_t> words;
@@ -255,7 +244,7 @@ void no_value_of_ours_in_an_answer_word() {
 // as "unknown instruction (0161) sent from Master Comm task" (cycle).
 void stop_sent_again_before_main_done(std::int32_t mode) {
     Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {model_of(mode, {{1, CONT_2D, 0, 1}})};
+    cell.db.models = {one_phase_model(MODEL_NUMBER, mode, {{1, CONT_2D, 0, 1}})};
     cell.sensor.frames = 2;
     std::atomic<bool> again{false};
     std::int32_t second = -1;
@@ -312,7 +301,7 @@ void main_done_answered_again_on_its_own_set() {
     for (const std::int32_t mode : {CYCLE, FMS}) {
         SCOPED_TRACE(mode);
         Cell cell(MAIN_LIBRARY_PATH);
-        cell.db.models = {model_of(mode, {{1, SNGL_2D, 0, 1}})};
+        cell.db.models = {one_phase_model(MODEL_NUMBER, mode, {{1, SNGL_2D, 0, 1}})};
         std::atomic<bool> phaseSent{false};
         bool first = true;
         cell.ms.wakeAndRead([&] {
@@ -375,7 +364,7 @@ void late_set_of_an_instruction_served_from_another_wake() {
     for (const std::chrono::milliseconds late : {3ms, 10ms}) {
         SCOPED_TRACE(late.count());
         Cell cell(MAIN_LIBRARY_PATH);
-        cell.db.models = {model_of(CYCLE, {{1, SNGL_2D, 0, 1}})};
+        cell.db.models = {one_phase_model(MODEL_NUMBER, CYCLE, {{1, SNGL_2D, 0, 1}})};
         cell.ms.wakeAndRead();
         cell.al.wakeAndRead();
         MSShare state{};
@@ -435,7 +424,7 @@ void late_set_of_an_instruction_served_from_another_wake() {
 // answered nor logged.
 void set_after_a_notice_while_an_instruction_is_awaited() {
     Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {model_of(FMS, {{1, SNGL_2D, 0, 1}, {2, SNGL_2D, 0, 1}})};
+    cell.db.models = {one_phase_model(MODEL_NUMBER, FMS, {{1, SNGL_2D, 0, 1}, {2, SNGL_2D, 0, 1}})};
     cell.ms.wakeAndRead(random_delay(3ms, 11));
     cell.ms.acknowledgeNotices(true);
     cell.al.wakeAndRead();

@@ -24,17 +24,6 @@ using Codes = std::vector<std::int32_t>;
 constexpr std::int32_t MODEL_NUMBER = 5;
 constexpr std::int32_t PARAMETER = 31;
 
-TestModel model_of(std::int32_t number, std::int32_t controlMode, std::vector<TestPoint> points) {
-    TestModel model;
-    model.number = number;
-    model.control_mode = controlMode;
-    model.points = points;
-    for (const TestPoint& point : points) {
-        model.phase_points.push_back(point.number);
-    }
-    return model;
-}
-
 // The master's part once the phase went out: answers every request with 0 and takes
 // every notice (take_notice), until its termination; keeps what it read. A wake that
 // shows the request it answered last (`answered`, at first the one answered before),
@@ -141,7 +130,7 @@ TEST(LatePeers, DatabaseAnswerThatNamesAnotherEntryIsNoAnswer) {
          {FakeDatabase::Extra::AfterNext, FakeDatabase::Extra::Before}) {
         SCOPED_TRACE(extra == FakeDatabase::Extra::AfterNext ? "database after" : "database before");
         Cell cell(MAIN_LIBRARY_PATH);
-        cell.db.models = {model_of(MODEL_NUMBER, CYCLE,
+        cell.db.models = {one_phase_model(MODEL_NUMBER, CYCLE,
                                    {{1, SNGL_2D, 0, 1}, {2, SNGL_2D, 0, 1}, {3, SNGL_2D, 0, 1}})};
         cell.db.answersTwice[DB_GET_POINTS] = extra;
         Codes numbers;
@@ -188,7 +177,7 @@ TEST(LatePeers, SignalLeftByOneStreamNeverEndsTheNext) {
     for (const std::chrono::milliseconds late : {1ms, 3ms}) {
         SCOPED_TRACE(late.count());
         Cell cell(MAIN_LIBRARY_PATH);
-        cell.db.models = {model_of(MODEL_NUMBER, CYCLE, {{8, CONT_2D, 0, 1}})};
+        cell.db.models = {one_phase_model(MODEL_NUMBER, CYCLE, {{8, CONT_2D, 0, 1}})};
         // Frames come at a pace, as a sensor's do, a little slower than the reader reads.
         cell.sensor.frames = 200;
         cell.sensor.beforeFrame = [](int) { std::this_thread::sleep_for(5ms); };
@@ -249,7 +238,7 @@ TEST(LatePeers, MasterThatReadsNoticesLateIsServedWhetherOrNotItAcknowledgesThem
             SCOPED_TRACE(std::to_string(late.count()) + " ms" +
                          (acknowledge ? ", acknowledged" : ""));
             Cell cell(MAIN_LIBRARY_PATH);
-            cell.db.models = {model_of(
+            cell.db.models = {one_phase_model(
                 MODEL_NUMBER, CYCLE, {{1, SNGL_2D, 0, 1}, {2, SNGL_3D, 0, 1}, {3, SNGL_2D, 0, 1}})};
             cell.ms.wakeAndRead([late] { return late; });
             cell.ms.acknowledgeNotices(acknowledge);
@@ -349,7 +338,7 @@ TEST(LatePeers, MachineStateSentDuringARunReachesTheMaster) {
     for (const Moment moment : moments) {
         SCOPED_TRACE(static_cast<int>(moment));
         Cell cell(MAIN_LIBRARY_PATH);
-        cell.db.models = {model_of(MODEL_NUMBER, FMS, {{1, SNGL_2D, 0, 1}})};
+        cell.db.models = {one_phase_model(MODEL_NUMBER, FMS, {{1, SNGL_2D, 0, 1}})};
         cell.al.wakeAndRead();
         std::vector<std::int32_t> states;  // what SET_MACHINE_STATE brought the master
         int mainDone = 0;
@@ -432,7 +421,7 @@ TEST(LatePeers, DataRequestThatCameWithTheAnswerIsServed) {
         SCOPED_TRACE(locator);
         Cell cell(MAIN_LIBRARY_PATH);
         cell.db.models = {
-            model_of(MODEL_NUMBER, CYCLE, {{1, locator ? SNGL_3D : SNGL_2D, 0, 1}})};
+            one_phase_model(MODEL_NUMBER, CYCLE, {{1, locator ? SNGL_3D : SNGL_2D, 0, 1}})};
         cell.al.wakeAndRead();
         run_cell(
             cell,
@@ -472,7 +461,7 @@ TEST(LatePeers, DataRequestThatCameWithTheAnswerIsServed) {
 TEST(LatePeers, InstructionSentAgainWordForWordAfterItsRefusalIsServed) {
     constexpr std::int32_t MISSING = 9;
     Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {model_of(MODEL_NUMBER, CYCLE, {{1, SNGL_2D, 0, 1}})};
+    cell.db.models = {one_phase_model(MODEL_NUMBER, CYCLE, {{1, SNGL_2D, 0, 1}})};
     cell.ms.wakeAndRead();
     cell.al.wakeAndRead();
     std::vector<std::int32_t> refusals;
@@ -512,7 +501,7 @@ TEST(LatePeers, PointAskedForRightAfterTheLastFinishedRuns) {
     for (const std::int32_t instruction : {AL_ACQUIRE_SINGLE, AL_ACQUIRE_CONTINUOUS}) {
         SCOPED_TRACE(instruction);
         Cell cell(MAIN_LIBRARY_PATH);
-        cell.db.models = {model_of(MODEL_NUMBER, CYCLE, {{1, SNGL_2D, 0, 1}})};
+        cell.db.models = {one_phase_model(MODEL_NUMBER, CYCLE, {{1, SNGL_2D, 0, 1}})};
         cell.sensor.frames = 200;
         cell.sensor.beforeFrame = [](int) { std::this_thread::sleep_for(1ms); };
         cell.al.wakeAndRead();
@@ -555,7 +544,7 @@ TEST(LatePeers, PointAskedForRightAfterTheLastFinishedRuns) {
 // so the point runs; it is not refused as an instruction sent during the run.
 TEST(LatePeers, PointAskedForRightAfterModelFinishedRuns) {
     Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {model_of(MODEL_NUMBER, CYCLE, {{1, SNGL_2D, 0, 1}})};
+    cell.db.models = {one_phase_model(MODEL_NUMBER, CYCLE, {{1, SNGL_2D, 0, 1}})};
     cell.al.wakeAndRead();
     std::int32_t asked = 0;
     run_cell(
@@ -598,7 +587,7 @@ TEST(LatePeers, LateSignalOfAnInstructionReadWithTheAnswerIsNoExtraAnswer) {
     for (const Late late : {Late::DuringTheRun, Late::AfterTheNextRequest}) {
         SCOPED_TRACE(late == Late::DuringTheRun ? "during the run" : "after the next request");
         Cell cell(MAIN_LIBRARY_PATH);
-        cell.db.models = {model_of(MODEL_NUMBER, CYCLE, {})};
+        cell.db.models = {one_phase_model(MODEL_NUMBER, CYCLE, {})};
         cell.ms.wakeAndRead();
         cell.al.wakeAndRead();
         std::atomic<bool> secondStarted{false};

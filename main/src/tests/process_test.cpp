@@ -20,17 +20,6 @@ using Codes = std::vector<std::int32_t>;
 constexpr std::int32_t MODEL_NUMBER = 5;
 constexpr std::int32_t PARAMETER = 31;
 
-TestModel one_phase_model(std::int32_t controlMode, std::vector<TestPoint> points) {
-    TestModel model;
-    model.number = MODEL_NUMBER;
-    model.control_mode = controlMode;
-    model.points = points;
-    for (const TestPoint& point : points) {
-        model.phase_points.push_back(point.number);
-    }
-    return model;
-}
-
 // A cell where the master-communication task brings the machine ON-LINE and runs
 // phase 0 of the model, then does `master`; the algorithm task takes the model and the
 // phase start, does `algorithm`, then takes PHASE_FINISHED and MODEL_FINISHED.
@@ -125,7 +114,8 @@ Codes run_codes(const Cell& cell, const std::string& peer) {
 TEST(run_phase, CycleRunsEveryPointInTheOrderOfThePhase) {
     Cell cell(MAIN_LIBRARY_PATH);
     cell.db.models = {
-        one_phase_model(CYCLE, {{3, SNGL_2D, 0, 1}, {1, SNGL_2D, 0, 1}, {2, SNGL_2D, 0, 1}})};
+        one_phase_model(MODEL_NUMBER, CYCLE,
+                        {{3, SNGL_2D, 0, 1}, {1, SNGL_2D, 0, 1}, {2, SNGL_2D, 0, 1}})};
     run_model(
         cell,
         [](MasterPeer& ms) {
@@ -162,7 +152,7 @@ TEST(run_phase, CycleRunsEveryPointInTheOrderOfThePhase) {
 
 TEST(run_phase, CycleOfOneContinuousPointRunsItUnderTheMaster) {
     Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {one_phase_model(CYCLE, {{8, CONT_2D, 0, 1}})};
+    cell.db.models = {one_phase_model(MODEL_NUMBER, CYCLE, {{8, CONT_2D, 0, 1}})};
     run_model(
         cell,
         [&cell](MasterPeer& ms) {
@@ -192,7 +182,8 @@ TEST(run_phase, CycleOfOneContinuousPointRunsItUnderTheMaster) {
 TEST(run_phase, ContinuousPointAfterASingleOneEndsThePhaseWithTheMixedModeMessage) {
     Cell cell(MAIN_LIBRARY_PATH);
     cell.db.models = {
-        one_phase_model(CYCLE, {{1, SNGL_2D, 0, 1}, {2, CONT_2D, 0, 1}, {3, SNGL_2D, 0, 1}})};
+        one_phase_model(MODEL_NUMBER, CYCLE,
+                        {{1, SNGL_2D, 0, 1}, {2, CONT_2D, 0, 1}, {3, SNGL_2D, 0, 1}})};
     run_model(
         cell,
         [&cell](MasterPeer& ms) {
@@ -221,7 +212,7 @@ TEST(run_phase, ContinuousPointAfterASingleOneEndsThePhaseWithTheMixedModeMessag
 
 TEST(run_phase, MasterStopsTheFramesAndTheAlgorithmGetsNoMoreData) {
     Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {one_phase_model(CYCLE, {{8, CONT_3D, 0, 1}})};
+    cell.db.models = {one_phase_model(MODEL_NUMBER, CYCLE, {{8, CONT_3D, 0, 1}})};
     cell.sensor.frames = 10;
     cell.sensor.beforeFrame = [&cell](int frame) {
         if (frame == 2) {
@@ -255,7 +246,7 @@ TEST(run_phase, MasterStopsTheFramesAndTheAlgorithmGetsNoMoreData) {
 
 TEST(run_phase, UnknownInstructionAfterTheFramesIsAnsweredAndItsStatusReturned) {
     Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {one_phase_model(CYCLE, {{8, CONT_2D, 0, 1}})};
+    cell.db.models = {one_phase_model(MODEL_NUMBER, CYCLE, {{8, CONT_2D, 0, 1}})};
     run_model(
         cell,
         [&cell](MasterPeer& ms) {
@@ -276,7 +267,7 @@ TEST(run_phase, UnknownInstructionAfterTheFramesIsAnsweredAndItsStatusReturned) 
 
 TEST(run_phase, FmsRunsThePointsTheMasterNames) {
     Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {one_phase_model(FMS, {{1, SNGL_2D, 0, 1}, {2, SNGL_2D, 0, 1}})};
+    cell.db.models = {one_phase_model(MODEL_NUMBER, FMS, {{1, SNGL_2D, 0, 1}, {2, SNGL_2D, 0, 1}})};
     const auto run_point = [](MasterPeer& ms, std::int32_t point, std::int32_t status) {
         ms.post([=](MSShare& block) {
             block.instruction = MS_RUN_POINT;
@@ -313,7 +304,7 @@ TEST(run_phase, FmsRunsThePointsTheMasterNames) {
 
 TEST(run_phase, FmsEndWithAStatusIsLoggedAndThePhaseEnds) {
     Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {one_phase_model(FMS, {{1, SNGL_2D, 0, 1}})};
+    cell.db.models = {one_phase_model(MODEL_NUMBER, FMS, {{1, SNGL_2D, 0, 1}})};
     run_model(
         cell,
         [](MasterPeer& ms) {
@@ -332,7 +323,7 @@ TEST(run_phase, FmsEndWithAStatusIsLoggedAndThePhaseEnds) {
 
 TEST(run_phase, UnknownControlModeIsRefusedAndThePhaseFinished) {
     Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {one_phase_model(0xC00, {{1, SNGL_2D, 0, 1}})};
+    cell.db.models = {one_phase_model(MODEL_NUMBER, 0xC00, {{1, SNGL_2D, 0, 1}})};
     run_model(
         cell, [](MasterPeer& ms) { EXPECT_EQ(ms.receive().result, 3005); }, [](AlgorithmPeer&) {});
     EXPECT_TRUE(cell.logged("(unknown control mode (0c00) for model #5)"));
@@ -340,7 +331,7 @@ TEST(run_phase, UnknownControlModeIsRefusedAndThePhaseFinished) {
 
 TEST(run_phase, RefusedMainDoneIsLoggedWithGeneralError) {
     Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {one_phase_model(CYCLE, {{1, SNGL_2D, 0, 1}})};
+    cell.db.models = {one_phase_model(MODEL_NUMBER, CYCLE, {{1, SNGL_2D, 0, 1}})};
     run_model(
         cell,
         [](MasterPeer& ms) {
@@ -368,7 +359,7 @@ TEST(run_point, AcquisitionModeOverrides) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         Cell cell(MAIN_LIBRARY_PATH);
-        cell.db.models = {one_phase_model(CYCLE, {{6, c.stored, 0, 1}})};
+        cell.db.models = {one_phase_model(MODEL_NUMBER, CYCLE, {{6, c.stored, 0, 1}})};
         cell.sensor.frames = 1;
         cell.sensor.beforeFrame = [&cell](int) { leave_result(cell.al, NO_MORE_DATA); };
         std::int32_t sent = 0;
@@ -418,7 +409,7 @@ TEST(run_point, PointThatNoEntryHasIsRefusedBeforeAnythingRuns) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         Cell cell(MAIN_LIBRARY_PATH);
-        cell.db.models = {one_phase_model(CYCLE, {{6, SNGL_2D, 0, 1}})};
+        cell.db.models = {one_phase_model(MODEL_NUMBER, CYCLE, {{6, SNGL_2D, 0, 1}})};
         std::int32_t masterAnswer = 0;
         cell.al.start([&k](AlgorithmPeer& al) {
             start_up(al);
@@ -453,7 +444,7 @@ TEST(run_point, PointThatNoEntryHasIsRefusedBeforeAnythingRuns) {
 
 TEST(run_phase, FmsPointRefusedByTheAlgorithmIsNotWaitedFor) {
     Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {one_phase_model(FMS, {{1, SNGL_2D, 0, 1}})};
+    cell.db.models = {one_phase_model(MODEL_NUMBER, FMS, {{1, SNGL_2D, 0, 1}})};
     run_model(
         cell,
         [](MasterPeer& ms) {
@@ -500,7 +491,7 @@ TEST(run_phase, MastersStopDuringTheFramesEndsThePointWithoutMainDone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Cell cell(MAIN_LIBRARY_PATH);
-        cell.db.models = {one_phase_model(CYCLE, {{8, CONT_2D, 0, 1}})};
+        cell.db.models = {one_phase_model(MODEL_NUMBER, CYCLE, {{8, CONT_2D, 0, 1}})};
         cell.sensor.frames = 10;
         cell.sensor.beforeFrame = [&cell, &c](int frame) {
             if (frame == 2) {
@@ -533,7 +524,7 @@ TEST(run_phase, MastersStopDuringTheFramesEndsThePointWithoutMainDone) {
 
 TEST(run_phase, MastersStopOfAPointWithoutSensorsSendsNoMoreDataToNoOne) {
     Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {one_phase_model(CYCLE, {{8, CONT_2D, 0, 0}})};
+    cell.db.models = {one_phase_model(MODEL_NUMBER, CYCLE, {{8, CONT_2D, 0, 0}})};
     cell.sensor.frames = 10;
     cell.sensor.beforeFrame = [&cell](int frame) {
         if (frame == 2) {
@@ -563,7 +554,8 @@ TEST(run_phase, FailedCyclePointSkipsTheRestOfThePhase) {
     Cell cell(MAIN_LIBRARY_PATH);
     // A continuous point with two sensors is refused: the single point after it is
     // never run, and MAIN_DONE is skipped.
-    cell.db.models = {one_phase_model(CYCLE, {{1, CONT_2D, 0, 2}, {2, SNGL_2D, 0, 1}})};
+    cell.db.models = {
+        one_phase_model(MODEL_NUMBER, CYCLE, {{1, CONT_2D, 0, 2}, {2, SNGL_2D, 0, 1}})};
     run_model(
         cell, [](MasterPeer& ms) { EXPECT_EQ(ms.receive().result, 3005); },
         [](AlgorithmPeer& al) {
@@ -583,7 +575,7 @@ TEST(run_phase, FmsPointRefusalReachesTheMasterWithMainDoneHoweverLateItReads) {
     for (const std::chrono::milliseconds delay : {0ms, 5ms, 20ms}) {
         SCOPED_TRACE(delay.count());
         Cell cell(MAIN_LIBRARY_PATH);
-        cell.db.models = {one_phase_model(FMS, {{1, SNGL_2D, 0, 1}})};
+        cell.db.models = {one_phase_model(MODEL_NUMBER, FMS, {{1, SNGL_2D, 0, 1}})};
         cell.ms.wakeAndRead([delay] { return delay; });
         std::int32_t carried = -1;
         run_model(
@@ -618,7 +610,7 @@ TEST(run_phase, FmsPointRefusalReachesTheMasterWithMainDoneHoweverLateItReads) {
 
 TEST(run_phase, FmsPointStoppedByTheMasterWithAStatusIsFollowedByTheAlgorithmsFinished) {
     Cell cell(MAIN_LIBRARY_PATH);
-    cell.db.models = {one_phase_model(FMS, {{8, CONT_2D, 0, 1}})};
+    cell.db.models = {one_phase_model(MODEL_NUMBER, FMS, {{8, CONT_2D, 0, 1}})};
     cell.ms.wakeAndRead();
     cell.al.wakeAndRead();
     cell.sensor.frames = 10;
@@ -674,7 +666,7 @@ TEST(run_phase, PhaseTheModelLacksIsRefusedLikeAFailedPhaseQuery) {
         SCOPED_TRACE(controlMode);
         SCOPED_TRACE(k.phase);
         Cell cell(MAIN_LIBRARY_PATH);
-        TestModel model = one_phase_model(controlMode, {{1, SNGL_2D, 0, 1}});
+        TestModel model = one_phase_model(MODEL_NUMBER, controlMode, {{1, SNGL_2D, 0, 1}});
         model.number_of_phases = 3;  // the database has its phase 0 only
         cell.db.models = {model};
         cell.ms.wakeAndRead();
@@ -724,7 +716,7 @@ TEST(run_phase, ShutdownAskedDuringARunIsServedOnceTheRunHasEnded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.when);
         Cell cell(MAIN_LIBRARY_PATH);
-        cell.db.models = {one_phase_model(CYCLE, {c.point})};
+        cell.db.models = {one_phase_model(MODEL_NUMBER, CYCLE, {c.point})};
         cell.ms.wakeAndRead();
         cell.al.wakeAndRead();
         const bool continuous = c.point.acquisition_mode == CONT_2D;
@@ -788,7 +780,7 @@ TEST(run_phase, MasterStopsAStreamWhoseFramesHaveStopped) {
     for (const int frames : {0, 2}) {
         SCOPED_TRACE(frames);
         Cell cell(MAIN_LIBRARY_PATH);
-        cell.db.models = {one_phase_model(CYCLE, {{8, CONT_2D, 0, 1}})};
+        cell.db.models = {one_phase_model(MODEL_NUMBER, CYCLE, {{8, CONT_2D, 0, 1}})};
         cell.ms.wakeAndRead();
         cell.sensor.frames = frames;
         MSShare stopped{};
@@ -826,7 +818,7 @@ TEST(run_phase, AlgorithmNotReadyInAMasterLedRunTakesTheMastersStopBeforeItFails
     for (const std::chrono::milliseconds delay : {0ms, 20ms}) {
         SCOPED_TRACE(delay.count());
         Cell cell(MAIN_LIBRARY_PATH);
-        cell.db.models = {one_phase_model(CYCLE, {{8, CONT_2D, 0, 1}})};
+        cell.db.models = {one_phase_model(MODEL_NUMBER, CYCLE, {{8, CONT_2D, 0, 1}})};
         cell.ms.wakeAndRead([delay] { return delay; });
         cell.sensor.frames = 10;
         cell.sensor.beforeFrame = [&cell](int frame) {
