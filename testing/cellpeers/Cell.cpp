@@ -222,6 +222,15 @@ class MasterServer {
 
 }  // namespace
 
+void send_run_point(MasterPeer& ms, std::int32_t point, std::int32_t parameter) {
+    ms.post([point, parameter](MSShare& block) {
+        block.instruction = MS_RUN_POINT;
+        block.point_number = point;
+        block.parameter = parameter;
+        block.result = 0;  // the status
+    });
+}
+
 void take_notice(MasterPeer& ms) {
     if (ms.acknowledgesNotices()) {
         ms.signal();

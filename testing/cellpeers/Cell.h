@@ -94,6 +94,10 @@ MSShare expect_after_notices(MasterPeer& ms, std::int32_t code);
 // instruction still; SINGLE_ACQUISITION notices read on the way are taken (take_notice).
 MSShare ask_main(MasterPeer& ms, const std::function<void(MSShare&)>& request);
 
+// The master asks for a point of its FMS phase (MS_RUN_POINT with `parameter`), with
+// the status 0, and does not wait.
+void send_run_point(MasterPeer& ms, std::int32_t point, std::int32_t parameter);
+
 // The algorithm task sets the machine state and gives the main task's answer.
 std::int32_t set_machine_state(AlgorithmPeer& al, std::int32_t state);
 

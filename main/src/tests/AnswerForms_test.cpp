@@ -82,15 +82,6 @@ void serve_to_the_end(MasterPeer& ms) {
     }
 }
 
-void send_run_point(MasterPeer& ms, std::int32_t point) {
-    ms.post([point](MSShare& block) {
-        block.instruction = MS_RUN_POINT;
-        block.point_number = point;
-        block.parameter = PARAMETER;
-        block.result = 0;  // the status
-    });
-}
-
 void post_stop(MasterPeer& ms) {
     ms.post([](MSShare& block) {
         block.instruction = MS_STOP;
@@ -110,7 +101,7 @@ void stop_handshake(const std::function<void(AlgorithmPeer&, const ALShare&)>& a
         [](MasterPeer& ms) {
             run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
             EXPECT_EQ(ms.receive().argument, FMS_PHASE_ACCEPTED);
-            send_run_point(ms, 1);
+            send_run_point(ms, 1, PARAMETER);
             EXPECT_EQ(ms.receive().argument, CONT_2D);  // the stream runs
             post_stop(ms);
             EXPECT_EQ(ms.receive().result, 0);  // the stop's answer
@@ -254,7 +245,7 @@ void stop_sent_again_before_main_done(std::int32_t mode) {
             run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
             if (mode == FMS) {
                 EXPECT_EQ(ms.receive().argument, FMS_PHASE_ACCEPTED);
-                send_run_point(ms, 1);
+                send_run_point(ms, 1, PARAMETER);
             }
             EXPECT_EQ(ms.receive().argument, CONT_2D);
             post_stop(ms);
@@ -322,7 +313,7 @@ void main_done_answered_again_on_its_own_set() {
                 if (mode == FMS) {
                     EXPECT_EQ(ms.receive().argument, FMS_PHASE_ACCEPTED);
                     phaseSent = true;
-                    send_run_point(ms, 1);
+                    send_run_point(ms, 1, PARAMETER);
                 } else {
                     phaseSent = true;
                 }
@@ -435,7 +426,7 @@ void set_after_a_notice_while_an_instruction_is_awaited() {
             EXPECT_EQ(ms.receive().argument, FMS_PHASE_ACCEPTED);
             for (const std::int32_t point : {1, 2}) {
                 ms.awaitTaken();
-                send_run_point(ms, point);
+                send_run_point(ms, point, PARAMETER);
                 expect_after_notices(ms, MAIN_DONE);
                 ms.answer(0);
             }

@@ -51,16 +51,6 @@ void serve_master(MasterPeer& ms, std::vector<MSShare>* seen = nullptr,
     }
 }
 
-// The master asks for a point of its FMS phase, with the status 0.
-void send_run_point(MasterPeer& ms, std::int32_t point) {
-    ms.post([point](MSShare& block) {
-        block.instruction = MS_RUN_POINT;
-        block.point_number = point;
-        block.parameter = PARAMETER;
-        block.result = 0;
-    });
-}
-
 // The master answers MAIN_DONE and asks for phase 0 of `model` in one write, with one
 // set: as the main task sees it when it reads the block after the answer's set.
 void answer_and_run_phase(MasterPeer& ms, std::int32_t model) {
@@ -347,7 +337,7 @@ TEST(LatePeers, MachineStateSentDuringARunReachesTheMaster) {
             [&](MasterPeer& ms) {
                 run_phase(ms, MODEL_NUMBER, 0, PARAMETER);
                 EXPECT_EQ(ms.receive().argument, FMS_PHASE_ACCEPTED);
-                send_run_point(ms, 1);
+                send_run_point(ms, 1, PARAMETER);
                 for (;;) {
                     const MSShare block = ms.receive();
                     if (block.instruction == SET_MACHINE_STATE) {
