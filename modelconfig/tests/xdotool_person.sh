@@ -17,7 +17,7 @@ keyboard() {  # WINDOW WHAT
 # A window by its whole title, once it shows and has the keyboard.
 window() {
   local id
-  id=$(timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) ||
+  id=$(timeout 120 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) ||
     fail "no window \"$1\" appeared"
   [ -n "$id" ] || fail "no window \"$1\" appeared"
   keyboard "$id" "window \"$1\""

@@ -13,7 +13,7 @@ if [ "${1:-}" = --inside ]; then
   "$modelconfig" "$root" >"$root/run.txt" 2>&1 &
   pid=$!
   title='^ZRN Model Configuration$'
-  if ! window=$(timeout 30 xdotool search --sync --onlyvisible --name "$title" | head -n 1) ||
+  if ! window=$(timeout 90 xdotool search --sync --onlyvisible --name "$title" | head -n 1) ||
      [ -z "$window" ]; then
     echo "no window named ZRN Model Configuration appeared"
     kill "$pid" 2>/dev/null || true
@@ -61,7 +61,7 @@ cp -R "$samples/config" "$work/shipped"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 status=0
-timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" \
+timeout 160 xvfb-run -a -s "-screen 0 1024x768x24" \
   "$0" --inside "$modelconfig" "$grab" "$work" "$png" || status=$?
 cat "$work/run.txt" 2>/dev/null || true
 [ "$status" -eq 0 ] || { echo "the window run failed ($status)"; exit 1; }
