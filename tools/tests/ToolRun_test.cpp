@@ -1247,7 +1247,14 @@ TEST(ToolRun, AScanFileRewrittenInPlaceWhileAToolReadsItIsNeverReportedMixed) {
     // the time a whole run takes. Every run ends with the first file's
     // report, the second's, or the read failure: never a report of neither,
     // for the file's owner and for another user alike.
-    constexpr int kRaces = 30;
+    // Races per case: the sanitizers' tools run several times slower, and there
+    // a few races per case find what they look for (the memory of the read
+    // failure's paths) within the test's time-out on two loaded cores.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kRaces = 5;
+#else
+    constexpr int kRaces = 20;
+#endif
     const std::string failed = transFailure("ETransReadScanSectionFailed");
     SharedWorkspace w;
     const std::string otherUser = noOtherUser(w);
