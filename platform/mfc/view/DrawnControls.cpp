@@ -51,28 +51,15 @@ std::pair<int, int> selectionOf(const QLineEdit& edit) {
 
 // The virtual key of a key a list control is told about; 0 for keys it is not.
 UINT virtualKey(const QKeyEvent& event) {
+    static constexpr std::pair<int, UINT> kKeys[] = {
+        {Qt::Key_Up, VK_UP},        {Qt::Key_Down, VK_DOWN},     {Qt::Key_Left, VK_LEFT},
+        {Qt::Key_Right, VK_RIGHT},  {Qt::Key_Home, VK_HOME},     {Qt::Key_End, VK_END},
+        {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_Delete, VK_DELETE}};
     const int key = event.key();
-    switch (key) {
-        case Qt::Key_Up:
-            return VK_UP;
-        case Qt::Key_Down:
-            return VK_DOWN;
-        case Qt::Key_Left:
-            return VK_LEFT;
-        case Qt::Key_Right:
-            return VK_RIGHT;
-        case Qt::Key_Home:
-            return VK_HOME;
-        case Qt::Key_End:
-            return VK_END;
-        case Qt::Key_PageUp:
-            return VK_PRIOR;
-        case Qt::Key_PageDown:
-            return VK_NEXT;
-        case Qt::Key_Delete:
-            return VK_DELETE;
-        default:
-            break;
+    for (const auto& [qtKey, vk] : kKeys) {
+        if (key == qtKey) {
+            return vk;
+        }
     }
     if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) {
         return static_cast<UINT>(key);  // the platform's keys of letters and digits
