@@ -104,7 +104,8 @@ void showText(Widget* widget, const QString& shown, const QString& text, Setter 
 
 class Button : public DrawnControl {
   public:
-    Button(DialogWindow& w, WindowState& s) : DrawnControl(w, s, new QPushButton(&w)) {
+    Button(DialogWindow& w, WindowState& s)
+        : DrawnControl(w, s, new QPushButton(&w), Focus::Keyboard) {
         auto* button = static_cast<QPushButton*>(widget);
         button->setAutoDefault(false);  // Enter goes to the dialog
         button->setDefault((s.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
@@ -115,14 +116,12 @@ class Button : public DrawnControl {
         DrawnControl::sync();
         auto* button = static_cast<QPushButton*>(widget);
         showText(button, button->text(), qt(state.windowText()), &QPushButton::setText);
-        followTabStop();
     }
-    bool takesFocus() const override { return true; }
 };
 
 class GroupBox : public DrawnControl {
   public:
-    GroupBox(DialogWindow& w, WindowState& s) : DrawnControl(w, s, new QGroupBox(&w)) {
+    GroupBox(DialogWindow& w, WindowState& s) : DrawnControl(w, s, new QGroupBox(&w), Focus::None) {
         widget->setFocusPolicy(Qt::NoFocus);
         widget->lower();  // beneath the controls it frames
     }
@@ -135,7 +134,7 @@ class GroupBox : public DrawnControl {
 
 class Label : public DrawnControl {
   public:
-    Label(DialogWindow& w, WindowState& s) : DrawnControl(w, s, new QLabel(&w)) {
+    Label(DialogWindow& w, WindowState& s) : DrawnControl(w, s, new QLabel(&w), Focus::None) {
         widget->lower();
     }
     void sync() override {
@@ -147,7 +146,7 @@ class Label : public DrawnControl {
 
 class Edit : public DrawnControl {
   public:
-    Edit(DialogWindow& w, WindowState& s) : DrawnControl(w, s, new QLineEdit(&w)) {
+    Edit(DialogWindow& w, WindowState& s) : DrawnControl(w, s, new QLineEdit(&w), Focus::Keyboard) {
         QLineEdit* edit = this->edit();
         if ((s.style & ES_NUMBER) != 0) {
             edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
@@ -182,7 +181,6 @@ class Edit : public DrawnControl {
         if (edit->isReadOnly() != readOnly) {
             edit->setReadOnly(readOnly);
         }
-        followTabStop();  // an up-down made after its buddy makes the buddy a stop
         // Taken before the text is set: setting it moves the caret, which the framework's
         // selection follows.
         const int start = widgetPlace(state.text, std::min(state.selStart, state.selEnd));
@@ -210,7 +208,6 @@ class Edit : public DrawnControl {
         input([&] { mfcmodal::spin(dialog(), spinnerId, key == Qt::Key_Up ? 1 : -1); });
         return true;
     }
-    bool takesFocus() const override { return true; }
 
   private:
     QLineEdit* edit() const { return static_cast<QLineEdit*>(widget); }
@@ -228,7 +225,8 @@ class Box : public DrawnControl {
   public:
     Box(DialogWindow& w, WindowState& s)
         : DrawnControl(w, s, s.kind == Kind::ComboBox ? static_cast<QWidget*>(new QComboBox(&w))
-                                                      : new QListWidget(&w)) {
+                                                      : new QListWidget(&w),
+                       Focus::Keyboard) {
         if (auto* box = combo()) {
             box->setEditable(!dropDownList());
             QObject::connect(box, QOverload<int>::of(&QComboBox::activated), [this](int index) {
@@ -245,7 +243,6 @@ class Box : public DrawnControl {
     }
     void sync() override {
         DrawnControl::sync();
-        followTabStop();
         QComboBox* box = combo();
         QListWidget* list = this->list();
         const int count = box != nullptr ? box->count() : list->count();
@@ -279,7 +276,6 @@ class Box : public DrawnControl {
             box->setEditText(qt(state.text));
         }
     }
-    bool takesFocus() const override { return true; }
 
   private:
     QComboBox* combo() const {
@@ -293,7 +289,7 @@ class Box : public DrawnControl {
 
 class Spinner : public DrawnControl {
   public:
-    Spinner(DialogWindow& w, WindowState& s) : DrawnControl(w, s, new UpDown(&w)) {
+    Spinner(DialogWindow& w, WindowState& s) : DrawnControl(w, s, new UpDown(&w), Focus::None) {
         UpDown* spin = arrows();
         QObject::connect(spin->up, &QToolButton::clicked,
                          [this] { input([&] { mfcmodal::spin(dialog(), id(), 1); }); });
@@ -323,7 +319,8 @@ class Spinner : public DrawnControl {
 // shows them and is their only record, and its mouse and keys go to the control.
 class List : public DrawnControl {
   public:
-    List(DialogWindow& w, WindowState& s) : DrawnControl(w, s, new QTableWidget(&w)) {
+    List(DialogWindow& w, WindowState& s)
+        : DrawnControl(w, s, new QTableWidget(&w), Focus::Keyboard) {
         QTableWidget* table = this->table();
         table->setFrameShape(QFrame::Box);
         table->setLineWidth(1);
@@ -352,7 +349,6 @@ class List : public DrawnControl {
     }
     void sync() override {
         DrawnControl::sync();
-        followTabStop();
         if (!sameColumns()) {
             showColumns();
         }
@@ -376,7 +372,6 @@ class List : public DrawnControl {
                 return false;
         }
     }
-    bool takesFocus() const override { return true; }
     std::vector<QObject*> parts() const override { return {table()->viewport()}; }
 
   private:

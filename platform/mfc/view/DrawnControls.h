@@ -39,8 +39,12 @@ constexpr int kListBaseY = 13;
 // is the only record of what it shows.
 class DrawnControl {
   public:
-    DrawnControl(DialogWindow& window, mfc_detail::WindowState& shown, QWidget* made)
-        : state(shown), widget(made), m_window(window) {}
+    // Whether the person reaches the control with the keyboard: then its focus follows
+    // theirs, and its focus policy the Tab stop.
+    enum class Focus { Keyboard, None };
+    DrawnControl(DialogWindow& window, mfc_detail::WindowState& shown, QWidget* made,
+                 Focus focus)
+        : state(shown), widget(made), m_window(window), m_focus(focus) {}
     virtual ~DrawnControl() = default;
     DrawnControl(const DrawnControl&) = delete;
     DrawnControl& operator=(const DrawnControl&) = delete;
@@ -53,11 +57,13 @@ class DrawnControl {
         if (widget->isVisibleTo(&m_window) != state.visible) {
             widget->setVisible(state.visible);
         }
+        if (takesFocus()) {
+            followTabStop();  // each time: an up-down made after its buddy makes it a stop
+        }
     }
     // An event of the widget (or of a part the control watches); true when it is taken.
     virtual bool filter(QObject*, QEvent*) { return false; }
-    // Whether the person reaches the control with the keyboard: its focus follows theirs.
-    virtual bool takesFocus() const { return false; }
+    bool takesFocus() const { return m_focus == Focus::Keyboard; }
     // Parts of the widget whose events the control filters as well.
     virtual std::vector<QObject*> parts() const { return {}; }
 
@@ -70,6 +76,8 @@ class DrawnControl {
     CDialog& dialog() const { return m_window.dialog(); }
     int id() const { return state.id; }
     void input(const std::function<void()>& deliver) const { m_window.input(deliver); }
+
+  private:
     // The widget's focus policy: a Tab stop or reached by a click only.
     void followTabStop() const {
         const Qt::FocusPolicy policy = m_window.tabStop(state) ? Qt::StrongFocus : Qt::ClickFocus;
@@ -78,8 +86,8 @@ class DrawnControl {
         }
     }
 
-  private:
     DialogWindow& m_window;
+    const Focus m_focus;
 };
 
 // The control of the kind of `state`, its widget made in the window; null for a dialog.
