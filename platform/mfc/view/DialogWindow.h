@@ -52,10 +52,8 @@ class DialogWindow : public QDialog {
     // Shows the framework's state; creates widgets for controls made since.
     void sync();
 
-    // Dialog units to pixels with the font's base units.
-    QRect pixels(const CRect& units) const;
+    // The mean letter width of the font, in pixels.
     int baseX() const { return m_baseX; }
-    int baseY() const { return m_baseY; }
 
     // Runs a person's input on the dialog and shows what its handlers changed.
     void input(const std::function<void()>& deliver);
@@ -70,9 +68,6 @@ class DialogWindow : public QDialog {
     // Widens the dialog until the list, which stretches with it, is `needed` pixels wide;
     // `home` is the list's place at the template's size.
     void widenFor(QWidget& list, const QRect& home, int needed);
-    // The control's place at the dialog's size: the template's layout stretched across,
-    // and down for lists and group boxes, the other controls keeping their height.
-    QRect placeAtSize(const QRect& home, mfc_detail::Kind kind) const;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -84,6 +79,11 @@ class DialogWindow : public QDialog {
     void reject() override;  // Escape and the close button reach the dialog as IDCANCEL
 
   private:
+    // Dialog units to pixels with the font's base units.
+    QRect pixels(const CRect& units) const;
+    // The control's place at the dialog's size: the template's layout stretched across,
+    // and down for lists and group boxes, the other controls keeping their height.
+    QRect placeAtSize(const QRect& home, mfc_detail::Kind kind) const;
     void build(mfc_detail::WindowState& state);
     void layOut();
     // The list's place: the inside of the group box that frames it, else its own
