@@ -8,7 +8,7 @@
 // are the person's: the framework's follow them, and the widget takes the framework's
 // only when the program changed them (a new text puts the caret at its end).
 //
-// Each kind of control has one class (DialogWindow.cpp) that makes its widget, shows its
+// Each kind of control has one class (DrawnControls.cpp) that makes its widget, shows its
 // state and passes on its input; the widget itself is the only record of what it shows.
 #pragma once
 
