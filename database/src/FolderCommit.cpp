@@ -122,12 +122,6 @@ bool is_folder(const Place& place, const std::string& name) {
     return state_of(place, name, state) && S_ISDIR(state.st_mode);
 }
 
-std::string folder_path(const char* folder) {
-    std::string path = folder_file_path(folder, "");
-    path.pop_back();  // the "/"
-    return path;
-}
-
 // The commit folder, opened within the model folder: never a link. -1 when it cannot be.
 int open_commit_folder(const Place& model) {
     return ::openat(model.dir, COMMIT_FOLDER_NAME, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

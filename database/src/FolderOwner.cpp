@@ -31,12 +31,6 @@ std::map<std::string, FolderHold*> g_owned;
 // initialisation of its own succeeds or the task ends.
 std::set<std::string> g_refused;
 
-std::string path_of(const char* folder) {
-    std::string path = folder_file_path(folder, "");
-    path.pop_back();  // the "/"
-    return path;
-}
-
 void let_go(FolderHold* hold) {
     if (hold->owned == 0 && hold->claims == 0) {
         close_folder(hold->folder);
@@ -50,7 +44,7 @@ void let_go(FolderHold* hold) {
 FolderHold* take(const char* folder, const char* source, ErrorCode code, ErrorCode& result) {
     const std::string shown = folder_file_path(folder, "");
     FolderHandle opened;
-    if (!open_folder(path_of(folder), opened)) {
+    if (!open_folder(folder_path(folder), opened)) {
         result = report_error(code, source, __LINE__,
                               "can't open the model folder %s (%s): it is neither read nor written",
                               shown.c_str(), std::strerror(errno));
@@ -91,7 +85,7 @@ void disown(std::map<std::string, FolderHold*>::iterator owned) {
 }  // namespace
 
 ErrorCode own_folder(const char* folder) {
-    const std::string path = path_of(folder);
+    const std::string path = folder_path(folder);
     const std::lock_guard<std::mutex> lock(g_mutex);
     const auto owned = g_owned.find(path);
     if (owned != g_owned.end()) {
@@ -125,7 +119,7 @@ void release_folders() {
 }
 
 FolderClaim::FolderClaim(const char* folder) {
-    const std::string path = path_of(folder);
+    const std::string path = folder_path(folder);
     const std::lock_guard<std::mutex> lock(g_mutex);
     if (g_refused.count(path) != 0) {
         result_ = report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__,

@@ -21,6 +21,10 @@ std::string folder_file_path(const char* folder, const char* file_name) {
     return std::string(g_root_folder) + folder + "/" + file_name;
 }
 
+std::string folder_path(const char* folder) {
+    return std::string(g_root_folder) + folder;
+}
+
 std::string model_folder_path(const char* folder, const char* file_name) {
     // The folder's files are compared one by one, never searched with the name as a
     // pattern: a name may hold "*" or "?", which would match other files. The first in

@@ -20,6 +20,8 @@ const char* root_folder();
 
 // root + folder + "/" + file name.
 std::string folder_file_path(const char* folder, const char* file_name);
+// root + folder: the folder's own path, without the final "/".
+std::string folder_path(const char* folder);
 // The same, but with the name as the folder spells it: on the cell's platform file names
 // are compared without regard to case, so "DefaultScan.mod" names the file
 // "defaultscan.mod". Of two files whose names differ only in case, the first in the
