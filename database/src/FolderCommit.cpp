@@ -403,11 +403,6 @@ bool read_regular_file(const Place& place, const std::string& name, std::size_t 
 
 // Whether the file at the name is the new file of the step: its size and checksum.
 bool holds_new_file(const Place& place, const std::string& name, const JournalStep& step) {
-    struct stat state;
-    if (!state_of(place, name, state) || !S_ISREG(state.st_mode) ||
-        static_cast<std::uint64_t>(state.st_size) != step.size) {
-        return false;
-    }
     std::string content;
     return read_regular_file(place, name, static_cast<std::size_t>(step.size), content) &&
            content.size() == step.size && crc32_of(content) == step.crc;
