@@ -100,10 +100,10 @@ ErrorCode prepare_copy_aside(const std::string& name, FolderCommit& commit) {
 }
 
 // The save of a phase or point list: the model in the slot into its file, unless that
-// file is another model's; then `owner` names that model and nothing is written.
+// file is another model's; then `owner` names that model and nothing is written. Under
+// the caller's table lock.
 SaveFailures save_model(int slot, std::string& owner) {
     SaveFailures failures;
-    const TableLock lock;
     const ReportCapture reports;
     const ModelRecord& model = model_table[slot];
     // A model renamed since the model list's last save is saved into the file of its old
