@@ -22,6 +22,14 @@ ErrorCode find_model_files(const char* folder) {
 
 namespace {
 
+// 3000, reported as a rename of the file to its backup name that failed.
+ErrorCode report_rename_failure(const std::string& source, const std::string& target) {
+    report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__, "Unable to rename file %s",
+                 source.c_str());
+    return report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__, "Destination file for rename %s",
+                        target.c_str());
+}
+
 // The backup step: the file `file_name` of the folder becomes "<file_name>.bak", renamed
 // over an older backup, which nothing deletes first: a rename that fails keeps it. 3000
 // (reported) when the rename fails.
@@ -30,10 +38,7 @@ ErrorCode set_aside(const FolderClaim& claim, const char* folder, const char* fi
     const std::string target = model_folder_path(folder, (std::string(file_name) + ".bak").c_str());
     SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (!rename_in_folder(claim, folder, file_name, file_name_of(target))) {
-        report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__, "Unable to rename file %s",
-                     source.c_str());
-        return report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__,
-                            "Destination file for rename %s", target.c_str());
+        return report_rename_failure(source, target);
     }
     return no_error();
 }
@@ -56,10 +61,7 @@ ErrorCode prepare_set_aside(const char* folder, const char* model_name, FolderCo
     if (GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_DIRECTORY &&
         GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
         // No rename can put the file there.
-        report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__, "Unable to rename file %s",
-                     source.c_str());
-        return report_error(FILE_IO_ERROR, DB_RDWR_SOURCE, __LINE__,
-                            "Destination file for rename %s", target.c_str());
+        return report_rename_failure(source, target);
     }
     commit.set_aside(file_name, file_name_of(target));
     return no_error();
