@@ -15,14 +15,15 @@
 //
 // How: each new content goes to a file of its own in the folder's commit folder
 // (COMMIT_FOLDER_NAME), synced; then the journal, which lists every step (each new file
-// with its size and checksum) and ends in an end record with its own, is written and synced beside them, and renamed to its final name: that
-// rename, synced, is the commit. After it each step is made (a new file renamed over
-// the old one, a file renamed to its backup name), the folder is synced, and the commit
-// folder is removed. recover_folder makes the steps of a committed journal again (each
-// one only when it is still to be made) and removes the commit folder; a commit folder
-// without a committed journal is removed, which leaves the folder as before. A journal
-// that is damaged, names a file no save writes, or whose new files are not as it gives
-// them is kept for a person, and nothing is changed.
+// with its size and checksum) and ends in an end record with its own, is written and
+// synced beside them, and renamed to its final name: that rename, synced, is the
+// commit. After it each step is made (a new file renamed over the old one, a file
+// renamed to its backup name), the folder is synced, and the commit folder is removed.
+// recover_folder makes the steps of a committed journal again (each one only when it is
+// still to be made) and removes the commit folder; a commit folder without a committed
+// journal is removed, which leaves the folder as before. A journal that is damaged,
+// names a file no save writes, or whose new files are not as it gives them is kept for
+// a person, and nothing is changed.
 //
 // Every step goes through the directory the folder's claim holds (FolderOwner.h).
 //
